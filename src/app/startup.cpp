@@ -1,0 +1,4 @@
+int rq417_main(int, char **)
+{
+    return 0;
+}

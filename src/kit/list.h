@@ -1,0 +1,22 @@
+// List boxes.
+#pragma once
+
+#include "kit/dialog.h"
+
+struct list_handle {
+    window_handle *win;
+    char **list;
+    int count;
+    int *start;
+    int *element_selected;
+    int view_x;
+};
+
+list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, int width,
+                         char **entries, int count, int *start, int *selected, const char *prefix);
+unsigned short dialog_list(list_handle *list);
+void remove_list(list_handle *list);
+void put_list(int row, int column, int rows, int width, char **entries, int count, int start,
+              int selected);
+unsigned short dialog_list_help(int row, int column, int rows, int width, char **entries,
+                                int count, int *start, int *selected, int typed);

@@ -1,0 +1,22 @@
+// Critical key list, table look-ups and the unrecoverable-error report.
+#pragma once
+
+#include <cstddef>
+
+extern unsigned short *critical_key_list;
+extern int critical_key_count;
+extern void *tcua_assertfail_heapspace;
+
+void set_critical_key_list(const unsigned short *keys, int count);
+void clear_critical_key_list();
+// 1-based position of the first entry equal to key, 0 when none.
+int is_member(unsigned short key, const unsigned short *table, int count);
+// 1-based position of the first string starting with prefix (case ignored), 0 when none.
+int find_prefix(const char *prefix, char *const *table, int count);
+// True when the key is in the active critical key list.
+bool is_critical(unsigned short key);
+
+[[noreturn]] void tcua_assertfail(const char *title, const char *path, int line);
+
+// Allocation of kit records: a failure goes to tcua_assertfail with the module's path.
+void *kit_alloc(std::size_t bytes, const char *title, const char *path, int line);

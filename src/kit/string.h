@@ -1,0 +1,27 @@
+// String fields: the one-line text editor of the dialogs.
+#pragma once
+
+#include "kit/dialog.h"
+#include "kit/history.h"
+
+using down_key_function_t = int (*)(char *buffer, int field_size, _history_data *history);
+
+struct string_handle {
+    int y;
+    int x;
+    int view_size;
+    char *field;
+    int field_size;
+    _history_data *history;
+    down_key_function_t down_key_function;
+};
+
+string_handle *create_string(dialog_handle *dialog, int row, int column, int view_size,
+                             char *buffer, int field_size, _history_data *history,
+                             down_key_function_t down_key_function);
+unsigned short dialog_string(string_handle *field);
+void put_string(string_handle *field);
+void remove_string(string_handle *field);
+unsigned short dialog_string_help(int row, int column, int view_size, char *buffer,
+                                  int field_size, _history_data *history,
+                                  down_key_function_t down_key_function);

@@ -1,0 +1,23 @@
+// The menu widget: a framed pop-up list of commands.
+#pragma once
+
+#include "kit/window.h"
+
+struct menu_handle {
+    int y;
+    int x;
+    const char *text;
+    const char *hot_key;
+    unsigned short key1;
+    unsigned short key2;
+    int return_value;
+    const char *status_line;
+};
+
+window_handle *create_menu(int row, int column, int height, int width, const menu_handle *menu,
+                           int count);
+// The chosen line's return_value, -1 for Esc, -2 for Left, -3 for Right.
+int dialog_selector(const menu_handle *menu, int count, int width);
+void put_menu_item(int row, int column, int width, const char *label, const char *hot_key);
+void select_menu_item(int row, int column, int width);
+void put_menu_status_line(const char *text);

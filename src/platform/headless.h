@@ -1,0 +1,62 @@
+// The headless backend: no terminal. Tests feed keys from a script and read the cells back as
+// text and attributes. A read past the end of the script throws, so a test fails instead of
+// hanging.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+
+namespace platform {
+
+struct script_exhausted {};
+
+class headless_backend : public backend {
+  public:
+    void present(const screen_element *cells, const cursor_state &cursor) override;
+    std::uint16_t read_key() override;
+    bool has_colours() const override { return colours; }
+    void bell() override { ++bells; }
+    void shut_down() override { shut = true; }
+    void console_write(const std::string &text) override { console += text; }
+
+    // Keys handed out by read_key, in order.
+    void feed(std::initializer_list<std::uint16_t> keys);
+    void feed(const std::vector<std::uint16_t> &keys);
+    // Typed text: every character as its key code.
+    void type(const std::string &text);
+    std::size_t keys_left() const { return script.size(); }
+    // Called before each key is handed out (after the present), with the key about to go.
+    std::vector<std::string> *snapshots = nullptr;
+
+    bool colours = true;
+    bool shut = false;
+    int bells = 0;
+    int presents = 0;
+    int keys_read = 0;
+    std::string console;
+
+  private:
+    std::deque<std::uint16_t> script;
+};
+
+// Screen reading helpers over the video array.
+// Text of `len` cells from (row, col) as UTF-8 (code page 437 glyphs, NUL as a blank).
+std::string text_at(int row, int col, int len);
+// Whole row as UTF-8.
+std::string row_text(int row);
+// All 25 rows, each followed by a line feed.
+std::string dump_text();
+// Attribute of a cell.
+unsigned char attr_at(int row, int col);
+// 25 rows of 80 attributes as two hex digits each, a space between cells.
+std::string dump_attrs();
+
+// The key code a typed character gives (US layout scan code in the high byte).
+std::uint16_t key_of_char(char c);
+
+} // namespace platform

@@ -1,0 +1,40 @@
+// Decoding of terminal input into BIOS key codes.
+//
+// The decoder is a pure function over the bytes received so far; the caller owns the waiting.
+// It tells whether the bytes form a key, need more bytes, or (once the caller's short wait for
+// more has expired) what the incomplete bytes mean on their own (a lone Esc).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Named terminal differences.
+struct key_quirks {
+    // The terminal's Backspace key sends ^H (0x08), so ^H and ^? cannot be told apart: both
+    // are Backspace.
+    bool backspace_sends_ctrl_h = false;
+    // Bytes 0x80-0xFF are Alt (8-bit meta) rather than UTF-8 text.
+    bool meta_sends_8bit = false;
+};
+
+struct decoded_key {
+    std::uint16_t key = 0;  // BIOS code; 0 = bytes consumed but no key (unknown sequence)
+    std::size_t used = 0;   // bytes consumed; 0 = need more bytes
+};
+
+// Pre: `bytes` is not empty. `wait_expired` is true when no further byte came within the
+// Esc wait after the last one.
+decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quirks &quirks);
+
+// The BIOS code of a typed ASCII character: US-layout scan code in the high byte, the
+// character in the low byte ('y' 0x1579, 'Y' 0x1559, '2' 0x0332). Control characters give
+// their BIOS Ctrl code; 0 for codes outside 0x00-0x7F.
+std::uint16_t bios_key_of_ascii(unsigned char c);
+
+// The scan code of the key that types an ASCII character (0 when none).
+unsigned char scan_code_of_ascii(unsigned char c);
+
+} // namespace platform
