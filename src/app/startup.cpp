@@ -1,4 +1,241 @@
-int rq417_main(int, char **)
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/eep.h"
+#include "app/menu.h"
+#include "files/file.h"
+#include "kit/stdpanel/cerror.h"
+#include "kit/window.h"
+#include "platform/critical.h"
+#include "platform/serial.h"
+#include "platform/terminal.h"
+
+#ifndef RQ417_VERSION
+#define RQ417_VERSION "1.2.0"
+#endif
+
+char program_dir[PATH_MAX];
+char default_path[PATH_MAX];
+char help_file[PATH_MAX] = "TALMORE.HLP";
+
+namespace {
+
+constexpr const char *program_title = "RQ-417 Clone Programming Utility";
+constexpr const char *publisher_notice = "Copyright (C) Tavrin Radio Co., Ltd.";
+static_assert(std::char_traits<char>::length(program_title) == 32);
+
+const char *usage_text =
+    "Usage: rq417 [--com1 PATH] [--com2 PATH] [--mono] [--trace FILE] [FILE]\n"
+    "Programs the RQ-417 dual-band handheld over its clone cable.\n"
+    "\n"
+    "  --com1 PATH   device of the port the program calls COM1 (default /dev/ttyUSB0)\n"
+    "  --com2 PATH   device of the port the program calls COM2 (default /dev/ttyUSB1)\n"
+    "  --mono        use the monochrome palette\n"
+    "  --trace FILE  write every byte sent to and received from the radio to FILE\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "  FILE          channel table (.EWD) to load at start-up\n";
+
+struct options {
+    const char *file = nullptr;
+    bool done = false; // --help or --version answered
+    int status = 0;
+};
+
+// Takes the value of an option given as "--opt VALUE" or "--opt=VALUE".
+bool option_value(const std::string &arg, const char *name, int argc, char **argv, int &i,
+                  std::string &value, bool &missing)
 {
+    std::string n = name;
+    if (arg == n) {
+        if (i + 1 >= argc) {
+            missing = true;
+            return true;
+        }
+        value = argv[++i];
+        return true;
+    }
+    if (arg.rfind(n + "=", 0) == 0) {
+        value = arg.substr(n.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+options parse_options(int argc, char **argv)
+{
+    options o;
+    bool only_files = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (o.file) {
+                std::fprintf(stderr, "rq417: only one FILE may be given (try --help)\n");
+                o.done = true;
+                o.status = 2;
+                return o;
+            }
+            o.file = argv[i];
+            continue;
+        }
+        std::string value;
+        bool missing = false;
+        if (arg == "--") {
+            only_files = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usage_text, stdout);
+            o.done = true;
+            return o;
+        } else if (arg == "--version") {
+            std::printf("rq417 %s\n", RQ417_VERSION);
+            o.done = true;
+            return o;
+        } else if (arg == "--mono") {
+            platform::set_monochrome_option(true);
+        } else if (option_value(arg, "--com1", argc, argv, i, value, missing) ||
+                   option_value(arg, "--com2", argc, argv, i, value, missing) ||
+                   option_value(arg, "--trace", argc, argv, i, value, missing)) {
+            std::string name = arg.substr(0, arg.find('='));
+            if (missing || value.empty()) {
+                std::fprintf(stderr, "rq417: option %s needs a value (try --help)\n",
+                             name.c_str());
+                o.done = true;
+                o.status = 2;
+                return o;
+            }
+            if (name == "--com1") {
+                platform::set_com_device(1, value);
+            } else if (name == "--com2") {
+                platform::set_com_device(2, value);
+            } else {
+                platform::set_trace_file(value);
+            }
+        } else {
+            std::fprintf(stderr, "rq417: unknown option %s (try --help)\n", arg.c_str());
+            o.done = true;
+            o.status = 2;
+            return o;
+        }
+    }
+    return o;
+}
+
+// The directory of the running executable, ending in '/'.
+void find_program_dir(const char *argv0)
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+    } else if (!argv0 || !realpath(argv0, path)) {
+        std::strcpy(path, "./rq417");
+    }
+    char *slash = std::strrchr(path, '/');
+    if (slash) {
+        slash[1] = '\0';
+    } else {
+        std::strcpy(path, "./");
+    }
+    std::snprintf(program_dir, sizeof program_dir, "%s", path);
+}
+
+int critical_error_answer(int code, unsigned short ax)
+{
+    return cerror_panel(code, ax);
+}
+
+} // namespace
+
+char *default_dir(const char *name)
+{
+    std::snprintf(default_path, sizeof default_path, "%s%s", program_dir, name);
+    return default_path;
+}
+
+int are_you_sure_dialog()
+{
+    return 1;
+}
+
+int run_app(const char *file)
+{
+    if (file) {
+        open_file(file);
+    }
+    Top_Menu();
+    while (menu_system()) {
+    }
+    return are_you_sure_dialog();
+}
+
+void display_status_line()
+{
+    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+    put_text(24, 0, " |Del| Blank Channel  |\x11\xC4\xD9| Edit  |F10| Complete",
+             color_data.menu_text_color, color_data.menu_bold_color);
+}
+
+void heading()
+{
+    unsigned char h = color_data.menu_highlight_color;
+    remove_window(create_window(15, 17, 8, 44, h, 0, h, "", 0, 2, 1, 1, 0));
+    put_char(16, 18, 0x09, h);
+    put_char(16, 59, 0x09, h);
+    put_char(21, 18, 0x09, h);
+    put_char(21, 59, 0x09, h);
+    put_text(16, 23, program_title, h, 0);
+    put_text(17, 27, "For RQ-417", h, 0);
+    put_text(19, 28, "Version 1.2", h, 0);
+    put_text(21, 20, publisher_notice, h, 0);
+}
+
+int rq417_main(int argc, char **argv)
+{
+    options o = parse_options(argc, argv);
+    if (o.done) {
+        return o.status;
+    }
+    find_program_dir(argc > 0 ? argv[0] : nullptr);
+    std::snprintf(help_file, sizeof help_file, "%s", default_dir("RQ417.HLP"));
+
+    if (!platform::current_backend()) {
+        std::string error;
+        auto terminal = platform::make_terminal_backend(error);
+        if (!terminal) {
+            std::fprintf(stderr, "rq417: %s\n", error.c_str());
+            return 1;
+        }
+        platform::set_backend(std::move(terminal));
+    }
+    init_tcua(2);
+    platform::set_critical_handler(critical_error_answer);
+
+    screen_element *saved = get_screen(0, 0, 25, 80);
+    int cursor_row = my_wherey();
+    int cursor_column = my_wherex();
+    unsigned short cursor_shape = my_getcursor();
+
+    unsigned char h = color_data.menu_highlight_color;
+    clear_screen(0xB0, static_cast<unsigned char>(((h & 0x70) >> 4) | ((h & 0x07) << 4)));
+    display_status_line();
+    heading();
+    data_init();
+
+    run_app(o.file);
+
+    put_screen(saved, 0, 0, 25, 80);
+    free_screen(saved);
+    my_gotoyx(cursor_row, cursor_column);
+    my_setcursor(cursor_shape);
+    platform::console_clear();
+    platform::current_backend()->shut_down();
+    platform::console_write("Thank-you for using Tavrin products!\n");
     return 0;
 }

@@ -37,3 +37,35 @@ void fill_pattern()
         }
     }
 }
+
+std::string columns(const std::string &line, int col, int len)
+{
+    std::string out;
+    int index = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t n = 1;
+        unsigned char b = static_cast<unsigned char>(line[i]);
+        if (b >= 0xF0) {
+            n = 4;
+        } else if (b >= 0xE0) {
+            n = 3;
+        } else if (b >= 0xC0) {
+            n = 2;
+        }
+        if (index >= col && index < col + len) {
+            out += line.substr(i, n);
+        }
+        ++index;
+        i += n;
+    }
+    return out;
+}
+
+std::string dump_row(const std::string &dump, int r)
+{
+    std::size_t begin = 0;
+    for (int i = 0; i < r; ++i) {
+        begin = dump.find('\n', begin) + 1;
+    }
+    return dump.substr(begin, dump.find('\n', begin) - begin);
+}

@@ -28,5 +28,10 @@ class screen_test : public ::testing::Test {
     platform::headless_backend *headless = nullptr;
 };
 
+// The characters of columns [col, col + len) of a line of UTF-8 screen text.
+std::string columns(const std::string &line, int col, int len);
+// Row r of a 25-line screen dump.
+std::string dump_row(const std::string &dump, int r);
+
 // Fills the screen with a pattern of characters and attributes, so restoring is visible.
 void fill_pattern();

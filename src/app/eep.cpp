@@ -1,0 +1,132 @@
+#include "app/eep.h"
+
+#include <cstring>
+#include <initializer_list>
+
+eep EEPROM;
+eep EEPROM2; // all zero until a Hardware Read
+
+namespace {
+
+u8 *flags_of_bank(int bank)
+{
+    switch (bank) {
+    case 1: return EEPROM.BANK1_FLG;
+    case 2: return EEPROM.BANK2_FLG;
+    case 3: return EEPROM.BANK3_FLG;
+    case 4: return EEPROM.BANK4_FLG;
+    default: return EEPROM.BANK5_FLG;
+    }
+}
+
+u8 mode_of_bank(int bank)
+{
+    const u8 *inf = &EEPROM.BANK1_INF;
+    return static_cast<u8>(inf[bank - 1] & (bank <= 3 ? 0x03 : 0x01));
+}
+
+void clear_channel_bytes(u8 *record)
+{
+    std::memset(record, 0x00, 10);
+}
+
+} // namespace
+
+void data_init()
+{
+    std::memset(&EEPROM, 0xFF, sizeof EEPROM);
+    EEPROM.START_INF = 0xFF;
+    EEPROM.BANK1_INF = EEPROM.BANK2_INF = EEPROM.BANK3_INF = 0x00;
+    EEPROM.BANK4_INF = EEPROM.BANK5_INF = 0x00;
+    const char *names[5] = {"BANK1", "BANK2", "BANK3", "BANK4", "BANK5"};
+    for (int b = 0; b < 5; ++b) {
+        std::memcpy(EEPROM.BANK[b].NAME, names[b], 5);
+    }
+    std::memset(&EEPROM.TRK_ON, 0x00, 5);
+    std::memset(&EEPROM.TRK_OFF, 0x00, 7);
+    EEPROM.CHECK1 = 0x55;
+    EEPROM.TEL_SND = 0x81;
+    EEPROM.VOL = 3;
+    EEPROM.BELL = 3;
+    EEPROM.BEEP = 1;
+    EEPROM.KEY_LOCK = 0;
+    std::memset(EEPROM.STEP, 3, sizeof EEPROM.STEP);
+    const u8 if_freq[3] = {0x00, 0x51, 0x04};
+    std::memcpy(EEPROM.IF, if_freq, 3);
+    EEPROM.VHF_HETERO = 1;
+    EEPROM.UHF_HETERO = 0;
+    EEPROM.WP = EEPROM.TX_POWER = EEPROM.CLONE = 0;
+    const u8 high[3] = {0x95, 0x99, 0x99};
+    for (u8 *limit : {EEPROM.PV_HIGH, EEPROM.PU_HIGH, EEPROM.TV_HIGH}) {
+        std::memcpy(limit, high, 3);
+    }
+    for (u8 *limit : {EEPROM.PV_LOW, EEPROM.PU_LOW, EEPROM.TV_LOW}) {
+        std::memset(limit, 0x00, 3);
+    }
+    EEPROM.TOT = EEPROM.DTMF_BURST = EEPROM.CALL_MID = EEPROM.CALL_WAIT = EEPROM.BCLO = 0;
+    std::memset(EEPROM.ANI_16, 0xBB, sizeof EEPROM.ANI_16);
+    std::memset(EEPROM.ANI_3, 0x00, sizeof EEPROM.ANI_3);
+    EEPROM.ANI_TIMING = 0;
+    EEPROM.PASSWORD_FLG = 0;
+    std::memset(EEPROM.PASSWORD, 0x00, sizeof EEPROM.PASSWORD);
+
+    for (auto &c : EEPROM.B5_CH) {
+        clear_channel_bytes(reinterpret_cast<u8 *>(&c));
+    }
+    for (auto &bank : EEPROM.B_CH) {
+        for (auto &c : bank) {
+            clear_channel_bytes(reinterpret_cast<u8 *>(&c));
+        }
+    }
+    for (auto &c : EEPROM.B4_CH) {
+        clear_channel_bytes(reinterpret_cast<u8 *>(&c));
+    }
+    for (int b = 1; b <= 5; ++b) {
+        std::memset(flags_of_bank(b), 0x00, b <= 3 ? 20 : 10);
+    }
+    for (auto &d : EEPROM.DIALER) {
+        std::memset(d.MEM, 0xBB, sizeof d.MEM);
+        std::memset(d.COM, ' ', sizeof d.COM);
+    }
+    EEPROM.CHECK2 = 0xAA;
+}
+
+void blank_channel_123(ch *channel)
+{
+    clear_channel_bytes(reinterpret_cast<u8 *>(channel));
+}
+
+void blank_channel_45(cb_ch *channel)
+{
+    clear_channel_bytes(reinterpret_cast<u8 *>(channel));
+    channel->OFFSET[1] = 0x60;
+}
+
+void ch_init()
+{
+    for (int bank = 1; bank <= 5; ++bank) {
+        u8 *flags = flags_of_bank(bank);
+        int channels = bank <= 3 ? 20 : 10;
+        bool off = mode_of_bank(bank) == 0;
+        for (int k = 0; k < channels; ++k) {
+            if (off) {
+                flags[k] = 0;
+            }
+            if (flags[k] != 0) {
+                continue;
+            }
+            if (bank <= 3) {
+                blank_channel_123(&EEPROM.B_CH[bank - 1][k]);
+            } else {
+                blank_channel_45(bank == 4 ? &EEPROM.B4_CH[k] : &EEPROM.B5_CH[k]);
+            }
+        }
+    }
+}
+
+void copy_hardware_group(eep &to, const eep &from)
+{
+    for (const auto &run : hardware_group) {
+        std::memcpy(image_bytes(to) + run.offset, image_bytes(from) + run.offset, run.length);
+    }
+}

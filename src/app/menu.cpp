@@ -1,0 +1,190 @@
+#include "app/menu.h"
+
+#include "files/file.h"
+#include "kit/radio.h"
+#include "kit/button.h"
+#include "kit/tcuamenu.h"
+#include "link/eeprom.h"
+
+namespace {
+
+constexpr unsigned short alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_f = 0x2100,
+                         alt_g = 0x2200, alt_h = 0x2300, alt_o = 0x1800, alt_r = 0x1300,
+                         alt_s = 0x1F00, alt_w = 0x1100, alt_x = 0x2D00, alt_2 = 0x7900;
+
+const menu_handle top_menu[] = {
+    {3, 7, "|C|OM Port Select...", "", alt_c, 0, 1,
+     "Select Serial Communication (RS-232C) Port No."},
+    {4, 7, "|H|ardware Read...", "", alt_h, 0, 2, "Read Only Radio Hardware Information."},
+    {5, 7, "|R|adio Read...", "", alt_r, 0, 3, "Read Whole Radio Data."},
+    {6, 7, "|F|ile Open...", "", alt_f, 0, 4, "Read Data From Data File"},
+};
+
+const menu_handle main_menu[] = {
+    {3, 10, "|F|ile...", "", alt_f, 0, 50, "File management commands."},
+    {4, 10, "|R|adio...", "", alt_r, 0, 51, "Radio interface commands."},
+    {5, 10, "|B|ank data...", "", alt_b, 0, 52, "Set information & channel data of each bank."},
+    {6, 10, "|G|eneral...", "", alt_g, 0, 53, "Set general information of your radio."},
+    {7, 10, "General |2|...", "", alt_2, 0, 58, "Set general information of your radio."},
+    {8, 10, "|C|OM Port Select...", "", alt_c, 0, 57,
+     "Select Serial Communication (RS-232C) Port No."},
+};
+
+const menu_handle file_menu[] = {
+    {3, 2, "|O|pen...", "<F3>", alt_o, keys::f3, 11, "Locate and open a channel table."},
+    {4, 2, "|S|ave", "<F2>", alt_s, keys::f2, 12, "Save the current channel table."},
+    {5, 2, "Save |a|s...", "", alt_a, 0, 13, "Save the current channel table under a new name."},
+    {6, 2, "", "", 0, 0, 0, ""},
+    {7, 2, "E|x|it", "<ALT-X>", alt_x, alt_x, 14,
+     "Exit the QSM software package and return to DOS."},
+};
+
+const menu_handle radio_menu[] = {
+    {2, 8, "|R|ead", "", alt_r, 0, 20, "Read all channels from the radio into the channel table."},
+    {3, 8, "|W|rite", "", alt_w, 0, 21, "Write all channels from the channel table to the radio."},
+};
+
+template <int N>
+int run_menu(int row, int column, int height, int width, const menu_handle (&menu)[N],
+             const char *title, int title_row, int title_column)
+{
+    window_handle *w = create_menu(row, column, height, width, menu, N);
+    put_text(title_row, title_column, title, color_data.menu_text_color,
+             color_data.menu_bold_color);
+    int result = dialog_selector(menu, N, width);
+    remove_window(w);
+    return result;
+}
+
+} // namespace
+
+void Top_Menu()
+{
+    for (;;) {
+        switch (run_menu(2, 5, 6, 25, top_menu, "Top MENU", 2, 14)) {
+        case 1:
+            Com_Sel_Panel();
+            continue;
+        case 2:
+            read_hardware();
+            return;
+        case 3:
+            read_all();
+            return;
+        case 4:
+            open_file(nullptr);
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+int dialog_main_menu()
+{
+    int result = run_menu(2, 8, 10, 17, main_menu, "Main MENU", 2, 14);
+    if (result == 50) {
+        return dialog_file_menu();
+    }
+    if (result == 51) {
+        return dialog_radio_menu();
+    }
+    return result;
+}
+
+int dialog_file_menu()
+{
+    return run_menu(1, 0, 8, 12, file_menu, "File MENU", 1, 3);
+}
+
+int dialog_radio_menu()
+{
+    return run_menu(1, 6, 4, 11, radio_menu, "Radio MENU", 1, 8);
+}
+
+int menu_system()
+{
+    screen_element *row24 = get_screen(24, 0, 1, 80);
+    int result = dialog_main_menu();
+    put_screen(row24, 24, 0, 1, 80);
+    free_screen(row24);
+    switch (result) {
+    case 11:
+        open_file(nullptr);
+        break;
+    case 12:
+        save_file();
+        break;
+    case 13:
+        saveas_file();
+        break;
+    case 14:
+        return 0;
+    case 20:
+        read_all();
+        break;
+    case 21:
+        write_all();
+        break;
+    case 57:
+        Com_Sel_Panel();
+        break;
+    case 52: // bank data, general and general 2: their panels come in a later version
+    case 53:
+    case 58:
+    default:
+        break;
+    }
+    return 1;
+}
+
+void Com_Sel_Panel()
+{
+    static const unsigned short key_list[] = {keys::f1,  keys::f10, keys::enter,
+                                              keys::esc, keys::tab, keys::shift_tab};
+    static const radio_handle choices[] = {{1, 1, "COM1:"}, {2, 1, "COM2:"}};
+    dialog_handle *dialog = create_dialog(2, 2, 10, 30, "COM Port Select", key_list, 6);
+    put_dialog(dialog, 1, 2, "COM (RS-232c) Port No.:");
+    radioset_handle *ports = create_radioset(dialog, 2, 2, 2, 10, choices, 2, &com_select);
+    button_handle *ok = create_button(dialog, 6, 5, "OK|<ENTER>|");
+    button_handle *cancel = create_button(dialog, 6, 15, "Cancel|<ESC>|");
+    {
+        status_row keys_line(" |Tab| Next Field  |Shift-Tab| Previous Field  |F10| Complete");
+        int item = 1;
+        for (bool done = false; !done;) {
+            unsigned short key = item == 1   ? dialog_radioset(ports)
+                                 : item == 2 ? dialog_button(ok)
+                                             : dialog_button(cancel);
+            if (key == keys::space && item > 1) {
+                key = item == 2 ? keys::enter : keys::esc;
+            }
+            switch (key) {
+            case keys::enter:
+            case keys::f10:
+            case keys::esc:
+                done = true;
+                break;
+            case keys::tab:
+            case keys::right:
+            case keys::grey_right:
+            case keys::down:
+            case keys::grey_down:
+                item = item % 3 + 1;
+                break;
+            case keys::shift_tab:
+            case keys::up:
+            case keys::grey_up:
+            case keys::left:
+            case keys::grey_left:
+                item = item == 1 ? 3 : item - 1;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    remove_button(cancel);
+    remove_button(ok);
+    remove_radioset(ports);
+    remove_dialog(dialog);
+}

@@ -1,0 +1,252 @@
+#include "kit/list.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/misc.h"
+
+namespace {
+
+constexpr const char *library = "TALMORE SAA/CUA Library";
+constexpr const char *module = "C\\LIST";
+constexpr const char *none_available = "(none available)";
+
+bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
+{
+    return key == plain || key == grey;
+}
+
+int prefix_match(const char *prefix, const char *const *entries, int count)
+{
+    // The search only reads the entries.
+    return find_prefix(prefix, const_cast<char *const *>(entries), count);
+}
+
+// Scratch buffer of the typed prefix; released on every way out.
+struct prefix_buffer {
+    explicit prefix_buffer(int width)
+        : text(static_cast<char *>(kit_alloc(static_cast<std::size_t>(width) + 1, library,
+                                             module, __LINE__)))
+    {
+        text[0] = '\0';
+    }
+    ~prefix_buffer() { std::free(text); }
+    prefix_buffer(const prefix_buffer &) = delete;
+    prefix_buffer &operator=(const prefix_buffer &) = delete;
+    char *text;
+};
+
+} // namespace
+
+void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
+              int start, int selected)
+{
+    for (int i = 0; i < rows; ++i) {
+        put_area(row + i, column - 1, 1, 1, 1, 0xB3, 0);
+        int entry = start + i;
+        if (entry < 1 || entry > count) {
+            continue;
+        }
+        unsigned char attribute = color_data.not_select_color;
+        if (entry == selected) {
+            attribute = color_data.checkbox_bold_color;
+            put_char(row + i, column - 1, 0x10, attribute);
+        }
+        put_part_text(row + i, column, entries[entry - 1], width, attribute, ' ');
+    }
+    if (count > rows) {
+        update_scroll_bar(row, column + width, rows, selected, count);
+    }
+    if (count == 0) {
+        put_part_text(row, column, none_available,
+                      std::min(width, static_cast<int>(std::strlen(none_available))),
+                      color_data.checkbox_bold_color, ' ');
+    }
+}
+
+list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, int width,
+                         const char *const *entries, int count, int *start, int *selected,
+                         const char *prefix)
+{
+    auto *list =
+        static_cast<list_handle *>(kit_alloc(sizeof(list_handle), library, module, __LINE__));
+    list->win = create_window(dialog->win->y + row - 1, dialog->win->x + column, rows + 2, width,
+                              color_data.not_select_color, color_data.checkbox_bold_color,
+                              color_data.not_select_color, "", 0, 1, 0, 1, 0);
+    list->list = entries;
+    list->count = count;
+    list->start = start;
+    list->element_selected = selected;
+    list->view_x = 0;
+
+    if (prefix && *prefix) {
+        // The longest prefix of the given text that some entry starts with chooses the entry.
+        prefix_buffer typed(width);
+        int matched = 0;
+        for (const char *p = prefix; *p && matched < width; ++p) {
+            typed.text[matched] = *p;
+            typed.text[matched + 1] = '\0';
+            int found = prefix_match(typed.text, entries, count);
+            if (found == 0) {
+                break;
+            }
+            ++matched;
+            *selected = found;
+            if (found < *start || found > *start + rows - 1) {
+                *start = std::max(1, found - rows + 1);
+            }
+        }
+        list->view_x = std::max(0, std::min(matched, width - 3));
+    }
+
+    int text_row = list->win->y + 1;
+    int text_column = list->win->x + 1;
+    if (count > rows) {
+        put_scroll_bar(text_row, text_column + width - 2, rows, color_data.not_select_color,
+                       *selected, count);
+    }
+    put_list(text_row, text_column, rows, width - 2, entries, count, *start, *selected);
+    return list;
+}
+
+unsigned short dialog_list(list_handle *list)
+{
+    window_handle *w = list->win;
+    unsigned short key =
+        dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count,
+                         list->start, list->element_selected, list->view_x);
+    list->view_x = 0;
+    return key;
+}
+
+void remove_list(list_handle *list)
+{
+    if (!list) {
+        return;
+    }
+    remove_window(list->win);
+    std::free(list);
+}
+
+unsigned short dialog_list_help(int row, int column, int rows, int width,
+                                const char *const *entries, int count, int *start, int *selected,
+                                int typed)
+{
+    int s = *start;
+    int e = *selected;
+    int t = typed;
+    const int page = rows - 1;
+
+    if (count > 0) {
+        // Variables out of range (a list that shrank under its caller) are brought back to an
+        // entry that exists and shows.
+        e = std::clamp(e, 1, count);
+        s = std::clamp(s, 1, count);
+        if (e < s || e > s + rows - 1) {
+            s = std::max(1, e - rows + 1);
+        }
+    }
+
+    prefix_buffer prefix(width);
+    if (count > 0) {
+        t = std::clamp(t, 0, std::max(0, width - 1));
+        int length = static_cast<int>(std::strlen(entries[e - 1]));
+        t = std::min(t, length);
+        std::memcpy(prefix.text, entries[e - 1], static_cast<std::size_t>(t));
+        prefix.text[t] = '\0';
+    } else {
+        t = 0;
+    }
+
+    // Focus look: the marker column and the right side light up.
+    put_area(row, column - 1, rows, 1, 2, 0, color_data.checkbox_bold_color);
+    put_area(row, column + width, rows, 1, 2, 0, color_data.checkbox_bold_color);
+    if (count > rows) {
+        put_scroll_bar(row, column + width, rows, color_data.checkbox_bold_color, e, count);
+    }
+    put_list(row, column, rows, width, entries, count, s, e);
+
+    unsigned short key = 0;
+    for (;;) {
+        int chosen_row = row + (e - s);
+        if (count > 0) {
+            put_area(chosen_row, column - 1, 1, width + 1, 2, 0, color_data.menu_highlight_color);
+            key = my_getch_at(chosen_row, column + t);
+        } else {
+            put_part_text(row, column, none_available,
+                          std::min(width, static_cast<int>(std::strlen(none_available))),
+                          color_data.menu_highlight_color, ' ');
+            key = my_getch_at(row, column);
+        }
+
+        if (count > 0) {
+            put_attr(chosen_row, column - 1, color_data.checkbox_bold_color);
+            if (is_key(key, keys::home, keys::grey_home)) {
+                t = 0;
+                s = 1;
+                e = 1;
+            } else if (is_key(key, keys::up, keys::grey_up)) {
+                t = 0;
+                if (e > 1) {
+                    --e;
+                }
+                if (e < s) {
+                    --s;
+                }
+            } else if (is_key(key, keys::down, keys::grey_down)) {
+                t = 0;
+                if (e < count) {
+                    ++e;
+                }
+                if (e > s + rows - 1) {
+                    ++s;
+                }
+            } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+                t = 0;
+                s = std::max(1, s - page);
+                e = std::max(1, e - page);
+            } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
+                t = 0;
+                s = std::max(1, std::min(s + page, count - rows + 1));
+                e = std::min(e + page, count);
+            } else if (is_key(key, keys::end, keys::grey_end)) {
+                t = 0;
+                e = count;
+                s = std::max(1, count - rows + 1);
+            } else if (my_isprint(key) && width > 0) {
+                // Type-ahead: the typed letters so far plus this one choose the first entry
+                // that starts with them; a letter no entry continues with is dropped.
+                prefix.text[t] = static_cast<char>(toasc(key));
+                prefix.text[t + 1] = '\0';
+                int found = prefix_match(prefix.text, entries, count);
+                if (found) {
+                    t = std::min(t + 1, width - 1);
+                    e = found;
+                    if (e < s || e > s + rows - 1) {
+                        s = std::max(1, e - rows + 1);
+                    }
+                } else {
+                    prefix.text[t] = '\0';
+                }
+            }
+        }
+
+        put_list(row, column, rows, width, entries, count, s, e);
+        if (is_critical(key)) {
+            break;
+        }
+    }
+
+    // Rest look.
+    put_area(row, column - 1, rows, 1, 2, 0, color_data.not_select_color);
+    put_area(row, column + width, rows, 1, 2, 0, color_data.not_select_color);
+    if (count > rows) {
+        put_scroll_bar(row, column + width, rows, color_data.not_select_color, e, count);
+    }
+    put_list(row, column, rows, width, entries, count, s, e);
+
+    *start = s;
+    *selected = e;
+    return key;
+}

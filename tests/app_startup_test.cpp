@@ -1,0 +1,175 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/menu.h"
+#include "app/startup.h"
+#include "link/eeprom.h"
+#include "support/screen_fixture.h"
+
+namespace {
+
+constexpr unsigned short alt_f = 0x2100, alt_x = 0x2D00, alt_c = 0x2E00;
+
+class app_test : public screen_test {
+  protected:
+    void SetUp() override
+    {
+        screen_test::SetUp();
+        com_select = 1;
+    }
+    // Runs the whole program on the headless screen; the screen is kept before every key read.
+    int run(std::vector<const char *> args = {"rq417"})
+    {
+        hl().snapshots = &shots;
+        return rq417_main(static_cast<int>(args.size()), const_cast<char **>(args.data()));
+    }
+    std::string at(std::size_t shot, int r, int col = 0, int len = 80)
+    {
+        return columns(dump_row(shots.at(shot), r), col, len);
+    }
+    std::vector<std::string> shots;
+};
+
+std::string repeat(const char *glyph, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += glyph;
+    }
+    return s;
+}
+
+TEST_F(app_test, heading_top_menu_main_menu_file_menu_and_farewell)
+{
+    feed({keys::esc, alt_f, alt_x});
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(shots.size(), 3u);
+    const std::string side = repeat("░", 17);
+    EXPECT_EQ(at(0, 15), side + "╔" + repeat("═", 42) + "╗" + repeat("░", 19));
+    EXPECT_EQ(at(0, 16), side + "║○    RQ-417 Clone Programming Utility     ○║" + repeat("░", 19));
+    EXPECT_EQ(at(0, 17), side + "║         For RQ-417                       ║" + repeat("░", 19));
+    EXPECT_EQ(at(0, 19), side + "║          Version 1.2                     ║" + repeat("░", 19));
+    EXPECT_EQ(at(0, 21), side + "║○ Copyright (C) Tavrin Radio Co., Ltd.    ○║" + repeat("░", 19));
+    EXPECT_EQ(at(0, 22), side + "╚" + repeat("═", 42) + "╝" + repeat("░", 19));
+
+    EXPECT_EQ(at(0, 2), repeat("░", 5) + "┌" + repeat("─", 8) + "Top MENU" + repeat("─", 11) + "┐" +
+                            repeat("░", 46));
+    EXPECT_EQ(at(0, 3, 5, 29), "│ COM Port Select...         │");
+    EXPECT_EQ(at(0, 6, 5, 29), "│ File Open...              │");
+    EXPECT_EQ(at(0, 7, 5, 29), "└" + repeat("─", 27) + "┘");
+    EXPECT_EQ(at(0, 24), " │ Select Serial Communication (RS-232C) Port No." + std::string(32, ' '));
+
+    EXPECT_EQ(at(1, 2, 8, 21), "┌─────Main MENU─────┐");
+    EXPECT_EQ(at(1, 8, 8, 21), "│ COM Port Select...│");
+    EXPECT_EQ(at(1, 24, 0, 30), " │ File management commands.   ");
+
+    EXPECT_EQ(at(2, 1, 0, 16), "┌──File MENU───┐");
+    EXPECT_EQ(at(2, 3, 0, 16), "│ Open... <F3> │");
+    EXPECT_EQ(at(2, 4, 0, 16), "│ Save    <F2> │");
+    EXPECT_EQ(at(2, 6, 0, 16), "├" + repeat("─", 14) + "┤");
+    EXPECT_EQ(at(2, 7, 0, 16), "│ Exit <ALT-X> │");
+    // The main menu's window was removed first: its cells show the backdrop again.
+    EXPECT_EQ(at(2, 8, 8, 21), repeat("░", 21));
+
+    EXPECT_EQ(hl().console, "Thank-you for using Tavrin products!\n");
+    EXPECT_TRUE(hl().shut);
+}
+
+TEST_F(app_test, start_up_colours)
+{
+    EXPECT_THROW(run(), platform::script_exhausted); // stop at the Top menu's first key
+    EXPECT_EQ(attr(0, 0), 0xF1);   // backdrop: highlight colour with its halves swapped
+    EXPECT_EQ(attr(15, 17), 0x1F); // heading frame
+    EXPECT_EQ(attr(21, 20), 0x1F);
+    EXPECT_EQ(attr(3, 6), 0x1F);   // the highlighted first Top menu line
+    EXPECT_EQ(attr(3, 32), 0x1F);
+    EXPECT_EQ(attr(4, 7), 0x71);   // hot letter H
+    EXPECT_EQ(attr(4, 8), 0x70);
+    EXPECT_EQ(attr(3, 34), 0x08);  // shadow
+    EXPECT_EQ(attr(24, 1), 0x70);
+}
+
+TEST_F(app_test, monochrome_palette)
+{
+    platform::set_monochrome_option(true);
+    EXPECT_THROW(run(), platform::script_exhausted);
+    platform::set_monochrome_option(false);
+    EXPECT_EQ(video_adapter, 1);
+    EXPECT_EQ(attr(0, 0), 0x07);
+    EXPECT_EQ(attr(16, 23), 0x70);
+    EXPECT_EQ(attr(4, 8), 0x07);
+}
+
+TEST_F(app_test, port_panel_from_the_top_menu)
+{
+    // c opens the panel; Down moves the dot to COM2; Tab to OK; Enter closes: the Top menu
+    // shows again, its first line highlighted.
+    feed({static_cast<unsigned short>(alt_c | 'c'), keys::down, keys::tab, keys::enter,
+          keys::esc, alt_f, alt_x});
+    run();
+    EXPECT_EQ(com_select, 2);
+    ASSERT_EQ(shots.size(), 7u);
+    EXPECT_EQ(at(3, 2, 2, 30), "┌──────COM Port Select───────╖");
+    EXPECT_EQ(at(3, 3, 2, 30), "│ COM (RS-232c) Port No.:    ║");
+    EXPECT_EQ(at(3, 4, 4, 9), "( ) COM1:");
+    EXPECT_EQ(at(3, 5, 4, 9), "(•) COM2:");
+    EXPECT_EQ(at(3, 8, 7, 21), "OK<ENTER>▄Cancel<ESC>");
+    EXPECT_EQ(at(3, 24), " Tab Next Field  Shift-Tab Previous Field  F10 Complete" + std::string(25, ' '));
+    EXPECT_EQ(at(4, 2), at(0, 2)); // the Top menu again
+    EXPECT_EQ(at(4, 24), at(0, 24));
+}
+
+TEST_F(app_test, port_panel_keeps_the_choice_whichever_way_it_closes)
+{
+    struct {
+        std::vector<unsigned short> keys;
+        int expected;
+    } cases[] = {
+        {{keys::down, keys::esc}, 2},                           // Esc from the radio set
+        {{keys::down, keys::tab, keys::tab, keys::enter}, 2},   // Cancel pressed
+        {{keys::down, keys::down, keys::f10}, 1},               // Down twice wraps to COM1
+        {{keys::tab, keys::left, keys::up, keys::f10}, 2},      // Left from OK back to the set
+    };
+    for (auto &c : cases) {
+        com_select = 1;
+        std::vector<unsigned short> script = {keys::esc, alt_c};
+        script.insert(script.end(), c.keys.begin(), c.keys.end());
+        script.insert(script.end(), {alt_f, alt_x});
+        hl().feed(script);
+        shots.clear();
+        run();
+        EXPECT_EQ(com_select, c.expected);
+        EXPECT_EQ(hl().keys_left(), 0u);
+    }
+}
+
+TEST_F(app_test, main_menu_keys)
+{
+    // F3 and "2" do nothing in the main menu; Left closes the File menu.
+    feed({keys::esc, keys::f3, static_cast<unsigned short>(0x0300 | '2'), alt_f, keys::left,
+          alt_f, alt_x});
+    run();
+    ASSERT_EQ(shots.size(), 7u);
+    EXPECT_EQ(shots[1], shots[2]);
+    EXPECT_EQ(shots[2], shots[3]);
+    EXPECT_EQ(at(4, 1, 0, 16), "┌──File MENU───┐");
+    EXPECT_EQ(shots[5], shots[1]); // the main menu again, first line highlighted
+}
+
+TEST_F(app_test, options)
+{
+    EXPECT_EQ(run({"rq417", "--bogus"}), 2);
+    EXPECT_EQ(run({"rq417", "--com1"}), 2);
+    EXPECT_EQ(run({"rq417", "a.ewd", "b.ewd"}), 2);
+    EXPECT_EQ(run({"rq417", "--version"}), 0);
+    EXPECT_TRUE(shots.empty());
+}
+
+TEST_F(app_test, default_dir_joins_the_program_directory)
+{
+    std::strcpy(program_dir, "/opt/rq417/bin/");
+    EXPECT_STREQ(default_dir("RQ417.HLP"), "/opt/rq417/bin/RQ417.HLP");
+}
+
+} // namespace
