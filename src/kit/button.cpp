@@ -9,9 +9,8 @@ namespace {
 
 // The keys a focused button answers itself; every other key must be in the critical key list.
 constexpr unsigned short own_keys[] = {
-    keys::left,      keys::right,      keys::up,    keys::down,  keys::grey_left,
-    keys::grey_right, keys::grey_up,   keys::grey_down, keys::space, keys::enter,
-    keys::pad_enter,
+    keys::left,    keys::right,     keys::up,    keys::down,  keys::grey_left, keys::grey_right,
+    keys::grey_up, keys::grey_down, keys::space, keys::enter, keys::pad_enter,
 };
 
 void put_face(const button_handle *button, unsigned char attribute, unsigned char hot_attribute)

@@ -9,7 +9,8 @@
 #include "kit/list.h"
 #include "kit/misc.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *library = "TALMORE SAA/CUA Library";
 constexpr const char *module = "C\\HISTORY";
@@ -42,8 +43,9 @@ void add_history(_history_data *history, const char *text)
     if (std::strcmp(history->list[0], text) == 0) {
         return; // the newest entry already
     }
-    auto *list = static_cast<char **>(kit_alloc(
-        sizeof(char *) * (static_cast<std::size_t>(history->count) + 1), library, module, __LINE__));
+    auto *list = static_cast<char **>(
+        kit_alloc(sizeof(char *) * (static_cast<std::size_t>(history->count) + 1), library, module,
+                  __LINE__));
     list[0] = copy_of(text);
     std::memcpy(list + 1, history->list, sizeof(char *) * static_cast<std::size_t>(history->count));
     std::free(history->list);

@@ -6,7 +6,8 @@
 
 #include "kit/misc.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *library = "TALMORE SAA/CUA Library";
 constexpr const char *module = "C\\LIST";
@@ -26,8 +27,8 @@ int prefix_match(const char *prefix, const char *const *entries, int count)
 // Scratch buffer of the typed prefix; released on every way out.
 struct prefix_buffer {
     explicit prefix_buffer(int width)
-        : text(static_cast<char *>(kit_alloc(static_cast<std::size_t>(width) + 1, library,
-                                             module, __LINE__)))
+        : text(static_cast<char *>(
+              kit_alloc(static_cast<std::size_t>(width) + 1, library, module, __LINE__)))
     {
         text[0] = '\0';
     }

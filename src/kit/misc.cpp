@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <memory>
 
 #include "kit/base.h"
 #include "kit/window.h"
@@ -77,45 +77,63 @@ void *kit_alloc(std::size_t bytes, const char *title, const char *path, int line
     return p;
 }
 
+namespace {
+
+// Set while the assertion box is being put up. Should one of its own allocations fail, the
+// report goes to the console instead of recursing.
+bool assertion_reporting = false;
+
+struct assertion_scope {
+    assertion_scope() { assertion_reporting = true; }
+    ~assertion_scope() { assertion_reporting = false; }
+    assertion_scope(const assertion_scope &) = delete;
+    assertion_scope &operator=(const assertion_scope &) = delete;
+};
+
+} // namespace
+
 void tcua_assertfail(const char *title, const char *path, int line)
 {
-    std::string module = path;
-    std::size_t slash = module.rfind('\\');
-    if (slash != std::string::npos) {
-        module = module.substr(slash + 1);
-    }
-    for (auto &c : module) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool nested = assertion_reporting;
+    assertion_scope scope;
+    // Fixed buffers only: the heap may be exhausted when this runs.
+    char module[64];
+    const char *name = std::strrchr(path, '\\');
+    std::snprintf(module, sizeof module, "%s", name ? name + 1 : path);
+    for (char *c = module; *c; ++c) {
+        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     }
     char first[256];
     char second[256];
     std::snprintf(first, sizeof first, "\"%s Assertion Failed\"", title);
-    if (!screen) {
+    if (!screen || nested) {
+        if (nested && platform::current_backend()) {
+            platform::current_backend()->shut_down();
+        }
         platform::console_clear();
         std::snprintf(second, sizeof second, "                     Module: %s, Line: %d",
-                      module.c_str(), line);
-        std::string text = "Unrecoverable Error: ";
-        text += first;
-        text += "\n";
-        text += second;
-        text += "\n";
+                      module, line);
+        char text[600];
+        std::snprintf(text, sizeof text, "Unrecoverable Error: %s\n%s\n", first, second);
         if (platform::current_backend()) {
             platform::console_write(text);
         } else {
-            std::fputs(text.c_str(), stdout);
+            std::fputs(text, stdout);
             std::fflush(stdout);
         }
         platform::end_program(3);
     }
     std::free(tcua_assertfail_heapspace);
     tcua_assertfail_heapspace = nullptr;
-    window_handle *w = create_window(8, 19, 7, 40, color_data.menu_border_color,
-                                     color_data.menu_highlight_color, color_data.menu_text_color,
-                                     "SYSTEM MESSAGE", 1, 3, 1, 1, 1);
-    std::snprintf(second, sizeof second, "Module: %s, Line: %d", module.c_str(), line);
+    std::unique_ptr<window_handle, void (*)(window_handle *)> w(
+        create_window(8, 19, 7, 40, color_data.menu_border_color, color_data.menu_highlight_color,
+                      color_data.menu_text_color, "SYSTEM MESSAGE", 1, 3, 1, 1, 1),
+        remove_window);
+    std::snprintf(second, sizeof second, "Module: %s, Line: %d", module, line);
     first[38] = '\0';
     second[38] = '\0';
-    center_text(9, 20, 38, "Unrecoverable Error", color_data.menu_text_color, color_data.menu_bold_color);
+    center_text(9, 20, 38, "Unrecoverable Error", color_data.menu_text_color,
+                color_data.menu_bold_color);
     center_text(10, 20, 38, first, color_data.menu_text_color, color_data.menu_text_color);
     center_text(12, 20, 38, second, color_data.menu_text_color, color_data.menu_text_color);
     my_setcursor(0x2000);
@@ -126,6 +144,6 @@ void tcua_assertfail(const char *title, const char *path, int line)
     }
     // The message stays until a key is pressed; then the program ends.
     my_getch();
-    remove_window(w);
+    w.reset();
     platform::end_program(3);
 }

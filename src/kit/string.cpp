@@ -5,7 +5,8 @@
 
 #include "kit/misc.h"
 
-namespace {
+namespace
+{
 
 bool is_key(unsigned short key, unsigned short plain, unsigned short other)
 {
@@ -20,6 +21,16 @@ bool is_del(unsigned short key)
 bool is_ins(unsigned short key)
 {
     return is_key(key, keys::ins, keys::pad_ins);
+}
+
+// The keys that work on the text as it stands. The keypad forms of Ins and Del carry a
+// printable low byte, so they are told apart before the printable test.
+bool is_editing_key(unsigned short key)
+{
+    return is_key(key, keys::left, keys::grey_left) || is_key(key, keys::right, keys::grey_right) ||
+           is_key(key, keys::up, keys::grey_up) || is_key(key, keys::down, keys::grey_down) ||
+           is_key(key, keys::home, keys::grey_home) || is_key(key, keys::end, keys::grey_end) ||
+           is_del(key) || is_ins(key) || key == keys::backspace;
 }
 
 void put_at_rest(int row, int column, int view_size, const char *buffer)
@@ -158,8 +169,8 @@ string_handle *create_string(dialog_handle *dialog, int row, int column, int vie
 
 unsigned short dialog_string(string_handle *field)
 {
-    return dialog_string_help(field->y, field->x, field->view_size, field->field,
-                              field->field_size, field->history, field->down_key_function);
+    return dialog_string_help(field->y, field->x, field->view_size, field->field, field->field_size,
+                              field->history, field->down_key_function);
 }
 
 void put_string(string_handle *field)
@@ -172,9 +183,8 @@ void remove_string(string_handle *field)
     std::free(field);
 }
 
-unsigned short dialog_string_help(int row, int column, int view_size, char *buffer,
-                                  int field_size, _history_data *history,
-                                  down_key_function_t down_key_function)
+unsigned short dialog_string_help(int row, int column, int view_size, char *buffer, int field_size,
+                                  _history_data *history, down_key_function_t down_key_function)
 {
     unsigned short key = 0;
     bool restart = true;
@@ -190,7 +200,7 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
         if (is_critical(key)) {
             break;
         }
-        if (my_isprint(key)) {
+        if (!is_editing_key(key) && my_isprint(key)) {
             // The first character typed replaces the old text.
             buffer[0] = '\0';
         } else {
@@ -228,8 +238,8 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
                 st.type(static_cast<char>(toasc(key)));
             }
 
-            put_part_text(row, column, buffer + st.view, view_size,
-                          color_data.menu_highlight_color, 0xB0);
+            put_part_text(row, column, buffer + st.view, view_size, color_data.menu_highlight_color,
+                          0xB0);
             key = my_getch_at(row, column + st.column);
             if (is_critical(key)) {
                 break;

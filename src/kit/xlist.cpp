@@ -10,8 +10,8 @@ list_handle *create_xlist(dialog_handle *dialog, int row, int column, int height
                       color_data.not_select_color, color_data.checkbox_bold_color,
                       color_data.not_select_color, title ? title : "", 0, 1, 1, 1, 0);
     remove_window(frame);
-    return create_list(dialog, row + 1, column, height - 2, width, entries, count, start,
-                       selected, prefix);
+    return create_list(dialog, row + 1, column, height - 2, width, entries, count, start, selected,
+                       prefix);
 }
 
 unsigned short dialog_xlist(list_handle *list)

@@ -9,9 +9,9 @@
 namespace {
 
 constexpr const char *messages[] = {
-    "Write Protect",      "Unknown Unit",       "Drive Not Ready",  "Unknown Command",
-    "Data Error (Bad CRC)", "Bad Request Length", "Seek Error",     "Unknown Media Type",
-    "Sector Not Found",   "Printer Out Of Paper", "Write Fault",    "Read Fault",
+    "Write Protect",        "Unknown Unit",         "Drive Not Ready", "Unknown Command",
+    "Data Error (Bad CRC)", "Bad Request Length",   "Seek Error",      "Unknown Media Type",
+    "Sector Not Found",     "Printer Out Of Paper", "Write Fault",     "Read Fault",
     "General Failure",
 };
 
@@ -96,7 +96,7 @@ int cerror_panel(int error_code, unsigned short ax)
             buttons[i] = create_button(dialog, 4, columns[i], labels[i]);
         }
     }
-    int current = allowed[ignore_answer] ? ignore_answer
+    int current = allowed[ignore_answer]  ? ignore_answer
                   : allowed[retry_answer] ? retry_answer
                                           : cancel_answer;
     ring(1);

@@ -18,6 +18,16 @@ constexpr int max_width = 68;
 
 } // namespace
 
+char *confirmation_help_topic(const char *question)
+{
+    static const char prefix[] = "CONFIRM%";
+    std::size_t length = std::strlen(question);
+    auto *topic = static_cast<char *>(kit_alloc(sizeof prefix + length, library, module, __LINE__));
+    std::memcpy(topic, prefix, sizeof prefix - 1);
+    std::memcpy(topic + sizeof prefix - 1, question, length + 1);
+    return topic;
+}
+
 int confirmation_panel(int top_row, const char *question)
 {
     std::size_t length = std::strlen(question);
@@ -73,11 +83,7 @@ int confirmation_panel(int top_row, const char *question)
             break;
         case keys::f1: {
             // The topic carries the whole question, even when the panel shows it cut.
-            static const char prefix[] = "CONFIRM%";
-            auto *topic = static_cast<char *>(
-                kit_alloc(sizeof prefix + length, library, module, __LINE__));
-            std::memcpy(topic, prefix, sizeof prefix - 1);
-            std::memcpy(topic + sizeof prefix - 1, question, length + 1);
+            char *topic = confirmation_help_topic(question);
             push_button(buttons[2]);
             help_system(topic);
             pull_button(buttons[2]);

@@ -17,8 +17,8 @@ constexpr int max_width = 68;
 void error_panel(const char *message)
 {
     std::size_t length = std::strlen(message);
-    auto *copy = static_cast<char *>(
-        kit_alloc(length + 1, "Standard Panel Library", "C\\ERROR", __LINE__));
+    auto *copy =
+        static_cast<char *>(kit_alloc(length + 1, "Standard Panel Library", "C\\ERROR", __LINE__));
     std::memcpy(copy, message, length + 1);
     unsigned short cursor_shape = my_getcursor();
     my_setcursor(0x2000);

@@ -1,0 +1,313 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/list.h"
+#include "kit/misc.h"
+#include "kit/xlist.h"
+#include "platform/cp437.h"
+#include "support/screen_fixture.h"
+
+namespace
+{
+
+// The screen and cursor as they stood when a key was read.
+struct frame {
+    std::vector<screen_element> cells;
+    platform::cursor_state cursor;
+
+    std::string text(int row, int col, int len) const
+    {
+        std::string out;
+        for (int i = 0; i < len; ++i) {
+            out += platform::cp437_glyph(cells[row * 80 + col + i].ch);
+        }
+        return out;
+    }
+    unsigned char attr(int row, int col) const { return cells[row * 80 + col].attr; }
+};
+
+class recording_backend : public platform::headless_backend
+{
+  public:
+    std::uint16_t read_key() override
+    {
+        const screen_element *c = platform::video_memory();
+        frames.push_back({std::vector<screen_element>(c, c + 25 * 80), platform::cursor()});
+        return headless_backend::read_key();
+    }
+    std::vector<frame> frames;
+};
+
+constexpr unsigned short panel_keys[] = {keys::tab, keys::esc, keys::enter, keys::f1};
+
+class list_test : public screen_test
+{
+  protected:
+    void SetUp() override
+    {
+        screen_test::SetUp();
+        auto b = std::make_unique<recording_backend>();
+        recorder = b.get();
+        headless = b.get();
+        platform::set_backend(std::move(b));
+        dialog = create_dialog(2, 10, 20, 60, "LIST", panel_keys, 4);
+    }
+    void TearDown() override
+    {
+        if (list) {
+            remove_list(list);
+        }
+        remove_dialog(dialog);
+        screen_test::TearDown();
+    }
+
+    // Entries named prefix01, prefix02, ...
+    void make_entries(int n, const std::string &prefix)
+    {
+        names.clear();
+        for (int i = 1; i <= n; ++i) {
+            names.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i));
+        }
+        point_at_names();
+    }
+    void point_at_names()
+    {
+        entries.clear();
+        for (auto &s : names) {
+            entries.push_back(s.c_str());
+        }
+    }
+    // A list at dialog row 3, column 2: screen rows 5 to 5 + rows - 1, marker column 12,
+    // text from column 13, right side at column 12 + width - 1.
+    void make_list(int rows, int width, const char *prefix = nullptr)
+    {
+        list = create_list(dialog, 3, 2, rows, width, entries.data(),
+                           static_cast<int>(entries.size()), &start, &selected, prefix);
+    }
+    const frame &last_frame() const { return recorder->frames.back(); }
+
+    recording_backend *recorder = nullptr;
+    dialog_handle *dialog = nullptr;
+    list_handle *list = nullptr;
+    std::vector<std::string> names;
+    std::vector<const char *> entries;
+    int start = 1;
+    int selected = 1;
+};
+
+TEST_F(list_test, draws_side_lines_entries_marker_and_scroll_bar_at_rest)
+{
+    make_entries(20, "ENTRY");
+    names[1] = "A-VERY-LONG-ENTRY";
+    point_at_names();
+    selected = 9;
+    make_list(9, 12);
+    // Rows above and below the entry rows are not touched.
+    EXPECT_EQ(text(4, 12, 12), std::string(12, ' '));
+    EXPECT_EQ(attr(4, 12), color_data.menu_text_color);
+    EXPECT_EQ(text(14, 12, 12), std::string(12, ' '));
+    EXPECT_EQ(text(5, 12, 12), "│ENTRY01   ↑");
+    EXPECT_EQ(text(6, 12, 12), "│A-VERY-LON░");
+    EXPECT_EQ(text(13, 12, 12), "►ENTRY09   ↓");
+    // Thumb for entry 9 of 20 on a track of 7 rows: row 6 + 3.
+    for (int r = 6; r <= 12; ++r) {
+        EXPECT_EQ(text(r, 23, 1), r == 9 ? "▓" : "░") << r;
+    }
+    EXPECT_EQ(attr(5, 12), color_data.not_select_color);
+    EXPECT_EQ(attr(5, 13), color_data.not_select_color);
+    EXPECT_EQ(attr(13, 12), color_data.checkbox_bold_color);
+    EXPECT_EQ(attr(13, 20), color_data.checkbox_bold_color);
+    EXPECT_EQ(attr(7, 23), color_data.not_select_color);
+    EXPECT_EQ(attr(5, 23), 0x03); // arrows swap the colours
+}
+
+TEST_F(list_test, cursor_keys_move_the_choice_and_the_first_row)
+{
+    make_entries(20, "ENTRY");
+    selected = 9;
+    make_list(9, 12);
+    struct step {
+        unsigned short key;
+        int start, selected;
+    } steps[] = {
+        {keys::down, 2, 10},      {keys::end, 12, 20},     {keys::pgup, 4, 12},
+        {keys::home, 1, 1},       {keys::up, 1, 1},        {keys::grey_pgdn, 9, 9},
+        {keys::pgdn, 12, 17},     {keys::pgdn, 12, 20},    {keys::down, 12, 20},
+        {keys::grey_up, 12, 19},  {keys::grey_home, 1, 1}, {keys::grey_end, 12, 20},
+        {keys::grey_pgup, 4, 12}, {keys::pgup, 1, 4},      {keys::up, 1, 3},
+        {keys::grey_down, 1, 4},  {keys::backspace, 1, 4}, {keys::f10, 1, 4},
+    };
+    for (const auto &s : steps) {
+        feed({s.key, keys::tab});
+        EXPECT_EQ(dialog_list(list), keys::tab);
+        EXPECT_EQ(start, s.start) << std::hex << s.key;
+        EXPECT_EQ(selected, s.selected) << std::hex << s.key;
+        EXPECT_EQ(text(5, 13, 7), names[start - 1]);
+        EXPECT_EQ(text(5 + selected - start, 12, 8), "►" + names[selected - 1]);
+        // The key was read on the chosen row, at its first text column.
+        EXPECT_EQ(last_frame().cursor.row, 5 + selected - start);
+        EXPECT_EQ(last_frame().cursor.col, 13);
+    }
+}
+
+TEST_F(list_test, short_list_keeps_a_plain_side_and_blank_rows)
+{
+    make_entries(3, "ITEM");
+    make_list(4, 12);
+    for (int r = 5; r <= 8; ++r) {
+        EXPECT_EQ(text(r, 23, 1), "│") << r;
+    }
+    EXPECT_EQ(text(8, 12, 12), "│          │");
+    feed({keys::pgdn, keys::tab});
+    dialog_list(list);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(selected, 3);
+    EXPECT_EQ(text(8, 13, 10), std::string(10, ' '));
+}
+
+TEST_F(list_test, focus_lights_the_marker_column_the_scroll_bar_and_the_chosen_row)
+{
+    make_entries(20, "ENTRY");
+    selected = 3;
+    make_list(9, 12);
+    feed({keys::end, keys::tab});
+    dialog_list(list);
+    const frame &focused = recorder->frames[0];
+    const unsigned char bold = color_data.checkbox_bold_color;
+    const unsigned char highlight = color_data.menu_highlight_color;
+    EXPECT_EQ(focused.attr(7, 12), highlight); // chosen row: marker and text
+    EXPECT_EQ(focused.attr(7, 13), highlight);
+    EXPECT_EQ(focused.attr(7, 22), highlight);
+    EXPECT_EQ(focused.attr(5, 12), bold);
+    EXPECT_EQ(focused.attr(5, 13), color_data.not_select_color);
+    EXPECT_EQ(focused.attr(8, 23), bold);
+    EXPECT_EQ(focused.attr(5, 23), 0x13);
+    EXPECT_EQ(focused.text(7, 23, 1), "▓"); // 3 of 20 on a track of 7: row 6 + 1
+    // After End the thumb is on the last track row and the view ends at the last entry.
+    const frame &moved = recorder->frames[1];
+    EXPECT_EQ(moved.text(12, 23, 1), "▓");
+    EXPECT_EQ(moved.text(13, 12, 8), "►ENTRY20");
+    EXPECT_EQ(moved.attr(13, 13), highlight);
+    EXPECT_EQ(moved.attr(7, 13), color_data.not_select_color);
+    // At rest again.
+    EXPECT_EQ(attr(5, 12), color_data.not_select_color);
+    EXPECT_EQ(attr(8, 23), color_data.not_select_color);
+    EXPECT_EQ(attr(13, 12), bold);
+    EXPECT_EQ(attr(13, 13), bold);
+    EXPECT_EQ(text(12, 23, 1), "▓");
+}
+
+TEST_F(list_test, typing_selects_by_prefix_ignoring_case)
+{
+    names = {"ALPHA", "BETA", "BRAVO", "BRAVADO", "CHARLIE", "DELTA", "ECHO", "FOXTROT"};
+    point_at_names();
+    make_list(4, 14);
+    struct step {
+        char typed;
+        int start, selected, cursor_offset; // where the next key is read
+    } steps[] = {
+        {'b', 1, 2, 1}, {'r', 1, 3, 2}, {'x', 1, 3, 2}, {'a', 1, 3, 3},
+        {'v', 1, 3, 4}, {'a', 1, 4, 5}, {'z', 1, 4, 5},
+    };
+    for (const auto &s : steps) {
+        feed({platform::key_of_char(s.typed)});
+    }
+    feed({keys::tab});
+    dialog_list(list);
+    ASSERT_EQ(recorder->frames.size(), std::size(steps) + 1);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const frame &f = recorder->frames[i + 1];
+        EXPECT_EQ(f.cursor.row, 5 + steps[i].selected - steps[i].start) << i;
+        EXPECT_EQ(f.cursor.col, 13 + steps[i].cursor_offset) << i;
+    }
+    EXPECT_EQ(selected, 4);
+    // A cursor key forgets the typed letters: the next letter starts a new prefix.
+    feed({keys::up, platform::key_of_char('e'), keys::tab});
+    dialog_list(list);
+    EXPECT_EQ(selected, 7);
+    EXPECT_EQ(start, 4); // ECHO was below the rows shown: it becomes the last row
+    EXPECT_EQ(last_frame().cursor.col, 14);
+}
+
+TEST_F(list_test, prefix_at_creation_chooses_scrolls_and_places_the_cursor)
+{
+    make_entries(20, "FILE");
+    for (auto &s : names) {
+        s += ".EWD";
+    }
+    point_at_names();
+    make_list(9, 16, "file15.bak");
+    EXPECT_EQ(selected, 15);
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(list->view_x, 7); // "FILE15." matched
+    EXPECT_EQ(text(13, 12, 11), "►FILE15.EWD");
+    // The first focus starts after the matched letters and carries on from them.
+    feed({platform::key_of_char('E'), keys::tab});
+    dialog_list(list);
+    ASSERT_EQ(recorder->frames.size(), 2u);
+    EXPECT_EQ(recorder->frames[0].cursor.row, 13);
+    EXPECT_EQ(recorder->frames[0].cursor.col, 13 + 7);
+    EXPECT_EQ(recorder->frames[1].cursor.col, 13 + 8); // "FILE15.E"
+    EXPECT_EQ(selected, 15);
+    EXPECT_EQ(list->view_x, 0);
+    // The next focus starts a new prefix.
+    recorder->frames.clear();
+    feed({platform::key_of_char('F'), keys::tab});
+    dialog_list(list);
+    EXPECT_EQ(recorder->frames[0].cursor.col, 13);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(start, 1);
+}
+
+TEST_F(list_test, empty_list_says_none_available_and_returns_critical_keys)
+{
+    make_list(3, 20);
+    EXPECT_EQ(text(5, 13, 16), "(none available)");
+    EXPECT_EQ(attr(5, 13), color_data.checkbox_bold_color);
+    start = 1;
+    selected = 0;
+    for (unsigned short end_key : {keys::tab, keys::esc, keys::f1, keys::enter}) {
+        recorder->frames.clear();
+        feed({keys::down, platform::key_of_char('a'), keys::end, end_key});
+        EXPECT_EQ(dialog_list(list), end_key);
+        EXPECT_EQ(start, 1);
+        EXPECT_EQ(selected, 0);
+        ASSERT_EQ(recorder->frames.size(), 4u);
+        EXPECT_EQ(recorder->frames[2].attr(5, 13), color_data.menu_highlight_color);
+        EXPECT_EQ(recorder->frames[2].text(5, 13, 16), "(none available)");
+        EXPECT_EQ(recorder->frames[2].cursor.row, 5);
+        EXPECT_EQ(recorder->frames[2].cursor.col, 13);
+    }
+    EXPECT_EQ(attr(5, 13), color_data.checkbox_bold_color);
+}
+
+TEST_F(list_test, xlist_frame_and_title_light_up_only_while_focused)
+{
+    make_entries(5, "DIR");
+    list = create_xlist(dialog, 3, 30, 8, 15, "|D|irectories", entries.data(), 5, &start, &selected,
+                        "");
+    // Frame from screen row 5, column 40, 8 rows by 15 columns; entries in rows 6 to 11.
+    EXPECT_EQ(text(5, 40, 15), "┌Directories──┐");
+    EXPECT_EQ(text(12, 40, 15), "└─────────────┘");
+    EXPECT_EQ(text(6, 40, 15), "►DIR01        │");
+    EXPECT_EQ(attr(5, 41), color_data.checkbox_bold_color);
+    EXPECT_EQ(attr(5, 42), color_data.not_select_color);
+    EXPECT_EQ(attr(12, 45), color_data.not_select_color);
+    std::string before = cells();
+    feed({keys::down, keys::up, keys::esc});
+    EXPECT_EQ(dialog_xlist(list), keys::esc);
+    const frame &focused = recorder->frames[0];
+    for (int c = 40; c < 55; ++c) {
+        EXPECT_EQ(focused.attr(5, c), color_data.checkbox_bold_color) << c;
+        EXPECT_EQ(focused.attr(12, c), color_data.checkbox_bold_color) << c;
+    }
+    EXPECT_EQ(focused.attr(8, 54), color_data.checkbox_bold_color);
+    EXPECT_EQ(focused.attr(8, 40), color_data.checkbox_bold_color);
+    EXPECT_EQ(cells(), before); // back to rest, title in its own hot colour
+    remove_xlist(list);
+    list = nullptr;
+    EXPECT_EQ(cells(), before); // the drawing stays
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/history.h"
+#include "kit/misc.h"
+#include "kit/string.h"
+#include "platform/cp437.h"
+#include "support/screen_fixture.h"
+
+namespace
+{
+
+// The screen and cursor as they stood when a key was read.
+struct frame {
+    std::vector<screen_element> cells;
+    platform::cursor_state cursor;
+
+    std::string text(int row, int col, int len) const
+    {
+        std::string out;
+        for (int i = 0; i < len; ++i) {
+            out += platform::cp437_glyph(cells[row * 80 + col + i].ch);
+        }
+        return out;
+    }
+    unsigned char attr(int row, int col) const { return cells[row * 80 + col].attr; }
+};
+
+class recording_backend : public platform::headless_backend
+{
+  public:
+    std::uint16_t read_key() override
+    {
+        const screen_element *c = platform::video_memory();
+        frames.push_back({std::vector<screen_element>(c, c + 25 * 80), platform::cursor()});
+        return headless_backend::read_key();
+    }
+    std::vector<frame> frames;
+};
+
+constexpr unsigned short panel_keys[] = {keys::tab, keys::esc, keys::enter, keys::f1};
+constexpr unsigned short f5 = 0x3F00;
+
+// Fields are created at dialog row 2, column 5: screen row 7, column 15.
+constexpr int field_row = 7;
+constexpr int field_col = 15;
+
+class string_test : public screen_test
+{
+  protected:
+    void SetUp() override
+    {
+        screen_test::SetUp();
+        auto b = std::make_unique<recording_backend>();
+        recorder = b.get();
+        headless = b.get();
+        platform::set_backend(std::move(b));
+        dialog = create_dialog(5, 10, 10, 60, "FIELDS", panel_keys, 4);
+        std::memset(buffer, 'Z', sizeof buffer); // stale bytes after the text must not show
+    }
+    void TearDown() override
+    {
+        if (field) {
+            remove_string(field);
+        }
+        if (dialog) {
+            remove_dialog(dialog);
+        }
+        free_history(&history);
+        screen_test::TearDown();
+    }
+
+    void make_field(const char *initial, int field_size, int view_size, bool drop_down = false)
+    {
+        std::strcpy(buffer, initial);
+        field = create_string(dialog, 2, 5, view_size, buffer, field_size,
+                              drop_down ? &history : nullptr, drop_down ? history_panel : nullptr);
+    }
+    const frame &last_frame() const { return recorder->frames.back(); }
+
+    recording_backend *recorder = nullptr;
+    dialog_handle *dialog = nullptr;
+    string_handle *field = nullptr;
+    char buffer[100];
+    _history_data history{};
+};
+
+std::vector<unsigned short> keys_of(const std::string &text)
+{
+    std::vector<unsigned short> out;
+    for (char c : text) {
+        out.push_back(platform::key_of_char(c));
+    }
+    return out;
+}
+
+TEST_F(string_test, editing_keys_and_typing)
+{
+    const unsigned short B = keys::backspace;
+    const unsigned short X = platform::key_of_char('X');
+    const unsigned short L = keys::left;
+    const unsigned short R = keys::right;
+    struct edit_case {
+        const char *name;
+        const char *initial;
+        int field_size;
+        int insert;
+        std::vector<unsigned short> keys;
+        const char *result;
+        int cursor; // cursor column when Tab was read (the view starts at 0 here)
+    } cases[] = {
+        {"printable first key replaces", "ABCDEFGH", 8, 1, keys_of("x"), "x", 1},
+        {"End on a full text: last char", "ABCDEFGH", 8, 1, {keys::end}, "ABCDEFGH", 7},
+        {"Del after the text", "ABC", 8, 1, {keys::end, keys::del}, "ABC", 3},
+        {"Backspace after the text", "ABC", 8, 1, {keys::grey_end, B}, "AB", 2},
+        {"Backspace at the start", "ABC", 8, 1, {keys::home, B}, "ABC", 0},
+        {"Backspace in the middle", "ABCD", 8, 1, {keys::right, keys::right, B}, "ACD", 1},
+        {"keypad Del at the start", "ABC", 8, 1, {keys::pad_del}, "BC", 0},
+        {"Del on the last of a full text", "ABCDEFGH", 8, 1, {keys::end, keys::del}, "ABCDEFG", 7},
+        {"keypad Ins keeps the text", "ABCD", 8, 1, {keys::pad_ins, X}, "XBCD", 1},
+        {"insert pushes the last out", "ABCD", 4, 1, {keys::right, X}, "AXBC", 2},
+        {"insert inside a short text", "AC", 8, 1, {keys::right, X}, "AXC", 2},
+        {"insert on the last place", "ABCD", 4, 1, {keys::end, X}, "ABCX", 3},
+        {"overwrite inside the text", "ABCD", 8, 0, {keys::grey_right, X}, "AXCD", 2},
+        {"overwrite at the end appends", "AB", 8, 0, {keys::end, X}, "ABX", 3},
+        {"typing on the last place", "", 4, 1, keys_of("abcdef"), "abcf", 3},
+        {"Right stops after the text", "AB", 8, 1, {keys::right, keys::right, R}, "AB", 2},
+        {"Left stops at the start", "AB", 8, 1, {keys::end, L, keys::grey_left, L}, "AB", 0},
+        {"Up does nothing", "AB", 8, 1, {keys::end, keys::up}, "AB", 2},
+        {"Down without a drop-down", "AB", 8, 1, {keys::down}, "AB", 0},
+        {"a key without a meaning", "ABC", 8, 1, {f5, keys::end}, "ABC", 3},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_field(c.initial, c.field_size, 10);
+        insert_status = c.insert;
+        recorder->frames.clear();
+        headless->feed(c.keys);
+        feed({keys::tab});
+        EXPECT_EQ(dialog_string(field), keys::tab);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(last_frame().cursor.row, field_row);
+        EXPECT_EQ(last_frame().cursor.col, field_col + c.cursor);
+        remove_string(field);
+        field = nullptr;
+    }
+}
+
+TEST_F(string_test, display_states_at_rest_focused_and_editing)
+{
+    make_field("AB", 8, 6);
+    EXPECT_EQ(text(field_row, field_col, 7), "AB∙∙∙∙ ");
+    EXPECT_EQ(attr(field_row, field_col), color_data.menu_bold_color);
+    EXPECT_EQ(attr(field_row, field_col + 5), color_data.menu_bold_color);
+    feed({keys::right, keys::tab});
+    dialog_string(field);
+    const frame &focused = recorder->frames[0];
+    EXPECT_EQ(focused.text(field_row, field_col, 6), "AB    ");
+    EXPECT_EQ(focused.attr(field_row, field_col + 5), color_data.menu_highlight_color);
+    EXPECT_EQ(focused.cursor.col, field_col);
+    EXPECT_EQ(focused.cursor.shape, 0x0607); // insert mode
+    const frame &editing = recorder->frames[1];
+    EXPECT_EQ(editing.text(field_row, field_col, 6), "AB░░░░");
+    EXPECT_EQ(editing.attr(field_row, field_col), color_data.menu_highlight_color);
+    EXPECT_EQ(editing.attr(field_row, field_col + 5), color_data.menu_highlight_color);
+    EXPECT_EQ(text(field_row, field_col, 6), "AB∙∙∙∙");
+    EXPECT_EQ(attr(field_row, field_col + 2), color_data.menu_bold_color);
+}
+
+TEST_F(string_test, a_critical_first_key_leaves_the_text_and_an_overlong_one_is_cut)
+{
+    make_field("ABCDEFGHIJ", 4, 12);
+    EXPECT_EQ(text(field_row, field_col, 12), "ABCDEFGHIJ∙∙"); // as the caller left it
+    feed({keys::esc});
+    EXPECT_EQ(dialog_string(field), keys::esc);
+    EXPECT_STREQ(buffer, "ABCD");
+    EXPECT_EQ(text(field_row, field_col, 12), "ABCD∙∙∙∙∙∙∙∙");
+}
+
+TEST_F(string_test, long_text_scrolls_sideways)
+{
+    make_field("", 10, 5);
+    type("ABCDEFG");
+    feed({keys::home, keys::end, keys::tab});
+    dialog_string(field);
+    ASSERT_EQ(recorder->frames.size(), 10u);
+    struct view {
+        int frame;
+        const char *shown;
+        int cursor;
+    } views[] = {
+        {4, "ABCD░", 4}, // four typed: the cursor reached the last cell
+        {7, "DEFG░", 4}, // seven typed: view offset 3
+        {8, "ABCDE", 0}, // Home
+        {9, "DEFG░", 4}, // End
+    };
+    for (const auto &v : views) {
+        const frame &f = recorder->frames[v.frame];
+        EXPECT_EQ(f.text(field_row, field_col, 5), v.shown) << v.frame;
+        EXPECT_EQ(f.cursor.col, field_col + v.cursor) << v.frame;
+    }
+    EXPECT_STREQ(buffer, "ABCDEFG");
+    EXPECT_EQ(text(field_row, field_col, 5), "ABCDE"); // at rest from the first character
+}
+
+TEST_F(string_test, ins_switches_the_mode_for_later_fields_until_the_next_outermost_dialog)
+{
+    make_field("ABCD", 8, 10);
+    feed({keys::ins, platform::key_of_char('X'), keys::tab});
+    dialog_string(field);
+    EXPECT_STREQ(buffer, "XBCD");
+    EXPECT_EQ(insert_status, 0);
+    EXPECT_EQ(recorder->frames[1].cursor.shape, 0x0007);
+
+    char other[9] = "1234";
+    string_handle *second = create_string(dialog, 4, 5, 10, other, 8, nullptr, nullptr);
+    feed({keys::right, platform::key_of_char('X'), keys::tab});
+    recorder->frames.clear();
+    dialog_string(second);
+    EXPECT_STREQ(other, "1X34");
+    EXPECT_EQ(recorder->frames[0].cursor.shape, 0x0007);
+    remove_string(second);
+
+    remove_string(field);
+    field = nullptr;
+    remove_dialog(dialog);
+    dialog = create_dialog(5, 10, 10, 60, "NEXT", panel_keys, 4);
+    make_field("ABCD", 8, 10);
+    feed({keys::right, platform::key_of_char('X'), keys::tab});
+    recorder->frames.clear();
+    dialog_string(field);
+    EXPECT_STREQ(buffer, "AXBCD");
+    EXPECT_EQ(recorder->frames[0].cursor.shape, 0x0607);
+}
+
+TEST_F(string_test, drop_down_mark_after_a_field_with_a_history)
+{
+    make_field("AB", 8, 6, true);
+    EXPECT_EQ(text(field_row, field_col + 6, 3), "▐↓▌");
+    unsigned char ends = (color_data.menu_text_color & 0xF0) | (color_data.button_key_color >> 4);
+    EXPECT_EQ(attr(field_row, field_col + 6), ends);
+    EXPECT_EQ(attr(field_row, field_col + 7), color_data.button_key_color);
+    EXPECT_EQ(attr(field_row, field_col + 8), ends);
+    remove_string(field);
+    char plain[9] = "AB";
+    field = create_string(dialog, 4, 5, 6, plain, 8, nullptr, nullptr);
+    EXPECT_EQ(text(field_row + 2, field_col, 9), "AB∙∙∙∙   ");
+    EXPECT_EQ(attr(field_row + 2, field_col + 6), color_data.menu_text_color);
+}
+
+TEST_F(string_test, history_drop_down_replaces_the_text_and_the_next_key_starts_afresh)
+{
+    add_history(&history, "OLDER");
+    add_history(&history, "NEWEST");
+    make_field("OLD", 20, 20, true);
+    // Down opens the history; Down there chooses OLDER; Enter copies it.
+    feed({keys::down, keys::down, keys::enter});
+    type("Q");
+    feed({keys::tab});
+    EXPECT_EQ(dialog_string(field), keys::tab);
+    ASSERT_EQ(recorder->frames.size(), 5u);
+    // The "HISTORY" panel over the field, its list starting on the newest entry.
+    const frame &panel = recorder->frames[1];
+    EXPECT_EQ(panel.text(8, 35, 7), "HISTORY");
+    EXPECT_EQ(panel.text(9, 22, 8), "►NEWEST ");
+    EXPECT_EQ(panel.text(10, 22, 8), "│OLDER  ");
+    // The field starts again on the chosen text.
+    const frame &restarted = recorder->frames[3];
+    EXPECT_EQ(restarted.text(field_row, field_col, 6), "OLDER ");
+    EXPECT_EQ(restarted.attr(field_row, field_col), color_data.menu_highlight_color);
+    EXPECT_EQ(restarted.cursor.col, field_col);
+    EXPECT_STREQ(buffer, "Q");
+}
+
+TEST_F(string_test, history_left_with_esc_keeps_the_text_and_goes_on_editing)
+{
+    add_history(&history, "NEWEST");
+    make_field("OLD", 20, 20, true);
+    feed({keys::down, keys::esc});
+    type("Q");
+    feed({keys::tab});
+    dialog_string(field);
+    // The panel gave the screen back, and Q was typed into the kept text.
+    EXPECT_STREQ(buffer, "QOLD");
+    EXPECT_EQ(recorder->frames[2].text(field_row, field_col, 4), "OLD░");
+    EXPECT_EQ(recorder->frames[2].text(9, 0, 80), recorder->frames[0].text(9, 0, 80));
+    EXPECT_EQ(recorder->frames[2].text(12, 0, 80), recorder->frames[0].text(12, 0, 80));
+}
+
+} // namespace
