@@ -1,6 +1,7 @@
 #include "platform/keydecode.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace platform {
 
@@ -42,6 +43,12 @@ unsigned char scan_code_of_ascii(unsigned char c)
     case '/': case '?': return 0x35;
     case ' ': return 0x39;
     case 0x1B: return 0x01;
+    // Control characters typed with Ctrl and a punctuation key.
+    case 0x00: return 0x03; // Ctrl-@ (Ctrl-2)
+    case 0x1C: return 0x2B; // Ctrl-backslash
+    case 0x1D: return 0x1B; // Ctrl-]
+    case 0x1E: return 0x07; // Ctrl-^ (Ctrl-6)
+    case 0x1F: return 0x0C; // Ctrl-_ (Ctrl-minus)
     case 0x08: case 0x7F: return 0x0E;
     case 0x09: return 0x0F;
     case 0x0D: return 0x1C;
@@ -65,14 +72,260 @@ std::uint16_t bios_key_of_ascii(unsigned char c)
     return static_cast<std::uint16_t>(scan << 8 | c);
 }
 
+namespace {
+
+constexpr std::uint16_t key_esc = 0x011B;
+constexpr std::uint16_t key_backspace = 0x0E08;
+constexpr std::uint16_t key_ctrl_backspace = 0x0E7F;
+constexpr unsigned char esc = 0x1B;
+
+// A sequence longer than this without its final byte is line noise, not a key.
+constexpr std::size_t longest_sequence = 32;
+
+struct final_key {
+    unsigned char final;
+    std::uint16_t key;
+};
+
+// Keys named by the final byte of a CSI sequence (ESC [ ... final); parameters such as the
+// modifier in ESC [ 1 ; 5 A do not change the key.
+constexpr final_key csi_finals[] = {
+    {'A', 0x4800}, {'B', 0x5000}, {'C', 0x4D00}, {'D', 0x4B00}, // cursor keys
+    {'H', 0x4700}, {'F', 0x4F00},                               // Home, End
+    {'Z', 0x0F00},                                              // Shift-Tab
+    {'P', 0x3B00}, {'Q', 0x3C00}, {'R', 0x3D00}, {'S', 0x3E00}, // F1-F4 with a modifier
+};
+
+// Keys of SS3 sequences (ESC O final): cursor keys in application mode, F1-F4, keypad Enter,
+// rxvt's Ctrl-cursor keys.
+constexpr final_key ss3_finals[] = {
+    {'A', 0x4800}, {'B', 0x5000}, {'C', 0x4D00}, {'D', 0x4B00},
+    {'a', 0x4800}, {'b', 0x5000}, {'c', 0x4D00}, {'d', 0x4B00},
+    {'H', 0x4700}, {'F', 0x4F00},
+    {'P', 0x3B00}, {'Q', 0x3C00}, {'R', 0x3D00}, {'S', 0x3E00},
+    {'M', 0xE00D},
+};
+
+// The keypad in application mode (ESC O final) types these characters.
+struct final_char {
+    unsigned char final;
+    char typed;
+};
+constexpr final_char ss3_keypad[] = {
+    {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='},
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'},
+    {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
+// Keys of the ESC [ number ~ form (also ESC [ number ; modifier ~, and rxvt's $ ^ @ finals).
+struct numbered_key {
+    int number;
+    std::uint16_t key;
+};
+constexpr numbered_key csi_numbers[] = {
+    {1, 0x4700},  {2, 0x5200},  {3, 0x5300},  {4, 0x4F00},  {5, 0x4900},  {6, 0x5100},
+    {7, 0x4700},  {8, 0x4F00},                                              // Home, End (rxvt)
+    {11, 0x3B00}, {12, 0x3C00}, {13, 0x3D00}, {14, 0x3E00}, {15, 0x3F00},   // F1-F5
+    {17, 0x4000}, {18, 0x4100}, {19, 0x4200}, {20, 0x4300}, {21, 0x4400},   // F6-F10
+    {23, 0x8500}, {24, 0x8600},                                             // F11, F12
+};
+
+template <std::size_t n>
+std::uint16_t find_final(const final_key (&table)[n], unsigned char final)
+{
+    for (const auto &k : table) {
+        if (k.final == final) {
+            return k.key;
+        }
+    }
+    return 0;
+}
+
+bool is_letter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Alt with a letter or a digit: the BIOS code with a zero low byte.
+std::uint16_t alt_key_of(unsigned char c)
+{
+    if (is_letter(c)) {
+        return static_cast<std::uint16_t>(scan_code_of_ascii(c) << 8);
+    }
+    if (c == '0') {
+        return 0x8100;
+    }
+    if (c >= '1' && c <= '9') {
+        return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
+    }
+    return 0;
+}
+
+decoded_key incomplete(bool wait_expired)
+{
+    // Nothing more came: the ESC was the Esc key on its own.
+    return wait_expired ? decoded_key{key_esc, 1} : decoded_key{};
+}
+
+// Pre: `bytes` starts with ESC '['.
+decoded_key decode_csi(std::string_view bytes, bool wait_expired)
+{
+    const std::size_t n = bytes.size();
+    if (n >= 3 && bytes[2] == '[') {
+        // Linux console F1-F5: ESC [ [ A..E.
+        if (n < 4) {
+            return incomplete(wait_expired);
+        }
+        unsigned char f = static_cast<unsigned char>(bytes[3]);
+        if (f < 0x40 || f > 0x7E) {
+            return {0, 3};
+        }
+        std::uint16_t key = f >= 'A' && f <= 'E' ? static_cast<std::uint16_t>(0x3B00 + (f - 'A') * 0x100) : 0;
+        return {key, 4};
+    }
+    std::size_t i = 2;
+    while (i < n && bytes[i] >= 0x30 && bytes[i] <= 0x3F) {
+        ++i;
+    }
+    const std::size_t params_end = i;
+    bool rxvt_final = i < n && bytes[i] == '$'; // rxvt's Shift forms end in $
+    if (!rxvt_final) {
+        while (i < n && bytes[i] >= 0x20 && bytes[i] <= 0x2F) {
+            ++i;
+        }
+    }
+    if (i == n) {
+        if (n >= longest_sequence) {
+            return {0, n};
+        }
+        return incomplete(wait_expired);
+    }
+    unsigned char f = static_cast<unsigned char>(bytes[i]);
+    if (!rxvt_final && (f < 0x40 || f > 0x7E)) {
+        // Malformed: something other than a sequence byte came before the final byte.
+        return {0, i};
+    }
+    const decoded_key unknown{0, i + 1};
+    std::string_view params = bytes.substr(2, params_end - 2);
+    if (!params.empty() && !is_digit(static_cast<unsigned char>(params[0])) && params[0] != ';') {
+        return unknown; // private parameters: reports and mouse, no keys
+    }
+    if (i != params_end) {
+        return unknown; // intermediate bytes: no key has them
+    }
+    if (f == '~' || f == '^' || f == '@' || f == '$') {
+        int number = 0;
+        auto [end, ec] = std::from_chars(params.data(), params.data() + params.size(), number);
+        (void)end;
+        if (ec != std::errc{}) {
+            return unknown;
+        }
+        for (const auto &k : csi_numbers) {
+            if (k.number == number) {
+                return {k.key, i + 1};
+            }
+        }
+        return unknown;
+    }
+    return {find_final(csi_finals, f), i + 1};
+}
+
+// Pre: `bytes` starts with ESC 'O'.
+decoded_key decode_ss3(std::string_view bytes, bool wait_expired)
+{
+    constexpr decoded_key alt_o{0x1800, 2};
+    const std::size_t n = bytes.size();
+    std::size_t i = 2;
+    // Old xterm modifier forms: ESC O 5 A, ESC O 1 ; 5 P.
+    while (i < n && (is_digit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';')) {
+        ++i;
+    }
+    if (i == n) {
+        // A terminal sends its sequences at once: ESC O alone was Alt-O.
+        return wait_expired ? alt_o : decoded_key{};
+    }
+    unsigned char f = static_cast<unsigned char>(bytes[i]);
+    if (f < 0x40 || f > 0x7E) {
+        return i == 2 ? alt_o : decoded_key{0, i};
+    }
+    if (std::uint16_t key = find_final(ss3_finals, f)) {
+        return {key, i + 1};
+    }
+    for (const auto &k : ss3_keypad) {
+        if (k.final == f) {
+            return {bios_key_of_ascii(static_cast<unsigned char>(k.typed)), i + 1};
+        }
+    }
+    return {0, i + 1};
+}
+
+// Pre: the first byte is 0x80 or above and the text is UTF-8.
+decoded_key decode_utf8(std::string_view bytes, bool wait_expired)
+{
+    unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    } else {
+        return {0, 1}; // a stray continuation byte or no lead byte at all
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k >= bytes.size()) {
+            return wait_expired ? decoded_key{0, bytes.size()} : decoded_key{};
+        }
+        if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) {
+            return {0, k};
+        }
+    }
+    // A character outside ASCII is no key of the program.
+    return {0, length};
+}
+
+} // namespace
+
 decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quirks &quirks)
 {
-    (void)quirks;
-    unsigned char b = static_cast<unsigned char>(bytes[0]);
-    if (b == 0x1B) {
+    const unsigned char b = static_cast<unsigned char>(bytes[0]);
+    if (b == esc) {
         if (bytes.size() == 1) {
-            return wait_expired ? decoded_key{0x011B, 1} : decoded_key{};
+            return incomplete(wait_expired);
         }
+        const unsigned char next = static_cast<unsigned char>(bytes[1]);
+        if (next == '[') {
+            return decode_csi(bytes, wait_expired);
+        }
+        if (next == 'O') {
+            return decode_ss3(bytes, wait_expired);
+        }
+        if (std::uint16_t alt = alt_key_of(next)) {
+            return {alt, 2};
+        }
+        // Esc followed by something else: the Esc key, then the next byte on its own.
+        return {key_esc, 1};
+    }
+    if (b >= 0x80) {
+        if (quirks.meta_sends_8bit) {
+            return {alt_key_of(b & 0x7F), 1};
+        }
+        if (quirks.utf8_text) {
+            return decode_utf8(bytes, wait_expired);
+        }
+        return {0, 1};
+    }
+    if (b == 0x7F) {
+        return {key_backspace, 1};
+    }
+    if (b == 0x08) {
+        return {quirks.backspace_sends_ctrl_h ? key_backspace : key_ctrl_backspace, 1};
     }
     return {bios_key_of_ascii(b), 1};
 }

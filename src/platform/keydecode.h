@@ -16,8 +16,11 @@ struct key_quirks {
     // The terminal's Backspace key sends ^H (0x08), so ^H and ^? cannot be told apart: both
     // are Backspace.
     bool backspace_sends_ctrl_h = false;
-    // Bytes 0x80-0xFF are Alt (8-bit meta) rather than UTF-8 text.
+    // Bytes 0x80-0xFF are Alt (8-bit meta) rather than text.
     bool meta_sends_8bit = false;
+    // Text arrives as UTF-8 (the locale's character set): a multi-byte character is taken
+    // whole. Otherwise every byte 0x80-0xFF stands alone.
+    bool utf8_text = true;
 };
 
 struct decoded_key {
@@ -27,6 +30,8 @@ struct decoded_key {
 
 // Pre: `bytes` is not empty. `wait_expired` is true when no further byte came within the
 // Esc wait after the last one.
+// Post: with `wait_expired` true, `used` is at least 1. Text that is no key (a character
+// outside ASCII, a sequence the table does not know) is consumed whole and gives key 0.
 decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quirks &quirks);
 
 // The BIOS code of a typed ASCII character: US-layout scan code in the high byte, the
