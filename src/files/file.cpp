@@ -1,0 +1,127 @@
+#include "files/file.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/eep.h"
+#include "files/ewd.h"
+#include "kit/dialog.h"
+#include "kit/misc.h"
+#include "kit/stdpanel/confirm.h"
+#include "kit/stdpanel/error.h"
+#include "platform/fs.h"
+
+char filename[file_name_size] = "GW418.EWD";
+char filespec[file_pattern_size] = "*.*";
+_history_data filename_history = {};
+
+namespace
+{
+
+constexpr const char *panel_key_line = " |Tab| Next Field  |Shift-Tab| Previous Field";
+constexpr const char *overwrite_question = "File Exists.  Overwrite?";
+
+// A channel table file is 10016 bytes; anything read past this is of no use to the reader.
+constexpr std::size_t read_limit = 1 << 20;
+
+// Runs the file panel on copies of the current name and pattern, with the panel's key line on
+// row 24. Esc when cancelled.
+unsigned short choose_file(const char *title, char *name, char *pattern)
+{
+    status_row keys_line(panel_key_line);
+    std::snprintf(name, file_name_size, "%s", filename);
+    std::snprintf(pattern, file_pattern_size, "%s", filespec);
+    return file_panel(title, 1, name, pattern, &filename_history);
+}
+
+// True when an existing file may be replaced: it is not there, or the user said so.
+bool overwrite_allowed(const char *name)
+{
+    if (platform::file_exists(name) && !is_directory(name)) {
+        return confirmation_panel(8, overwrite_question) != 0;
+    }
+    return true;
+}
+
+} // namespace
+
+int is_directory(const char *path)
+{
+    if (platform::has_wildcards(path)) {
+        platform::find_entry first;
+        const int all = platform::dos_attr::read_only | platform::dos_attr::hidden |
+                        platform::dos_attr::system | platform::dos_attr::directory |
+                        platform::dos_attr::archive;
+        return platform::find_first(path, all, first) == platform::dos_error::none &&
+                       (first.attributes & platform::dos_attr::directory) != 0
+                   ? 1
+                   : 0;
+    }
+    return platform::is_dir(path) ? 1 : 0;
+}
+
+void open_file(const char *given)
+{
+    std::string chosen;
+    if (given != nullptr) {
+        status_row keys_line(panel_key_line);
+        chosen = given;
+    } else {
+        char name[file_name_size];
+        char pattern[file_pattern_size];
+        if (choose_file("OPEN FILE", name, pattern) == keys::esc) {
+            return;
+        }
+        chosen = name;
+    }
+    std::string text;
+    if (!platform::read_file(chosen.c_str(), text, read_limit)) {
+        error_panel("File Not Found or Cannot Open File");
+        ch_init();
+        return;
+    }
+    // A faulty file must not leave a half-loaded image: it is read into a copy, which is taken
+    // only when every line was good.
+    eep scratch = EEPROM;
+    if (parse_ewd(text, scratch)) {
+        EEPROM = scratch;
+    } else {
+        error_panel(" File Data Format Error ");
+    }
+    ch_init();
+}
+
+void save_file()
+{
+    if (!overwrite_allowed(filename)) {
+        return;
+    }
+    save_it();
+}
+
+void saveas_file()
+{
+    char name[file_name_size];
+    char pattern[file_pattern_size];
+    if (choose_file("SAVE FILE AS", name, pattern) == keys::esc) {
+        return;
+    }
+    if (!overwrite_allowed(name)) {
+        return;
+    }
+    // Only checks that the file could be written: an existing file is not emptied.
+    if (!platform::can_save(name)) {
+        error_panel("Cannot Open File For Output");
+        return;
+    }
+    std::snprintf(filename, sizeof filename, "%s", name);
+    std::snprintf(filespec, sizeof filespec, "%s", pattern);
+    save_it();
+}
+
+void save_it()
+{
+    if (!platform::save_atomic(filename, ewd_text(EEPROM))) {
+        error_panel("Cannot Open File For Output");
+    }
+}

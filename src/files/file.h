@@ -1,0 +1,25 @@
+// The File commands: Open, Save and Save As of channel table files.
+#pragma once
+
+#include "kit/history.h"
+#include "kit/stdpanel/filehelp.h"
+
+// The current channel table file: Save writes it, Save As replaces it. Names keep the case
+// they were typed in.
+extern char filename[file_name_size];
+// The pattern the file panel lists.
+extern char filespec[file_pattern_size];
+// The names accepted in the file panel, newest first.
+extern _history_data filename_history;
+
+// The Open command: with a null name the file panel asks for one; a name given is loaded
+// directly. The working image changes only when the whole file was read without a fault.
+void open_file(const char *name);
+// The Save command: writes the image to `filename`, asking first when that file exists.
+void save_file();
+// The Save As command: asks for a name, then saves there and makes it the current name.
+void saveas_file();
+// 1 when the path names an existing directory (a path with wildcards by its first match).
+int is_directory(const char *path);
+// Writes EEPROM to `filename`; an existing file is replaced only once the new one is complete.
+void save_it();

@@ -1,0 +1,267 @@
+#include "kit/flist.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/misc.h"
+
+namespace
+{
+
+constexpr const char *library = "TALMORE SAA/CUA Library";
+constexpr const char *module = "C\\FLIST";
+
+// Characters of a name shown in the list, and cells of one entry's highlight.
+constexpr int name_cells = 12;
+constexpr int slot_cells = 14;
+// The type-ahead prefix holds at most this many characters.
+constexpr int typed_max = 12;
+
+int inner_rows(const flist_handle *f)
+{
+    return f->win->height - 2;
+}
+
+// Screen cell of the first character of the entry shown in view slot `slot` (0-based).
+int slot_row(const flist_handle *f, int slot)
+{
+    return f->win->y + 1 + slot / 2;
+}
+
+int slot_column(const flist_handle *f, int slot)
+{
+    return f->win->x + 2 + (slot % 2) * (slot_cells + 1);
+}
+
+bool has_scroll_bar(const flist_handle *f)
+{
+    return f->count > 2 * inner_rows(f);
+}
+
+int make_odd(int value)
+{
+    if (value % 2 == 0) {
+        value -= 1;
+    }
+    return value < 1 ? 1 : value;
+}
+
+void put_frame_attribute(const flist_handle *f, unsigned char attribute)
+{
+    const window_handle *w = f->win;
+    put_area(w->y, w->x, 1, w->width, 2, 0, attribute);
+    put_area(w->y + w->height - 1, w->x, 1, w->width, 2, 0, attribute);
+    put_area(w->y + 1, w->x, w->height - 2, 1, 2, 0, attribute);
+    put_area(w->y + 1, w->x + w->width - 1, w->height - 2, 1, 2, 0, attribute);
+}
+
+void put_scroll(const flist_handle *f, unsigned char attribute)
+{
+    if (has_scroll_bar(f)) {
+        put_scroll_bar(f->win->y + 1, f->win->x + f->win->width - 1, inner_rows(f), attribute,
+                       *f->element_selected, f->count);
+    }
+}
+
+// Path followed by the selected name into the File field, when it fits there.
+void update_file_field(flist_handle *f)
+{
+    if (f->file_field == nullptr || f->count == 0) {
+        return;
+    }
+    const std::string text = std::string(f->path) + f->names[*f->element_selected - 1];
+    if (static_cast<int>(text.size()) <= f->file_field->field_size) {
+        std::strcpy(f->file_field->field, text.c_str());
+    } else {
+        // Too long for the field: the directory alone, never a cut name.
+        std::snprintf(f->file_field->field, static_cast<std::size_t>(f->file_field->field_size) + 1,
+                      "%s", f->path);
+    }
+    put_string(f->file_field);
+}
+
+} // namespace
+
+flist_handle *create_flist(dialog_handle *dialog, int row, int column, int height,
+                           const char *title, const char *info, char **entries, char **names,
+                           int count, int *first, int *selection, int detail_row, int detail_column,
+                           const char *path, string_handle *file_field)
+{
+    auto *f =
+        static_cast<flist_handle *>(kit_alloc(sizeof(flist_handle), library, module, __LINE__));
+    f->typed = static_cast<char *>(kit_alloc(typed_max + 1, library, module, __LINE__));
+    f->typed[0] = '\0';
+    f->win = create_window(dialog->win->y + row, dialog->win->x + column, height, flist_width,
+                           color_data.not_select_color, color_data.checkbox_bold_color,
+                           color_data.not_select_color, title ? title : "", 0, 3, 1, 1, 0);
+    f->list = entries;
+    f->names = names;
+    f->count = count;
+    f->start = first;
+    f->element_selected = selection;
+    f->detail_y = dialog->win->y + detail_row;
+    f->detail_x = dialog->win->x + detail_column;
+    f->path = path;
+    f->file_field = file_field;
+    if (info != nullptr) {
+        put_text(f->win->y + height - 1, f->win->x + 1, info, color_data.not_select_color,
+                 color_data.not_select_color);
+    }
+    put_scroll(f, color_data.not_select_color);
+    put_flist(f);
+    return f;
+}
+
+void put_flist(flist_handle *f)
+{
+    const int slots = 2 * inner_rows(f);
+    for (int slot = 0; slot < slots; ++slot) {
+        const int entry = *f->start + slot;
+        const int r = slot_row(f, slot);
+        const int c = slot_column(f, slot);
+        put_area(r, c - 1, 1, slot_cells, 3, ' ', color_data.not_select_color);
+        if (entry <= f->count) {
+            const unsigned char attribute = entry == *f->element_selected
+                                                ? color_data.checkbox_bold_color
+                                                : color_data.not_select_color;
+            put_part_text(r, c, f->list[entry - 1], name_cells, attribute, ' ');
+        }
+    }
+    if (f->count == 0) {
+        put_part_text(slot_row(f, 0), slot_column(f, 0), "No Files Found...", 17,
+                      color_data.not_select_color, ' ');
+    }
+    if (has_scroll_bar(f)) {
+        update_scroll_bar(f->win->y + 1, f->win->x + f->win->width - 1, inner_rows(f),
+                          *f->element_selected, f->count);
+    }
+    const char *detail = f->count > 0 ? f->list[*f->element_selected - 1] : "";
+    put_part_text(f->detail_y, f->detail_x, detail, flist_detail_width, color_data.menu_text_color,
+                  ' ');
+}
+
+unsigned short dialog_flist(flist_handle *f)
+{
+    return dialog_flist_help(f);
+}
+
+unsigned short dialog_flist_help(flist_handle *f)
+{
+    put_frame_attribute(f, color_data.checkbox_bold_color);
+    put_scroll(f, color_data.checkbox_bold_color);
+    const int rows = inner_rows(f);
+    const int page = 2 * (rows - 1);
+    int first = *f->start;
+    int selected = *f->element_selected;
+    int typed = 0;
+    f->typed[0] = '\0';
+    unsigned short key = 0;
+    for (;;) {
+        *f->start = first;
+        *f->element_selected = selected;
+        put_flist(f);
+        if (f->count == 0) {
+            key = my_getch_at(slot_row(f, 0), slot_column(f, 0));
+            if (is_critical(key)) {
+                break;
+            }
+            continue;
+        }
+        update_file_field(f);
+        const int slot = selected - first;
+        put_area(slot_row(f, slot), slot_column(f, slot) - 1, 1, slot_cells, 2, 0,
+                 color_data.menu_highlight_color);
+        key = my_getch_at(slot_row(f, slot), slot_column(f, slot) + typed);
+        if (is_critical(key)) {
+            break;
+        }
+        switch (key) {
+        case keys::up:
+        case keys::grey_up:
+        case keys::left:
+        case keys::grey_left: {
+            const int step = (key == keys::up || key == keys::grey_up) ? 2 : 1;
+            selected = selected - step < 1 ? 1 : selected - step;
+            if (selected < first) {
+                first = first - 2 < 1 ? 1 : first - 2;
+            }
+            typed = 0;
+            break;
+        }
+        case keys::down:
+        case keys::grey_down:
+        case keys::right:
+        case keys::grey_right: {
+            const int step = (key == keys::down || key == keys::grey_down) ? 2 : 1;
+            selected = selected + step > f->count ? f->count : selected + step;
+            if (selected - first > 2 * rows - 1) {
+                first += 2;
+            }
+            typed = 0;
+            break;
+        }
+        case keys::home:
+        case keys::grey_home:
+            selected = first = 1;
+            typed = 0;
+            break;
+        case keys::end:
+        case keys::grey_end:
+            selected = f->count;
+            first = make_odd(f->count - page);
+            typed = 0;
+            break;
+        case keys::pgup:
+        case keys::grey_pgup:
+            first = first - page < 1 ? 1 : first - page;
+            selected = selected - page < 1 ? 1 : selected - page;
+            typed = 0;
+            break;
+        case keys::pgdn:
+        case keys::grey_pgdn: {
+            int next = first + page;
+            if (next > f->count - page) {
+                next = f->count - page;
+            }
+            first = make_odd(next);
+            selected = selected + page > f->count ? f->count : selected + page;
+            typed = 0;
+            break;
+        }
+        default:
+            if (my_isprint(key) && typed < typed_max) {
+                f->typed[typed] = toasc(key);
+                f->typed[typed + 1] = '\0';
+                const int match = find_prefix(f->typed, f->names, f->count);
+                if (match > 0) {
+                    selected = match;
+                    ++typed;
+                    if (selected < first || selected - first > page) {
+                        first = make_odd(selected - page);
+                    }
+                }
+                f->typed[typed] = '\0';
+            }
+            break;
+        }
+        f->typed[typed] = '\0';
+    }
+    *f->start = first;
+    *f->element_selected = selected;
+    put_frame_attribute(f, color_data.not_select_color);
+    put_scroll(f, color_data.not_select_color);
+    put_flist(f);
+    return key;
+}
+
+void remove_flist(flist_handle *f)
+{
+    if (f == nullptr) {
+        return;
+    }
+    remove_window(f->win);
+    std::free(f->typed);
+    std::free(f);
+}

@@ -1,0 +1,452 @@
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/critical.h"
+
+namespace platform
+{
+
+namespace
+{
+
+bool same_letter(char a, char b)
+{
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+}
+
+// One part (name or extension) against its pattern part.
+bool match_part(std::string_view pattern, std::string_view text)
+{
+    if (pattern.empty()) {
+        return text.empty();
+    }
+    const char p = pattern.front();
+    if (p == '*') {
+        for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+            if (match_part(pattern.substr(1), text.substr(skip))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (p == '?') {
+        return match_part(pattern.substr(1), text.empty() ? text : text.substr(1));
+    }
+    return !text.empty() && same_letter(p, text.front()) &&
+           match_part(pattern.substr(1), text.substr(1));
+}
+
+void split_at_last_dot(std::string_view text, std::string_view &name, std::string_view &ext)
+{
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) {
+        name = text;
+        ext = {};
+    } else {
+        name = text.substr(0, dot);
+        ext = text.substr(dot + 1);
+    }
+}
+
+struct dir_closer {
+    void operator()(DIR *d) const { closedir(d); }
+};
+
+struct fd_holder {
+    int fd = -1;
+    ~fd_holder()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+std::string directory_of(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+bool is_root(const std::string &dir)
+{
+    struct stat here = {};
+    struct stat root = {};
+    return stat(dir.c_str(), &here) == 0 && stat("/", &root) == 0 && here.st_dev == root.st_dev &&
+           here.st_ino == root.st_ino;
+}
+
+// Collects the matching entries of an open directory; false with errno set when reading it
+// failed.
+bool collect(DIR *d, const std::string &dir, std::string_view pattern, int attributes, bool root,
+             std::vector<find_entry> &matches)
+{
+    const std::string prefix = dir == "/" ? "/" : dir + "/";
+    for (;;) {
+        errno = 0;
+        const dirent *e = readdir(d);
+        if (e == nullptr) {
+            return errno == 0;
+        }
+        const std::string name = e->d_name;
+        const bool dots = name == "." || name == "..";
+        if (dots && root) {
+            continue;
+        }
+        if (!dos_wildcard_match(pattern, name)) {
+            continue;
+        }
+        const std::string full = prefix + name;
+        struct stat st = {};
+        if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) {
+            continue; // vanished while listed
+        }
+        find_entry entry;
+        entry.name = name;
+        if (S_ISDIR(st.st_mode)) {
+            entry.attributes |= dos_attr::directory;
+        } else if (!S_ISREG(st.st_mode)) {
+            entry.attributes |= dos_attr::system; // devices, sockets, pipes, dangling links
+        }
+        if (!dots && name[0] == '.') {
+            entry.attributes |= dos_attr::hidden;
+        }
+        if (access(full.c_str(), W_OK) != 0) {
+            entry.attributes |= dos_attr::read_only;
+        }
+        const int special = dos_attr::hidden | dos_attr::system | dos_attr::directory;
+        if ((entry.attributes & special & ~attributes) != 0) {
+            continue;
+        }
+        entry.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+        entry.modified = st.st_mtime;
+        matches.push_back(std::move(entry));
+    }
+}
+
+} // namespace
+
+bool has_wildcards(std::string_view text)
+{
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name)
+{
+    std::string_view pattern_name, pattern_ext, name_name, name_ext;
+    split_at_last_dot(pattern, pattern_name, pattern_ext);
+    split_at_last_dot(name, name_name, name_ext);
+    return match_part(pattern_name, name_name) && match_part(pattern_ext, name_ext);
+}
+
+int find_files(const std::string &spec, int attributes, std::vector<find_entry> &matches)
+{
+    matches.clear();
+    const std::size_t slash = spec.rfind('/');
+    const std::string dir = directory_of(spec);
+    const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+    int result = dos_error::none;
+    const bool listed = with_critical_retry(false, [&] {
+        matches.clear();
+        std::unique_ptr<DIR, dir_closer> d(opendir(dir.c_str()));
+        if (!d) {
+            const int err = errno;
+            if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP) {
+                result = dos_error::path_not_found;
+                return true;
+            }
+            if (err == EACCES || err == EPERM) {
+                result = dos_error::access_denied;
+                return true;
+            }
+            errno = err;
+            return false;
+        }
+        if (!collect(d.get(), dir, pattern, attributes, is_root(dir), matches)) {
+            return false;
+        }
+        result = matches.empty() ? dos_error::no_more_files : dos_error::none;
+        return true;
+    });
+    if (!listed) {
+        // A device failure the user chose not to retry: the directory cannot be read.
+        matches.clear();
+        result = dos_error::access_denied;
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const find_entry &a, const find_entry &b) {
+        const int folded = strcasecmp(a.name.c_str(), b.name.c_str());
+        return folded != 0 ? folded < 0 : a.name < b.name;
+    });
+    return result;
+}
+
+int find_first(const std::string &spec, int attributes, find_entry &first)
+{
+    std::vector<find_entry> matches;
+    const int result = find_files(spec, attributes, matches);
+    if (result == dos_error::none) {
+        first = matches.front();
+    }
+    return result;
+}
+
+bool file_exists(const char *name)
+{
+    bool found = false;
+    with_critical_retry(false, [&] {
+        if (access(name, F_OK) == 0) {
+            found = true;
+            return true;
+        }
+        return errno != EIO && errno != ENXIO && errno != ENODEV;
+    });
+    return found;
+}
+
+bool is_dir(const char *name)
+{
+    bool dir = false;
+    with_critical_retry(false, [&] {
+        struct stat st = {};
+        if (stat(name, &st) == 0) {
+            dir = S_ISDIR(st.st_mode);
+            return true;
+        }
+        return errno != EIO;
+    });
+    return dir;
+}
+
+std::string current_directory()
+{
+    std::string dir;
+    std::vector<char> buffer(PATH_MAX + 1);
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return dir;
+    }
+    dir = buffer.data();
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+std::optional<std::uint64_t> free_bytes(const std::string &path)
+{
+    std::optional<std::uint64_t> result;
+    with_critical_retry(false, [&] {
+        struct statvfs sv = {};
+        if (statvfs(path.empty() ? "." : path.c_str(), &sv) == 0) {
+            result = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+            return true;
+        }
+        return errno != EIO;
+    });
+    return result;
+}
+
+bool read_file(const char *name, std::string &text, std::size_t limit)
+{
+    return with_critical_retry(false, [&] {
+        text.clear();
+        fd_holder file;
+        // Non-blocking, so that a pipe named by mistake cannot hang the program.
+        file.fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (file.fd < 0) {
+            return false;
+        }
+        struct stat st = {};
+        if (fstat(file.fd, &st) != 0) {
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            // Answered as an ordinary failure: nothing the user can retry.
+            errno = EINVAL;
+            return false;
+        }
+        char block[8192];
+        while (text.size() < limit) {
+            const std::size_t want = std::min(sizeof block, limit - text.size());
+            const ssize_t got = read(file.fd, block, want);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            if (got == 0) {
+                break;
+            }
+            text.append(block, static_cast<std::size_t>(got));
+        }
+        return true;
+    });
+}
+
+bool can_save(const char *name)
+{
+    const std::size_t length = std::strlen(name);
+    if (length == 0 || name[length - 1] == '/') {
+        errno = length == 0 ? ENOENT : EISDIR;
+        return false;
+    }
+    return with_critical_retry(true, [&] {
+        struct stat st = {};
+        if (stat(name, &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                errno = EISDIR;
+                return false;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                errno = EINVAL; // a device or a pipe is never replaced
+                return false;
+            }
+            if (access(name, W_OK) != 0) {
+                return false;
+            }
+        } else if (errno != ENOENT) {
+            return false;
+        }
+        const std::string dir = directory_of(name);
+        if (!is_dir(dir.c_str())) {
+            errno = ENOENT;
+            return false;
+        }
+        return access(dir.c_str(), W_OK | X_OK) == 0;
+    });
+}
+
+namespace
+{
+
+// Writes all of data to fd.
+bool write_all(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t put = write(fd, data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+// The file a save replaces: the target of a symbolic link, else the name itself.
+std::string file_to_replace(const char *name)
+{
+    struct stat st = {};
+    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> real(realpath(name, nullptr), &std::free);
+        if (real) {
+            return real.get();
+        }
+    }
+    return name;
+}
+
+bool save_once(const std::string &target, std::string_view data)
+{
+    struct stat old = {};
+    const bool existed = stat(target.c_str(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (existed && !S_ISREG(old.st_mode)) {
+        errno = EINVAL; // a device or a pipe is never replaced
+        return false;
+    }
+    if (existed && access(target.c_str(), W_OK) != 0) {
+        return false; // a read-only file is not replaced
+    }
+    const std::string dir = directory_of(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Beside the target, hidden, and short enough for any name the target may have.
+    const std::string stem = (dir == "/" ? "/" : dir + "/") + "." + base.substr(0, 200) + ".tmp";
+    std::string temp;
+    fd_holder file;
+    for (int attempt = 0; file.fd < 0; ++attempt) {
+        temp = stem + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        file.fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && (errno != EEXIST || attempt > 100)) {
+            return false;
+        }
+    }
+    auto fail = [&] {
+        const int err = errno;
+        unlink(temp.c_str());
+        errno = err;
+        return false;
+    };
+    if (existed) {
+        // The owner first (where the user may: root, or a group the user is in), since a change
+        // of owner can clear mode bits; then the old file's permission bits.
+        [[maybe_unused]] const int ignored = fchown(file.fd, old.st_uid, old.st_gid);
+        if (fchmod(file.fd, old.st_mode & 07777) != 0) {
+            return fail();
+        }
+    }
+    if (!write_all(file.fd, data) || fsync(file.fd) != 0) {
+        return fail();
+    }
+    const int fd = file.fd;
+    file.fd = -1;
+    if (close(fd) != 0) {
+        return fail();
+    }
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        return fail();
+    }
+    // The rename itself reaches the disk with the directory.
+    fd_holder directory;
+    directory.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory.fd >= 0) {
+        fsync(directory.fd);
+    }
+    return true;
+}
+
+} // namespace
+
+bool save_atomic(const char *name, std::string_view data)
+{
+    const std::size_t length = std::strlen(name);
+    if (length == 0 || name[length - 1] == '/') {
+        errno = length == 0 ? ENOENT : EISDIR;
+        return false;
+    }
+    const std::string target = file_to_replace(name);
+    return with_critical_retry(true, [&] { return save_once(target, data); });
+}
+
+} // namespace platform

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/eep.h"
+#include "files/ewd.h"
+
+namespace
+{
+
+std::vector<std::string> split_crlf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(from));
+            break;
+        }
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+eep random_image(unsigned seed)
+{
+    eep image;
+    std::mt19937 gen(seed);
+    u8 *bytes = image_bytes(image);
+    for (std::size_t k = 0; k < eeprom_size; ++k) {
+        bytes[k] = static_cast<u8>(gen());
+    }
+    return image;
+}
+
+// Replaces every CR LF with LF.
+std::string lf_only(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The header and the first `data_lines` data lines of the text.
+std::string first_lines(const std::string &text, int data_lines)
+{
+    std::size_t at = 0;
+    for (int k = 0; k <= data_lines; ++k) {
+        at = text.find("\r\n", at) + 2;
+    }
+    return text.substr(0, at);
+}
+
+TEST(files_ewd_test, blank_image_text)
+{
+    data_init();
+    const std::string text = ewd_text(EEPROM);
+    EXPECT_EQ(text.size(), 10016u);
+    EXPECT_EQ(text.size(), ewd_file_size);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 257);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 257);
+    const auto lines = split_crlf(text);
+    ASSERT_EQ(lines.size(), 257u);
+    EXPECT_EQ(lines[0], "GW418:EEPROM(24LC32/Microchip)");
+    EXPECT_EQ(lines[1], "0000:FF0000000000FFFF42414E4B31FFFFFF");
+    EXPECT_EQ(lines[5], "0040:558103030100FFFF0303030303FFFFFF");
+    EXPECT_EQ(lines[213], "0D40:AA" + std::string(30, 'F'));
+    EXPECT_EQ(lines[256].substr(0, 5), "0FF0:");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].size(), 37u) << k;
+    }
+}
+
+TEST(files_ewd_test, any_image_round_trips)
+{
+    for (unsigned seed : {1u, 2u, 417u}) {
+        const eep image = random_image(seed);
+        const std::string text = ewd_text(image);
+        EXPECT_EQ(text.size(), ewd_file_size);
+        eep back = random_image(seed + 100);
+        ASSERT_TRUE(parse_ewd(text, back));
+        EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0) << seed;
+    }
+}
+
+TEST(files_ewd_test, htoi_and_hi2)
+{
+    struct {
+        const char *text;
+        unsigned int value;
+    } cases[] = {{"", 0},
+                 {"0", 0},
+                 {"A", 0x0A},
+                 {"a", 0x0A},
+                 {"1G", 0x10},
+                 {"G", 0},
+                 {"ff", 0xFF},
+                 {"0FF0", 0x0FF0},
+                 {"7\n", 0x70},
+                 {"1:", 0x10},
+                 {"DeadBeef", 0xDEADBEEF},
+                 {"12 3", 0x120}};
+    for (auto c : cases) {
+        EXPECT_EQ(htoi(c.text), c.value) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(hi2("0010:FF", 4), 0x10u);
+    EXPECT_EQ(hi2("ABCD", 2), 0xABu);
+    EXPECT_EQ(hi2("A", 2), 0x0Au); // the copy ends with the string
+    EXPECT_EQ(hi2("F", 0), 0u);
+    // At most 19 characters are copied: the 20th digit never counts.
+    EXPECT_EQ(hi2("00000000000000000001", 20), 0u);
+    EXPECT_EQ(hi2("0000000000000000001", 19), 1u);
+}
+
+TEST(files_ewd_test, reader_accepts_lower_case_lf_only_and_any_header)
+{
+    const eep image = random_image(7);
+    const std::string text = ewd_text(image);
+    const std::size_t header_end = text.find("\r\n") + 2;
+    std::string lower = text.substr(header_end);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"upper", text},
+        {"lower-case hex", std::string(ewd_header) + "\r\n" + lower},
+        {"lf only", lf_only(text)},
+        {"empty header", "\r\n" + text.substr(header_end)},
+        {"other header", "anything at all: 0000:\n" + text.substr(header_end)},
+        {"long header", std::string(300, 'x') + "\r\n" + text.substr(header_end)},
+        {"no final line end", text.substr(0, text.size() - 2)},
+        {"text after the last line", text + "garbage\r\nmore\r\n"},
+    };
+    for (const auto &c : cases) {
+        eep back = random_image(99);
+        EXPECT_TRUE(parse_ewd(c.text, back)) << c.what;
+        EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0) << c.what;
+    }
+}
+
+TEST(files_ewd_test, format_errors_stop_after_the_good_lines)
+{
+    const eep image = random_image(11);
+    const std::string text = ewd_text(image);
+    std::string third_out_of_sequence = text;
+    // Line 3 (the second data line) holds address 0010; give it 0020.
+    const std::size_t line3 = text.find("\r\n0010:") + 2;
+    third_out_of_sequence.replace(line3, 4, "0020");
+    std::string no_colon = text;
+    const std::size_t line5 = text.find("\r\n0030:") + 2;
+    no_colon[line5 + 4] = ';';
+    std::string bad_address_digit = text;
+    bad_address_digit[text.find("\r\n0010:") + 2 + 2] = 'x'; // "00x0" reads as 0
+    struct {
+        const char *what;
+        std::string text;
+        std::size_t bytes_stored;
+    } cases[] = {
+        {"address out of sequence", third_out_of_sequence, 16},
+        {"missing colon", no_colon, 48},
+        {"address not hex", bad_address_digit, 16},
+        {"100 data lines", first_lines(text, 100), 1600},
+        {"255 data lines", first_lines(text, 255), 4080},
+        {"header only", first_lines(text, 0), 0},
+        {"empty file", "", 0},
+    };
+    const eep before = random_image(12);
+    for (const auto &c : cases) {
+        eep back = before;
+        EXPECT_FALSE(parse_ewd(c.text, back)) << c.what;
+        EXPECT_EQ(std::memcmp(&back, &image, c.bytes_stored), 0) << c.what;
+        EXPECT_EQ(std::memcmp(image_bytes(back) + c.bytes_stored,
+                              image_bytes(before) + c.bytes_stored, eeprom_size - c.bytes_stored),
+                  0)
+            << c.what;
+    }
+}
+
+TEST(files_ewd_test, data_pairs_are_not_examined)
+{
+    data_init();
+    std::string text = ewd_text(EEPROM);
+    const std::size_t line2 = text.find("\r\n") + 2;
+    // "0000:" then pairs: "1G" is 0x10, "G1" is 0; a line cut after one digit of its 3rd pair
+    // gives that digit times 16 and the pairs past its end read as 0.
+    text.replace(line2, 37, "0000:1GG17");
+    eep back;
+    std::memset(&back, 0xEE, sizeof back);
+    ASSERT_TRUE(parse_ewd(text, back));
+    const u8 *bytes = image_bytes(back);
+    EXPECT_EQ(bytes[0], 0x10);
+    EXPECT_EQ(bytes[1], 0x00);
+    EXPECT_EQ(bytes[2], 0x70);
+    for (int k = 3; k < 16; ++k) {
+        EXPECT_EQ(bytes[k], 0x00) << k;
+    }
+    EXPECT_EQ(std::memcmp(bytes + 16, image_bytes(EEPROM) + 16, eeprom_size - 16), 0);
+}
+
+} // namespace

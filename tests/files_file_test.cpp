@@ -1,0 +1,526 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/eep.h"
+#include "files/ewd.h"
+#include "files/file.h"
+#include "kit/base.h"
+#include "platform/critical.h"
+#include "platform/fs.h"
+#include "support/screen_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A fresh directory that is the current directory while the object lives.
+class temp_cwd
+{
+  public:
+    temp_cwd()
+    {
+        char name[] = "/tmp/rq417-files-XXXXXX";
+        dir = mkdtemp(name);
+        old = fs::current_path();
+        fs::current_path(dir);
+    }
+    ~temp_cwd()
+    {
+        fs::current_path(old);
+        fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+
+    std::string dir;
+
+  private:
+    fs::path old;
+};
+
+std::string read_all(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_all(const std::string &name, const std::string &text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An image that ch_init leaves as it is, different from the blank one.
+eep settled_image(u8 marker)
+{
+    data_init();
+    EEPROM.dum11[5] = marker;
+    EEPROM.DIALER[3].COM[0] = marker;
+    ch_init();
+    return EEPROM;
+}
+
+bool same(const eep &a, const eep &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The file size limit makes every write past it fail (EFBIG), as a full disk would, without
+// needing one.
+class file_size_limit
+{
+  public:
+    explicit file_size_limit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit now = old;
+        now.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~file_size_limit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+
+  private:
+    rlimit old{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST(files_fs_test, dos_wildcards_ignore_case)
+{
+    struct {
+        const char *pattern;
+        const char *name;
+        bool match;
+    } cases[] = {
+        {"*.*", "radio", true},
+        {"*.*", "radio.ewd", true},
+        {"*.*", ".hidden", true},
+        {"A*.*", "a", true},
+        {"A*.*", "A.B", true},
+        {"A*.*", "ba", false},
+        {"*.EWD", "radio.ewd", true},
+        {"*.ewd", "RADIO.EWD", true},
+        {"*.EWD", "radio.ewd.bak", false},
+        {"*", "readme", true},
+        {"*", "radio.ewd", false},
+        {"?", "a", true},
+        {"?", "ab", false},
+        {"FILE?.*", "file.txt", true},
+        {"FILE?.*", "file12.txt", false},
+        {"GW418.EWD", "gw418.ewd", true},
+        {"GW418", "GW418.EWD", false},
+        {"*.gz", "a.tar.gz", true},
+        {"a*b.*", "axxb.c", true},
+        {"a*b.*", "axxc.c", false},
+        {"foo.", "foo", true},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(platform::dos_wildcard_match(c.pattern, c.name), c.match)
+            << c.pattern << " / " << c.name;
+    }
+}
+
+TEST(files_fs_test, find_files_attributes_order_and_missing_paths)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("b.ewd"), "x");
+    write_all(tmp.path("A.EWD"), "xy");
+    write_all(tmp.path(".hidden.ewd"), "");
+    fs::create_directory(tmp.path("sub"));
+    fs::create_directory(tmp.path("empty"));
+    using namespace platform;
+    std::vector<find_entry> found;
+    ASSERT_EQ(find_files(tmp.path("*.ewd"), dos_attr::read_only | dos_attr::archive, found),
+              dos_error::none);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "A.EWD"); // sorted, case ignored
+    EXPECT_EQ(found[0].size, 2);
+    EXPECT_EQ(found[1].name, "b.ewd");
+
+    ASSERT_EQ(find_files(tmp.path("*.*"), dos_attr::hidden | dos_attr::directory, found),
+              dos_error::none);
+    std::vector<std::string> names;
+    for (const auto &e : found) {
+        names.push_back(e.name);
+    }
+    const std::vector<std::string> expected = {".",     "..",    ".hidden.ewd", "A.EWD",
+                                               "b.ewd", "empty", "sub"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(found[2].attributes & dos_attr::hidden, dos_attr::hidden);
+    EXPECT_EQ(found[1].attributes & (dos_attr::hidden | dos_attr::directory), dos_attr::directory);
+    EXPECT_EQ(found[6].attributes & dos_attr::directory, dos_attr::directory);
+
+    // An empty directory is not a missing one.
+    EXPECT_EQ(find_files(tmp.path("empty/*.*"), 0, found), dos_error::no_more_files);
+    EXPECT_EQ(find_files(tmp.path("missing/*.*"), 0, found), dos_error::path_not_found);
+    EXPECT_EQ(find_files(tmp.path("b.ewd/*.*"), 0, found), dos_error::path_not_found);
+    // The root has no parent entry.
+    ASSERT_EQ(find_files("/*.*", dos_attr::directory, found), dos_error::none);
+    for (const auto &e : found) {
+        EXPECT_NE(e.name, "..");
+        EXPECT_NE(e.name, ".");
+    }
+}
+
+TEST(files_fs_test, save_atomic_replaces_and_keeps_permissions_and_links)
+{
+    temp_cwd tmp;
+    const std::string target = tmp.path("radio.ewd");
+    ASSERT_TRUE(platform::save_atomic(target.c_str(), "first"));
+    EXPECT_EQ(read_all(target), "first");
+    chmod(target.c_str(), 0640);
+    ASSERT_TRUE(platform::save_atomic(target.c_str(), "second"));
+    EXPECT_EQ(read_all(target), "second");
+    struct stat st = {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    fs::create_symlink("radio.ewd", tmp.path("link.ewd"));
+    ASSERT_TRUE(platform::save_atomic(tmp.path("link.ewd").c_str(), "third"));
+    EXPECT_TRUE(fs::is_symlink(tmp.path("link.ewd")));
+    EXPECT_EQ(read_all(target), "third");
+    const std::vector<std::string> expected = {"link.ewd", "radio.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected); // no temporary file left
+}
+
+TEST(files_fs_test, failed_saves_leave_the_old_file_and_no_temporary)
+{
+    temp_cwd tmp;
+    const std::string target = tmp.path("radio.ewd");
+    write_all(target, "old contents");
+    {
+        file_size_limit limit(4);
+        errno = 0;
+        EXPECT_FALSE(platform::save_atomic(target.c_str(), std::string(100, 'x')));
+        EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(read_all(target), "old contents");
+    fs::create_directory(tmp.path("dir"));
+    EXPECT_FALSE(platform::save_atomic(tmp.path("dir").c_str(), "x"));
+    EXPECT_FALSE(platform::save_atomic(tmp.path("missing/x.ewd").c_str(), "x"));
+    EXPECT_FALSE(platform::save_atomic("", "x"));
+    const std::vector<std::string> expected = {"dir", "radio.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+    EXPECT_TRUE(fs::is_empty(tmp.path("dir")));
+}
+
+TEST(files_fs_test, can_save_never_empties_a_file)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("keep.ewd"), "keep");
+    fs::create_directory(tmp.path("dir"));
+    EXPECT_TRUE(platform::can_save(tmp.path("keep.ewd").c_str()));
+    EXPECT_EQ(read_all(tmp.path("keep.ewd")), "keep");
+    EXPECT_TRUE(platform::can_save(tmp.path("new.ewd").c_str()));
+    EXPECT_FALSE(fs::exists(tmp.path("new.ewd")));
+    EXPECT_FALSE(platform::can_save(tmp.path("dir").c_str()));
+    EXPECT_FALSE(platform::can_save(tmp.path("missing/new.ewd").c_str()));
+    EXPECT_FALSE(platform::can_save(""));
+}
+
+TEST(files_fs_test, read_file_refuses_directories_and_devices)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("a"), "abcdef");
+    std::string text;
+    ASSERT_TRUE(platform::read_file(tmp.path("a").c_str(), text, 4));
+    EXPECT_EQ(text, "abcd");
+    EXPECT_FALSE(platform::read_file(tmp.dir.c_str(), text, 100));
+    EXPECT_FALSE(platform::read_file("/dev/zero", text, 100));
+    EXPECT_FALSE(platform::read_file(tmp.path("missing").c_str(), text, 100));
+}
+
+int asked = 0;
+int count_and_fail(int, unsigned short)
+{
+    ++asked;
+    return 3;
+}
+
+TEST(files_fs_test, ordinary_failures_ask_the_critical_handler_nothing)
+{
+    temp_cwd tmp;
+    asked = 0;
+    platform::set_critical_handler(count_and_fail);
+    std::string text;
+    EXPECT_FALSE(platform::read_file(tmp.path("missing").c_str(), text, 10));
+    EXPECT_FALSE(platform::save_atomic(tmp.path("missing/x").c_str(), "x"));
+    EXPECT_FALSE(platform::can_save(tmp.path("missing/x").c_str()));
+    std::vector<platform::find_entry> found;
+    EXPECT_EQ(platform::find_files(tmp.path("missing/*.*"), 0, found),
+              platform::dos_error::path_not_found);
+    EXPECT_FALSE(platform::file_exists(tmp.path("missing").c_str()));
+    EXPECT_EQ(asked, 0);
+    platform::set_critical_handler(nullptr);
+}
+
+TEST(files_fs_test, devices_are_never_replaced)
+{
+    // Saving over a device must not swap it for a regular file.
+    EXPECT_FALSE(platform::can_save("/dev/null"));
+    EXPECT_FALSE(platform::save_atomic("/dev/null", "x"));
+    struct stat st = {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(files_fs_test, is_directory_by_stat_and_by_first_match)
+{
+    temp_cwd tmp;
+    fs::create_directory(tmp.path("sub"));
+    write_all(tmp.path("file.ewd"), "");
+    struct {
+        std::string path;
+        int result;
+    } cases[] = {{tmp.dir, 1},
+                 {tmp.path("sub"), 1},
+                 {tmp.path("file.ewd"), 0},
+                 {tmp.path("missing"), 0},
+                 {tmp.path("su?"), 1},
+                 {tmp.path("*.ewd"), 0},
+                 {"sub", 1},
+                 {"file.ewd", 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(is_directory(c.path.c_str()), c.result) << c.path;
+    }
+}
+
+// The commands, on the headless screen.
+class file_command_test : public screen_test
+{
+  protected:
+    void SetUp() override
+    {
+        screen_test::SetUp();
+        std::snprintf(filename, sizeof filename, "%s", "GW418.EWD");
+        std::snprintf(filespec, sizeof filespec, "%s", "*.*");
+        hl().snapshots = &shots;
+    }
+    void TearDown() override
+    {
+        free_history(&filename_history);
+        screen_test::TearDown();
+    }
+    // True when some screen shown while a key was awaited held the text.
+    bool shown(const std::string &text) const
+    {
+        for (const auto &s : shots) {
+            if (s.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> shots;
+    temp_cwd tmp;
+};
+
+TEST_F(file_command_test, open_by_name_takes_a_good_file_whole)
+{
+    const eep wanted = settled_image(0x42);
+    write_all(tmp.path("good.ewd"), ewd_text(wanted));
+    data_init();
+    ch_init();
+    open_file(tmp.path("good.ewd").c_str());
+    EXPECT_TRUE(same(EEPROM, wanted));
+    EXPECT_STREQ(filename, "GW418.EWD"); // Open does not change the current name
+    EXPECT_EQ(hl().keys_read, 0);        // no panel, no message
+}
+
+TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
+{
+    const std::string good = ewd_text(settled_image(0x17));
+    std::string wrong_address = good;
+    wrong_address.replace(wrong_address.find("\r\n0010:") + 2, 4, "0020");
+    std::string no_colon = good;
+    no_colon[no_colon.find("\r\n0030:") + 6] = '-';
+    struct {
+        const char *what;
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {"address out of sequence", wrong_address, " File Data Format Error "},
+        {"missing colon", no_colon, " File Data Format Error "},
+        {"short file", good.substr(0, good.size() / 2), " File Data Format Error "},
+        {"header only", std::string(ewd_header) + "\r\n", " File Data Format Error "},
+        {"missing", "", "File Not Found or Cannot Open File"},
+    };
+    for (const auto &c : cases) {
+        const eep before = settled_image(0x99);
+        const std::string name = tmp.path(std::string("case.ewd"));
+        std::remove(name.c_str());
+        if (std::string(c.what) != "missing") {
+            write_all(name, c.text);
+        }
+        shots.clear();
+        feed({keys::enter}); // acknowledges the error panel
+        open_file(name.c_str());
+        EXPECT_TRUE(same(EEPROM, before)) << c.what;
+        EXPECT_TRUE(shown(c.message)) << c.what;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.what;
+    }
+}
+
+TEST_F(file_command_test, open_runs_ch_init_but_esc_does_not)
+{
+    data_init();
+    EEPROM.BANK1_FLG[0] = 1; // bank 1 is off: ch_init clears the flag
+    feed({keys::esc});
+    open_file(nullptr);
+    EXPECT_EQ(EEPROM.BANK1_FLG[0], 1);
+    EXPECT_TRUE(shown("OPEN FILE"));
+    EXPECT_TRUE(shown(" Tab Next Field  Shift-Tab Previous Field"));
+    feed({keys::enter});
+    open_file(tmp.path("missing.ewd").c_str());
+    EXPECT_EQ(EEPROM.BANK1_FLG[0], 0);
+}
+
+TEST_F(file_command_test, open_through_the_panel)
+{
+    const eep wanted = settled_image(0x55);
+    write_all(tmp.path("Radio.ewd"), ewd_text(wanted));
+    data_init();
+    ch_init();
+    // "radio.ewd" does not exist (the file is Radio.ewd): the name keeps its case.
+    type("radio.ewd");
+    feed({keys::enter, keys::enter});
+    open_file(nullptr);
+    EXPECT_TRUE(shown("File Not Found or Cannot Open File"));
+    shots.clear();
+    type("Radio.ewd");
+    feed({keys::enter});
+    open_file(nullptr);
+    EXPECT_TRUE(same(EEPROM, wanted));
+    EXPECT_STREQ(filename, "GW418.EWD");
+    ASSERT_GE(filename_history.count, 1);
+    EXPECT_STREQ(filename_history.list[0], "Radio.ewd");
+}
+
+TEST_F(file_command_test, save_after_start_and_the_overwrite_question)
+{
+    const eep first = settled_image(0x01);
+    save_file();
+    EXPECT_EQ(hl().keys_read, 0); // no file yet: no question
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(first));
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")).size(), 10016u);
+
+    settled_image(0x02);
+    type("n");
+    save_file();
+    EXPECT_TRUE(shown("File Exists.  Overwrite?"));
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(first));
+
+    const eep second = settled_image(0x03);
+    type("y");
+    save_file();
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(second));
+    EXPECT_EQ(hl().keys_left(), 0u);
+}
+
+TEST_F(file_command_test, save_as_keeps_the_typed_case_and_becomes_the_current_name)
+{
+    const eep image = settled_image(0x21);
+    type("radio.ewd");
+    feed({keys::enter});
+    saveas_file();
+    EXPECT_STREQ(filename, "radio.ewd");
+    EXPECT_EQ(read_all(tmp.path("radio.ewd")), ewd_text(image));
+    EXPECT_FALSE(fs::exists(tmp.path("RADIO.EWD")));
+    EXPECT_TRUE(shown("SAVE FILE AS"));
+    // Save now writes there, asking first.
+    const eep next = settled_image(0x22);
+    type("y");
+    save_file();
+    EXPECT_EQ(read_all(tmp.path("radio.ewd")), ewd_text(next));
+}
+
+TEST_F(file_command_test, save_as_refusals_change_nothing)
+{
+    fs::create_directory(tmp.path("dir"));
+    write_all(tmp.path("old.ewd"), "old file");
+    settled_image(0x31);
+    // A directory: no question, the message, the names unchanged.
+    type(tmp.path("dir"));
+    feed({keys::enter, keys::enter});
+    saveas_file();
+    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_FALSE(shown("File Exists.  Overwrite?"));
+    EXPECT_STREQ(filename, "GW418.EWD");
+    // "No" to the question: nothing written.
+    shots.clear();
+    type("old.ewd");
+    feed({keys::enter});
+    type("n");
+    saveas_file();
+    EXPECT_TRUE(shown("File Exists.  Overwrite?"));
+    EXPECT_EQ(read_all(tmp.path("old.ewd")), "old file");
+    EXPECT_STREQ(filename, "GW418.EWD");
+    // Cancelled: nothing at all.
+    feed({keys::esc});
+    saveas_file();
+    EXPECT_STREQ(filename, "GW418.EWD");
+    EXPECT_EQ(hl().keys_left(), 0u);
+    const std::vector<std::string> expected = {"dir", "old.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST_F(file_command_test, a_failed_save_keeps_the_old_file)
+{
+    write_all(tmp.path("GW418.EWD"), "the old file");
+    settled_image(0x41);
+    type("y");
+    feed({keys::enter}); // the error panel
+    {
+        file_size_limit limit(100);
+        save_file();
+    }
+    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), "the old file");
+    const std::vector<std::string> expected = {"GW418.EWD"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST_F(file_command_test, an_existing_file_keeps_its_permissions)
+{
+    write_all(tmp.path("GW418.EWD"), "old");
+    chmod(tmp.path("GW418.EWD").c_str(), 0604);
+    const eep image = settled_image(0x51);
+    type("y");
+    save_file();
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(image));
+    struct stat st = {};
+    ASSERT_EQ(stat(tmp.path("GW418.EWD").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+} // namespace
