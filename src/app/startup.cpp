@@ -115,7 +115,13 @@ options parse_options(int argc, char **argv)
             } else if (name == "--com2") {
                 platform::set_com_device(2, value);
             } else {
-                platform::set_trace_file(value);
+                std::string error;
+                if (!platform::set_trace_file(value, &error)) {
+                    std::fprintf(stderr, "rq417: %s\n", error.c_str());
+                    o.done = true;
+                    o.status = 1;
+                    return o;
+                }
             }
         } else {
             std::fprintf(stderr, "rq417: unknown option %s (try --help)\n", arg.c_str());
