@@ -20,6 +20,10 @@ std::uint16_t headless_backend::read_key()
     if (snapshots) {
         snapshots->push_back(dump_text());
     }
+    if (record_frames) {
+        const screen_element *c = video_memory();
+        frames.push_back({std::vector<screen_element>(c, c + screen_rows * screen_cols), cursor()});
+    }
     std::uint16_t key = script.front();
     script.pop_front();
     ++keys_read;
@@ -41,6 +45,15 @@ void headless_backend::type(const std::string &text)
     for (char c : text) {
         script.push_back(key_of_char(c));
     }
+}
+
+std::string frame::text(int row, int col, int len) const
+{
+    std::string out;
+    for (int i = 0; i < len && col + i < screen_cols; ++i) {
+        out += cp437_glyph(cells[row * screen_cols + col + i].ch);
+    }
+    return out;
 }
 
 std::string text_at(int row, int col, int len)

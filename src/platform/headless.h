@@ -15,6 +15,15 @@ namespace platform {
 
 struct script_exhausted {};
 
+// The screen and cursor as they stood when a key was read.
+struct frame {
+    std::vector<screen_element> cells;
+    cursor_state cursor;
+    // Text of `len` cells from (row, col) as UTF-8.
+    std::string text(int row, int col, int len) const;
+    unsigned char attr(int row, int col) const { return cells[row * screen_cols + col].attr; }
+};
+
 class headless_backend : public backend {
   public:
     void present(const screen_element *cells, const cursor_state &cursor) override;
@@ -30,8 +39,11 @@ class headless_backend : public backend {
     // Typed text: every character as its key code.
     void type(const std::string &text);
     std::size_t keys_left() const { return script.size(); }
-    // Called before each key is handed out (after the present), with the key about to go.
+    // When set, the screen text is kept here before each key is handed out.
     std::vector<std::string> *snapshots = nullptr;
+    // When true, every key read keeps a frame of the screen and cursor.
+    bool record_frames = false;
+    std::vector<frame> frames;
 
     bool colours = true;
     bool shut = false;
