@@ -1,5 +1,3 @@
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "kit/button.h"
@@ -8,31 +6,7 @@
 
 namespace {
 
-// A headless backend that lets the test look at the screen while a key is awaited.
-struct probe_backend : platform::headless_backend {
-    std::function<void()> on_read;
-    std::uint16_t read_key() override
-    {
-        if (on_read && keys_left() > 0) {
-            on_read();
-        }
-        return headless_backend::read_key();
-    }
-};
-
-class button_test : public screen_test
-{
-  protected:
-    void SetUp() override
-    {
-        screen_test::SetUp();
-        auto b = std::make_unique<probe_backend>();
-        probe = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
-    }
-    probe_backend *probe = nullptr;
-};
+class button_test : public screen_test {};
 
 TEST_F(button_test, released_button_face_and_shadow)
 {
@@ -88,7 +62,7 @@ TEST_F(button_test, focus_shows_the_label_highlighted_with_the_cursor_on_it)
     dialog_handle *d = create_dialog(4, 10, 8, 30, "", list, 1);
     button_handle *b = create_button(d, 3, 5, "OK|<ENTER>|");
     bool checked = false;
-    probe->on_read = [&] {
+    hl().on_read = [&] {
         for (int c = 15; c <= 23; ++c) {
             EXPECT_EQ(attr(7, c), color_data.menu_highlight_color) << c;
         }

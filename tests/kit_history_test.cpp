@@ -1,42 +1,16 @@
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/history.h"
 #include "kit/misc.h"
-#include "platform/cp437.h"
 #include "support/screen_fixture.h"
 
 namespace
 {
 
-// The screen as it stood when a key was read.
-struct frame {
-    std::vector<screen_element> cells;
-
-    std::string text(int row, int col, int len) const
-    {
-        std::string out;
-        for (int i = 0; i < len; ++i) {
-            out += platform::cp437_glyph(cells[row * 80 + col + i].ch);
-        }
-        return out;
-    }
-    unsigned char attr(int row, int col) const { return cells[row * 80 + col].attr; }
-};
-
-class recording_backend : public platform::headless_backend
-{
-  public:
-    std::uint16_t read_key() override
-    {
-        const screen_element *c = platform::video_memory();
-        frames.push_back({std::vector<screen_element>(c, c + 25 * 80)});
-        return headless_backend::read_key();
-    }
-    std::vector<frame> frames;
-};
+// The screen as it stood when each key was read.
+using platform::frame;
 
 std::string repeat(const char *glyph, int n)
 {
@@ -89,17 +63,13 @@ class history_panel_test : public screen_test
     void SetUp() override
     {
         screen_test::SetUp();
-        auto b = std::make_unique<recording_backend>();
-        recorder = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
+        hl().record_frames = true;
     }
     void TearDown() override
     {
         free_history(&history);
         screen_test::TearDown();
     }
-    recording_backend *recorder = nullptr;
     _history_data history{};
 };
 
@@ -114,8 +84,8 @@ TEST_F(history_panel_test, panel_layout_for_a_short_history)
     EXPECT_EQ(history_panel(buffer, 20, &history), 0);
     EXPECT_STREQ(buffer, "KEEP");
     EXPECT_EQ(cells(), before);
-    ASSERT_EQ(recorder->frames.size(), 1u);
-    const frame &f = recorder->frames[0];
+    ASSERT_EQ(hl().frames.size(), 1u);
+    const frame &f = hl().frames[0];
     // Width 32 and two rows: a dialog of 7 rows by 35 columns at row 8, column 21, the list
     // 33 columns wide inside it, the buttons on dialog row 4.
     EXPECT_EQ(f.text(8, 21, 35), "┌" + repeat("─", 13) + "HISTORY" + repeat("─", 13) + "╖");
@@ -187,9 +157,9 @@ TEST_F(history_panel_test, empty_history_offers_none_available)
     feed({keys::down, keys::enter});
     EXPECT_EQ(history_panel(buffer, 20, &history), 0);
     EXPECT_STREQ(buffer, "KEEP");
-    ASSERT_EQ(recorder->frames.size(), 2u);
+    ASSERT_EQ(hl().frames.size(), 2u);
     // One row: a dialog of 6 rows by 35 columns at row 8, column 21.
-    const frame &f = recorder->frames[1];
+    const frame &f = hl().frames[1];
     EXPECT_EQ(f.text(9, 21, 35), "││(none available)" + repeat(" ", 15) + "│║");
     EXPECT_EQ(f.attr(9, 23), color_data.menu_highlight_color);
     EXPECT_EQ(f.text(11, 22, 9), "OK<ENTER>");
@@ -207,7 +177,7 @@ TEST_F(history_panel_test, width_and_rows_are_limited)
     EXPECT_EQ(std::string(buffer), std::string(70, 'x') + "0"); // the oldest
     // Width 66 and 14 rows: 19 rows by 69 columns at row 2, column 4; the list text is cut
     // to 65 columns.
-    const frame &f = recorder->frames[0];
+    const frame &f = hl().frames[0];
     EXPECT_EQ(f.text(2, 4, 1), "┌");
     EXPECT_EQ(f.text(2, 72, 1), "╖");
     EXPECT_EQ(f.text(20, 72, 1), "╝");

@@ -1,43 +1,16 @@
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/list.h"
 #include "kit/misc.h"
 #include "kit/xlist.h"
-#include "platform/cp437.h"
 #include "support/screen_fixture.h"
 
 namespace
 {
 
-// The screen and cursor as they stood when a key was read.
-struct frame {
-    std::vector<screen_element> cells;
-    platform::cursor_state cursor;
-
-    std::string text(int row, int col, int len) const
-    {
-        std::string out;
-        for (int i = 0; i < len; ++i) {
-            out += platform::cp437_glyph(cells[row * 80 + col + i].ch);
-        }
-        return out;
-    }
-    unsigned char attr(int row, int col) const { return cells[row * 80 + col].attr; }
-};
-
-class recording_backend : public platform::headless_backend
-{
-  public:
-    std::uint16_t read_key() override
-    {
-        const screen_element *c = platform::video_memory();
-        frames.push_back({std::vector<screen_element>(c, c + 25 * 80), platform::cursor()});
-        return headless_backend::read_key();
-    }
-    std::vector<frame> frames;
-};
+// The screen and cursor as they stood when each key was read.
+using platform::frame;
 
 constexpr unsigned short panel_keys[] = {keys::tab, keys::esc, keys::enter, keys::f1};
 
@@ -47,10 +20,7 @@ class list_test : public screen_test
     void SetUp() override
     {
         screen_test::SetUp();
-        auto b = std::make_unique<recording_backend>();
-        recorder = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
+        hl().record_frames = true;
         dialog = create_dialog(2, 10, 20, 60, "LIST", panel_keys, 4);
     }
     void TearDown() override
@@ -85,9 +55,8 @@ class list_test : public screen_test
         list = create_list(dialog, 3, 2, rows, width, entries.data(),
                            static_cast<int>(entries.size()), &start, &selected, prefix);
     }
-    const frame &last_frame() const { return recorder->frames.back(); }
+    const frame &last_frame() const { return headless->frames.back(); }
 
-    recording_backend *recorder = nullptr;
     dialog_handle *dialog = nullptr;
     list_handle *list = nullptr;
     std::vector<std::string> names;
@@ -173,7 +142,7 @@ TEST_F(list_test, focus_lights_the_marker_column_the_scroll_bar_and_the_chosen_r
     make_list(9, 12);
     feed({keys::end, keys::tab});
     dialog_list(list);
-    const frame &focused = recorder->frames[0];
+    const frame &focused = hl().frames[0];
     const unsigned char bold = color_data.checkbox_bold_color;
     const unsigned char highlight = color_data.menu_highlight_color;
     EXPECT_EQ(focused.attr(7, 12), highlight); // chosen row: marker and text
@@ -185,7 +154,7 @@ TEST_F(list_test, focus_lights_the_marker_column_the_scroll_bar_and_the_chosen_r
     EXPECT_EQ(focused.attr(5, 23), 0x13);
     EXPECT_EQ(focused.text(7, 23, 1), "▓"); // 3 of 20 on a track of 7: row 6 + 1
     // After End the thumb is on the last track row and the view ends at the last entry.
-    const frame &moved = recorder->frames[1];
+    const frame &moved = hl().frames[1];
     EXPECT_EQ(moved.text(12, 23, 1), "▓");
     EXPECT_EQ(moved.text(13, 12, 8), "►ENTRY20");
     EXPECT_EQ(moved.attr(13, 13), highlight);
@@ -215,9 +184,9 @@ TEST_F(list_test, typing_selects_by_prefix_ignoring_case)
     }
     feed({keys::tab});
     dialog_list(list);
-    ASSERT_EQ(recorder->frames.size(), std::size(steps) + 1);
+    ASSERT_EQ(hl().frames.size(), std::size(steps) + 1);
     for (std::size_t i = 0; i < std::size(steps); ++i) {
-        const frame &f = recorder->frames[i + 1];
+        const frame &f = hl().frames[i + 1];
         EXPECT_EQ(f.cursor.row, 5 + steps[i].selected - steps[i].start) << i;
         EXPECT_EQ(f.cursor.col, 13 + steps[i].cursor_offset) << i;
     }
@@ -245,17 +214,17 @@ TEST_F(list_test, prefix_at_creation_chooses_scrolls_and_places_the_cursor)
     // The first focus starts after the matched letters and carries on from them.
     feed({platform::key_of_char('E'), keys::tab});
     dialog_list(list);
-    ASSERT_EQ(recorder->frames.size(), 2u);
-    EXPECT_EQ(recorder->frames[0].cursor.row, 13);
-    EXPECT_EQ(recorder->frames[0].cursor.col, 13 + 7);
-    EXPECT_EQ(recorder->frames[1].cursor.col, 13 + 8); // "FILE15.E"
+    ASSERT_EQ(hl().frames.size(), 2u);
+    EXPECT_EQ(hl().frames[0].cursor.row, 13);
+    EXPECT_EQ(hl().frames[0].cursor.col, 13 + 7);
+    EXPECT_EQ(hl().frames[1].cursor.col, 13 + 8); // "FILE15.E"
     EXPECT_EQ(selected, 15);
     EXPECT_EQ(list->view_x, 0);
     // The next focus starts a new prefix.
-    recorder->frames.clear();
+    hl().frames.clear();
     feed({platform::key_of_char('F'), keys::tab});
     dialog_list(list);
-    EXPECT_EQ(recorder->frames[0].cursor.col, 13);
+    EXPECT_EQ(hl().frames[0].cursor.col, 13);
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(start, 1);
 }
@@ -268,16 +237,16 @@ TEST_F(list_test, empty_list_says_none_available_and_returns_critical_keys)
     start = 1;
     selected = 0;
     for (unsigned short end_key : {keys::tab, keys::esc, keys::f1, keys::enter}) {
-        recorder->frames.clear();
+        hl().frames.clear();
         feed({keys::down, platform::key_of_char('a'), keys::end, end_key});
         EXPECT_EQ(dialog_list(list), end_key);
         EXPECT_EQ(start, 1);
         EXPECT_EQ(selected, 0);
-        ASSERT_EQ(recorder->frames.size(), 4u);
-        EXPECT_EQ(recorder->frames[2].attr(5, 13), color_data.menu_highlight_color);
-        EXPECT_EQ(recorder->frames[2].text(5, 13, 16), "(none available)");
-        EXPECT_EQ(recorder->frames[2].cursor.row, 5);
-        EXPECT_EQ(recorder->frames[2].cursor.col, 13);
+        ASSERT_EQ(hl().frames.size(), 4u);
+        EXPECT_EQ(hl().frames[2].attr(5, 13), color_data.menu_highlight_color);
+        EXPECT_EQ(hl().frames[2].text(5, 13, 16), "(none available)");
+        EXPECT_EQ(hl().frames[2].cursor.row, 5);
+        EXPECT_EQ(hl().frames[2].cursor.col, 13);
     }
     EXPECT_EQ(attr(5, 13), color_data.checkbox_bold_color);
 }
@@ -297,7 +266,7 @@ TEST_F(list_test, xlist_frame_and_title_light_up_only_while_focused)
     std::string before = cells();
     feed({keys::down, keys::up, keys::esc});
     EXPECT_EQ(dialog_xlist(list), keys::esc);
-    const frame &focused = recorder->frames[0];
+    const frame &focused = hl().frames[0];
     for (int c = 40; c < 55; ++c) {
         EXPECT_EQ(focused.attr(5, c), color_data.checkbox_bold_color) << c;
         EXPECT_EQ(focused.attr(12, c), color_data.checkbox_bold_color) << c;

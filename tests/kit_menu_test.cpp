@@ -1,5 +1,3 @@
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "kit/misc.h"
@@ -7,17 +5,6 @@
 #include "support/screen_fixture.h"
 
 namespace {
-
-struct probe_backend : platform::headless_backend {
-    std::function<void()> on_read;
-    std::uint16_t read_key() override
-    {
-        if (on_read && keys_left() > 0) {
-            on_read();
-        }
-        return headless_backend::read_key();
-    }
-};
 
 constexpr int width = 12;
 
@@ -31,19 +18,7 @@ const menu_handle file_menu[] = {
 };
 constexpr int lines = 5;
 
-class menu_test : public screen_test
-{
-  protected:
-    void SetUp() override
-    {
-        screen_test::SetUp();
-        auto b = std::make_unique<probe_backend>();
-        probe = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
-    }
-    probe_backend *probe = nullptr;
-};
+class menu_test : public screen_test {};
 
 TEST_F(menu_test, drawing_of_lines_key_labels_and_separators)
 {
@@ -113,7 +88,7 @@ TEST_F(menu_test, highlight_bar_and_status_line_follow_the_current_line)
     window_handle *w = create_menu(2, 0, 7, width, file_menu, lines);
     std::vector<int> bar_rows;
     std::vector<std::string> status;
-    probe->on_read = [&] {
+    hl().on_read = [&] {
         for (int r = 3; r <= 7; ++r) {
             if (attr(r, 1) == color_data.menu_highlight_color) {
                 bar_rows.push_back(r);

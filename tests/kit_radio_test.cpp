@@ -1,5 +1,3 @@
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "kit/misc.h"
@@ -7,17 +5,6 @@
 #include "support/screen_fixture.h"
 
 namespace {
-
-struct probe_backend : platform::headless_backend {
-    std::function<void()> on_read;
-    std::uint16_t read_key() override
-    {
-        if (on_read && keys_left() > 0) {
-            on_read();
-        }
-        return headless_backend::read_key();
-    }
-};
 
 const radio_handle two_choices[] = {{1, 1, "|H|igh"}, {2, 1, "|L|ow"}};
 const unsigned short panel_keys[] = {keys::esc, keys::tab, 0x2300 /* Alt-H */};
@@ -28,10 +15,6 @@ class radio_test : public screen_test
     void SetUp() override
     {
         screen_test::SetUp();
-        auto b = std::make_unique<probe_backend>();
-        probe = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
         // The dialog's window puts the set's top-left cell at screen (10, 20).
         dialog = create_dialog(8, 15, 8, 30, "", panel_keys, 3);
     }
@@ -40,7 +23,6 @@ class radio_test : public screen_test
         remove_dialog(dialog);
         screen_test::TearDown();
     }
-    probe_backend *probe = nullptr;
     dialog_handle *dialog = nullptr;
 };
 
@@ -66,7 +48,7 @@ TEST_F(radio_test, focused_choice_and_cursor_on_its_dot)
     int selected = 2;
     radioset_handle *set = create_radioset(dialog, 2, 5, 2, 12, two_choices, 2, &selected);
     bool checked = false;
-    probe->on_read = [&] {
+    hl().on_read = [&] {
         for (int c = 20; c <= 22; ++c) {
             EXPECT_EQ(attr(11, c), color_data.select_color) << c;
             EXPECT_EQ(attr(10, c), color_data.not_select_color) << c;
@@ -129,7 +111,7 @@ TEST_F(radio_test, the_dot_moves_at_once_but_the_variable_only_on_leaving)
     radioset_handle *set = create_radioset(dialog, 2, 5, 2, 12, two_choices, 2, &selected);
     std::vector<std::string> dots;
     std::vector<int> seen;
-    probe->on_read = [&] {
+    hl().on_read = [&] {
         dots.push_back(text(10, 21, 1) + text(11, 21, 1));
         seen.push_back(selected);
     };

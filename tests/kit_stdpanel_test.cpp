@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,17 +12,6 @@
 
 namespace {
 
-struct probe_backend : platform::headless_backend {
-    std::function<void()> on_read;
-    std::uint16_t read_key() override
-    {
-        if (on_read && keys_left() > 0) {
-            on_read();
-        }
-        return headless_backend::read_key();
-    }
-};
-
 constexpr unsigned short key_y = 0x1579;
 constexpr unsigned short key_shift_y = 0x1559;
 constexpr unsigned short key_n = 0x316E;
@@ -34,14 +22,6 @@ constexpr unsigned short key_x = 0x2D78;
 class stdpanel_test : public screen_test
 {
   protected:
-    void SetUp() override
-    {
-        screen_test::SetUp();
-        auto b = std::make_unique<probe_backend>();
-        probe = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
-    }
     // Runs f, which must end the program; returns the exit status (-1 when it returned).
     static int ended_status(const std::function<void()> &f)
     {
@@ -55,7 +35,7 @@ class stdpanel_test : public screen_test
     // Keeps the screen as it is when the first key is awaited.
     void keep_first_screen()
     {
-        probe->on_read = [this] {
+        hl().on_read = [this] {
             if (first_screen.empty()) {
                 first_screen = cells();
                 first_cursor = platform::cursor();
@@ -78,7 +58,6 @@ class stdpanel_test : public screen_test
             first_screen[static_cast<std::size_t>(2 * (r * 80 + c) + 1)]);
     }
 
-    probe_backend *probe = nullptr;
     std::string first_screen;
     platform::cursor_state first_cursor;
 };
@@ -165,7 +144,7 @@ TEST_F(stdpanel_test, confirmation_answers)
 TEST_F(stdpanel_test, confirmation_help_leaves_the_panel_as_it_was)
 {
     std::vector<std::string> screens;
-    probe->on_read = [&] { screens.push_back(cells()); };
+    hl().on_read = [&] { screens.push_back(cells()); };
     feed({keys::f1, keys::esc});
     confirmation_panel(8, "File Exists.  Overwrite?");
     ASSERT_EQ(screens.size(), 2u);
@@ -368,7 +347,7 @@ TEST_F(stdpanel_test, assertion_before_the_kit_started_writes_to_the_console)
 
 TEST_F(stdpanel_test, a_failure_while_the_assertion_box_is_up_reports_on_the_console)
 {
-    probe->on_read = [] { tcua_assertfail("TALMORE SAA/CUA Library", "C\\WINDOW", 9); };
+    hl().on_read = [] { tcua_assertfail("TALMORE SAA/CUA Library", "C\\WINDOW", 9); };
     feed({keys::enter});
     EXPECT_EQ(ended_status([] { tcua_assertfail("TALMORE SAA/CUA Library", "C\\BUTTON", 1); }), 3);
     EXPECT_TRUE(hl().shut);

@@ -1,44 +1,17 @@
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/history.h"
 #include "kit/misc.h"
 #include "kit/string.h"
-#include "platform/cp437.h"
 #include "support/screen_fixture.h"
 
 namespace
 {
 
-// The screen and cursor as they stood when a key was read.
-struct frame {
-    std::vector<screen_element> cells;
-    platform::cursor_state cursor;
-
-    std::string text(int row, int col, int len) const
-    {
-        std::string out;
-        for (int i = 0; i < len; ++i) {
-            out += platform::cp437_glyph(cells[row * 80 + col + i].ch);
-        }
-        return out;
-    }
-    unsigned char attr(int row, int col) const { return cells[row * 80 + col].attr; }
-};
-
-class recording_backend : public platform::headless_backend
-{
-  public:
-    std::uint16_t read_key() override
-    {
-        const screen_element *c = platform::video_memory();
-        frames.push_back({std::vector<screen_element>(c, c + 25 * 80), platform::cursor()});
-        return headless_backend::read_key();
-    }
-    std::vector<frame> frames;
-};
+// The screen and cursor as they stood when each key was read.
+using platform::frame;
 
 constexpr unsigned short panel_keys[] = {keys::tab, keys::esc, keys::enter, keys::f1};
 constexpr unsigned short f5 = 0x3F00;
@@ -53,10 +26,7 @@ class string_test : public screen_test
     void SetUp() override
     {
         screen_test::SetUp();
-        auto b = std::make_unique<recording_backend>();
-        recorder = b.get();
-        headless = b.get();
-        platform::set_backend(std::move(b));
+        hl().record_frames = true;
         dialog = create_dialog(5, 10, 10, 60, "FIELDS", panel_keys, 4);
         std::memset(buffer, 'Z', sizeof buffer); // stale bytes after the text must not show
     }
@@ -78,9 +48,8 @@ class string_test : public screen_test
         field = create_string(dialog, 2, 5, view_size, buffer, field_size,
                               drop_down ? &history : nullptr, drop_down ? history_panel : nullptr);
     }
-    const frame &last_frame() const { return recorder->frames.back(); }
+    const frame &last_frame() const { return headless->frames.back(); }
 
-    recording_backend *recorder = nullptr;
     dialog_handle *dialog = nullptr;
     string_handle *field = nullptr;
     char buffer[100];
@@ -136,7 +105,7 @@ TEST_F(string_test, editing_keys_and_typing)
         SCOPED_TRACE(c.name);
         make_field(c.initial, c.field_size, 10);
         insert_status = c.insert;
-        recorder->frames.clear();
+        hl().frames.clear();
         headless->feed(c.keys);
         feed({keys::tab});
         EXPECT_EQ(dialog_string(field), keys::tab);
@@ -156,12 +125,12 @@ TEST_F(string_test, display_states_at_rest_focused_and_editing)
     EXPECT_EQ(attr(field_row, field_col + 5), color_data.menu_bold_color);
     feed({keys::right, keys::tab});
     dialog_string(field);
-    const frame &focused = recorder->frames[0];
+    const frame &focused = hl().frames[0];
     EXPECT_EQ(focused.text(field_row, field_col, 6), "AB    ");
     EXPECT_EQ(focused.attr(field_row, field_col + 5), color_data.menu_highlight_color);
     EXPECT_EQ(focused.cursor.col, field_col);
     EXPECT_EQ(focused.cursor.shape, 0x0607); // insert mode
-    const frame &editing = recorder->frames[1];
+    const frame &editing = hl().frames[1];
     EXPECT_EQ(editing.text(field_row, field_col, 6), "AB░░░░");
     EXPECT_EQ(editing.attr(field_row, field_col), color_data.menu_highlight_color);
     EXPECT_EQ(editing.attr(field_row, field_col + 5), color_data.menu_highlight_color);
@@ -185,7 +154,7 @@ TEST_F(string_test, long_text_scrolls_sideways)
     type("ABCDEFG");
     feed({keys::home, keys::end, keys::tab});
     dialog_string(field);
-    ASSERT_EQ(recorder->frames.size(), 10u);
+    ASSERT_EQ(hl().frames.size(), 10u);
     struct view {
         int frame;
         const char *shown;
@@ -197,7 +166,7 @@ TEST_F(string_test, long_text_scrolls_sideways)
         {9, "DEFG░", 4}, // End
     };
     for (const auto &v : views) {
-        const frame &f = recorder->frames[v.frame];
+        const frame &f = hl().frames[v.frame];
         EXPECT_EQ(f.text(field_row, field_col, 5), v.shown) << v.frame;
         EXPECT_EQ(f.cursor.col, field_col + v.cursor) << v.frame;
     }
@@ -212,15 +181,15 @@ TEST_F(string_test, ins_switches_the_mode_for_later_fields_until_the_next_outerm
     dialog_string(field);
     EXPECT_STREQ(buffer, "XBCD");
     EXPECT_EQ(insert_status, 0);
-    EXPECT_EQ(recorder->frames[1].cursor.shape, 0x0007);
+    EXPECT_EQ(hl().frames[1].cursor.shape, 0x0007);
 
     char other[9] = "1234";
     string_handle *second = create_string(dialog, 4, 5, 10, other, 8, nullptr, nullptr);
     feed({keys::right, platform::key_of_char('X'), keys::tab});
-    recorder->frames.clear();
+    hl().frames.clear();
     dialog_string(second);
     EXPECT_STREQ(other, "1X34");
-    EXPECT_EQ(recorder->frames[0].cursor.shape, 0x0007);
+    EXPECT_EQ(hl().frames[0].cursor.shape, 0x0007);
     remove_string(second);
 
     remove_string(field);
@@ -229,10 +198,10 @@ TEST_F(string_test, ins_switches_the_mode_for_later_fields_until_the_next_outerm
     dialog = create_dialog(5, 10, 10, 60, "NEXT", panel_keys, 4);
     make_field("ABCD", 8, 10);
     feed({keys::right, platform::key_of_char('X'), keys::tab});
-    recorder->frames.clear();
+    hl().frames.clear();
     dialog_string(field);
     EXPECT_STREQ(buffer, "AXBCD");
-    EXPECT_EQ(recorder->frames[0].cursor.shape, 0x0607);
+    EXPECT_EQ(hl().frames[0].cursor.shape, 0x0607);
 }
 
 TEST_F(string_test, drop_down_mark_after_a_field_with_a_history)
@@ -260,14 +229,14 @@ TEST_F(string_test, history_drop_down_replaces_the_text_and_the_next_key_starts_
     type("Q");
     feed({keys::tab});
     EXPECT_EQ(dialog_string(field), keys::tab);
-    ASSERT_EQ(recorder->frames.size(), 5u);
+    ASSERT_EQ(hl().frames.size(), 5u);
     // The "HISTORY" panel over the field, its list starting on the newest entry.
-    const frame &panel = recorder->frames[1];
+    const frame &panel = hl().frames[1];
     EXPECT_EQ(panel.text(8, 35, 7), "HISTORY");
     EXPECT_EQ(panel.text(9, 22, 8), "►NEWEST ");
     EXPECT_EQ(panel.text(10, 22, 8), "│OLDER  ");
     // The field starts again on the chosen text.
-    const frame &restarted = recorder->frames[3];
+    const frame &restarted = hl().frames[3];
     EXPECT_EQ(restarted.text(field_row, field_col, 6), "OLDER ");
     EXPECT_EQ(restarted.attr(field_row, field_col), color_data.menu_highlight_color);
     EXPECT_EQ(restarted.cursor.col, field_col);
@@ -284,9 +253,9 @@ TEST_F(string_test, history_left_with_esc_keeps_the_text_and_goes_on_editing)
     dialog_string(field);
     // The panel gave the screen back, and Q was typed into the kept text.
     EXPECT_STREQ(buffer, "QOLD");
-    EXPECT_EQ(recorder->frames[2].text(field_row, field_col, 4), "OLD░");
-    EXPECT_EQ(recorder->frames[2].text(9, 0, 80), recorder->frames[0].text(9, 0, 80));
-    EXPECT_EQ(recorder->frames[2].text(12, 0, 80), recorder->frames[0].text(12, 0, 80));
+    EXPECT_EQ(hl().frames[2].text(field_row, field_col, 4), "OLD░");
+    EXPECT_EQ(hl().frames[2].text(9, 0, 80), hl().frames[0].text(9, 0, 80));
+    EXPECT_EQ(hl().frames[2].text(12, 0, 80), hl().frames[0].text(12, 0, 80));
 }
 
 } // namespace

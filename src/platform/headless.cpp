@@ -17,6 +17,9 @@ std::uint16_t headless_backend::read_key()
     if (script.empty()) {
         throw script_exhausted{};
     }
+    if (on_read) {
+        on_read();
+    }
     if (snapshots) {
         snapshots->push_back(dump_text());
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ class headless_backend : public backend {
     // When true, every key read keeps a frame of the screen and cursor.
     bool record_frames = false;
     std::vector<frame> frames;
+    // When set, runs at every key read while the script has keys, before anything is kept and
+    // before the key is handed out: a test looks at the screen while a key is awaited.
+    std::function<void()> on_read;
 
     bool colours = true;
     bool shut = false;
