@@ -62,29 +62,13 @@ class temp_tree
     fs::path old;
 };
 
-// The headless screen, with a hook that runs before each key is handed out.
-class probe_backend : public platform::headless_backend
-{
-  public:
-    std::uint16_t read_key() override
-    {
-        if (before_key) {
-            before_key(keys_read);
-        }
-        return headless_backend::read_key();
-    }
-    std::function<void(int)> before_key;
-};
-
 class file_panel_test : public screen_test
 {
   protected:
     void SetUp() override
     {
         screen_test::SetUp();
-        auto b = std::make_unique<probe_backend>();
-        probe = b.get();
-        platform::set_backend(std::move(b));
+        probe = &hl();
         probe->snapshots = &shots;
     }
     void TearDown() override
@@ -127,7 +111,7 @@ class file_panel_test : public screen_test
         return false;
     }
 
-    probe_backend *probe = nullptr;
+    platform::headless_backend *probe = nullptr;
     std::vector<std::string> shots;
     _history_data history = {};
     char name[file_name_size] = "";
@@ -319,8 +303,8 @@ TEST_F(file_panel_test, opens_on_the_current_directory_with_its_layout)
     tree.file("GW418.EWD", 10016);
     tree.file("other.ewd");
     tree.mkdir("sub");
-    probe->before_key = [&](int n) {
-        if (n != 0) {
+    probe->on_read = [&]() {
+        if (probe->keys_read != 0) {
             return;
         }
         // The File field focused, the file list at rest with the File text's file selected.
@@ -484,8 +468,8 @@ class thirty_files_test : public file_panel_test
 
 TEST_F(thirty_files_test, end_and_type_ahead_move_the_view)
 {
-    probe->before_key = [&](int n) {
-        if (n == 2) {
+    probe->on_read = [&]() {
+        if (probe->keys_read == 2) {
             // After End: entry 30 is the last one, right column of row 12, highlighted over 14
             // cells, and the focused list's frame is lit.
             EXPECT_EQ(attr(list_top + 12, entry_col[1] - 1), color_data.menu_highlight_color);
