@@ -1,0 +1,206 @@
+// Full Radio Read and Radio Write against the virtual radio with real 9600-baud timing, with
+// and without a USB adapter's latency, each as the time taken divided by the line's floor: the
+// time every byte of the transfer needs on the line at 9600 baud plus the protocol's 30 ms
+// pauses. The byte-by-byte exchange is measured too, for comparison.
+//
+//   bench_clone [--repeat N] [--skip-bytewise]
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/eep.h"
+#include "kit/init.h"
+#include "link/eeprom.h"
+#include "platform/serial.h"
+#include "platform/video.h"
+
+extern char **environ;
+
+namespace {
+
+// Bytes on the line in a read or a write: request 5, ready reply 7, ACK, 32 blocks of 133
+// bytes each with its acknowledgement, end frame 5 and its acknowledgement.
+constexpr int bytes_on_line = 5 + 7 + 1 + 32 * (133 + 1) + 5 + 1;
+constexpr int read_pauses = 1 + 32 + 1;
+constexpr int write_pauses = 2;
+
+double floor_seconds(int pauses)
+{
+    return bytes_on_line * 10.0 / 9600.0 + pauses * 0.030;
+}
+
+// A display that shows nothing, so the transfers run with their real pauses; a key asked for
+// means an error panel came up.
+struct transfer_failed {};
+
+class quiet_backend : public platform::backend {
+  public:
+    void present(const screen_element *, const platform::cursor_state &) override {}
+    std::uint16_t read_key() override { throw transfer_failed{}; }
+    bool has_colours() const override { return true; }
+    void bell() override {}
+    void shut_down() override {}
+    void console_write(const std::string &) override {}
+};
+
+class sim_process {
+  public:
+    explicit sim_process(const std::vector<std::string> &arguments)
+    {
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        std::vector<std::string> args = {RQ417_SIM_BINARY};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (auto &a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        for (int i = 0; i < 100 && text.find('\n') == std::string::npos; ++i) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[256];
+                ssize_t n = read(out[0], buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                text.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        close(out[0]);
+        path_ = text.substr(0, text.find('\n'));
+    }
+    ~sim_process()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    sim_process(const sim_process &) = delete;
+    sim_process &operator=(const sim_process &) = delete;
+    const std::string &path() const { return path_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+// Seconds one transfer took, or a negative value when it failed.
+double timed(void (*transfer)())
+{
+    auto start = std::chrono::steady_clock::now();
+    try {
+        transfer();
+    } catch (const transfer_failed &) {
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct result {
+    const char *transfer;
+    int latency;
+    const char *mode;
+    double seconds;
+    double floor;
+};
+
+bool measure(int latency, bool bytewise, int repeat, std::vector<result> &results)
+{
+    sim_process sim({"--pace", "--latency-ms", std::to_string(latency)});
+    if (sim.path().empty()) {
+        std::fprintf(stderr, "bench_clone: cannot start %s\n", RQ417_SIM_BINARY);
+        return false;
+    }
+    platform::set_com_device(1, sim.path());
+    com_select = 1;
+    link_bytewise = bytewise;
+    struct {
+        const char *name;
+        void (*run)();
+        int pauses;
+    } transfers[] = {{"Radio Read", read_all, read_pauses},
+                     {"Radio Write", write_all, write_pauses}};
+    for (const auto &t : transfers) {
+        double best = -1;
+        for (int i = 0; i < repeat; ++i) {
+            double s = timed(t.run);
+            if (s < 0) {
+                std::fprintf(stderr, "bench_clone: %s failed at %d ms latency\n", t.name, latency);
+                return false;
+            }
+            best = best < 0 || s < best ? s : best;
+        }
+        results.push_back({t.name, latency, bytewise ? "byte by byte" : "whole frames", best,
+                           floor_seconds(t.pauses)});
+        std::fprintf(stderr, "  %-11s %2d ms %-12s %7.3f s\n", t.name, latency, results.back().mode,
+                     best);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int repeat = 1;
+    bool bytewise = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--skip-bytewise") {
+            bytewise = false;
+        } else {
+            std::fprintf(stderr, "usage: %s [--repeat N] [--skip-bytewise]\n", argv[0]);
+            return 2;
+        }
+    }
+    platform::set_backend(std::make_unique<quiet_backend>());
+    init_tcua(0);
+    data_init();
+
+    std::vector<result> results;
+    bool ok = measure(0, false, repeat, results) && measure(16, false, repeat, results) &&
+              (!bytewise || measure(16, true, 1, results));
+
+    std::printf("%-11s %7s %-12s %9s %9s %7s %7s\n", "transfer", "latency", "mode", "time s",
+                "floor s", "ratio", "goal");
+    for (const auto &r : results) {
+        double ratio = r.seconds / r.floor;
+        const char *goal = std::strcmp(r.mode, "whole frames") != 0 ? ""
+                           : r.latency == 0                         ? "1.05"
+                                                                    : "1.12";
+        std::printf("%-11s %4d ms %-12s %9.3f %9.3f %7.3f %7s\n", r.transfer, r.latency, r.mode,
+                    r.seconds, r.floor, ratio, goal);
+    }
+    platform::set_backend(nullptr);
+    return ok ? 0 : 1;
+}

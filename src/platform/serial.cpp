@@ -1,0 +1,398 @@
+#include "platform/serial.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/video.h"
+
+namespace platform {
+
+namespace {
+
+std::string devices[2] = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
+
+// Bytes of one direction that follow each other closely share a trace line.
+constexpr std::size_t trace_bytes_per_line = 16;
+constexpr std::int64_t trace_gap_us = 2000;
+
+std::int64_t monotonic_us()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class trace_log {
+  public:
+    ~trace_log() { stop(); }
+
+    bool start(const std::string &path, std::string *error)
+    {
+        stop();
+        if (path.empty()) {
+            return true;
+        }
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) {
+            if (error) {
+                *error = "Cannot write the trace file " + path + ": " + std::strerror(errno);
+            }
+            return false;
+        }
+        origin_ = monotonic_us();
+        note("trace of the clone cable: time in seconds, TX sent, RX received");
+        return true;
+    }
+
+    void stop()
+    {
+        if (file_) {
+            end_line();
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+
+    bool active() const { return file_ != nullptr; }
+
+    void bytes(const char *direction, const unsigned char *data, std::size_t length)
+    {
+        if (!file_) {
+            return;
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            std::int64_t now = monotonic_us();
+            if (pending_.empty() || direction != direction_ ||
+                pending_.size() >= trace_bytes_per_line || now - last_ > trace_gap_us) {
+                end_line();
+                direction_ = direction;
+                first_ = now;
+            }
+            pending_.push_back(data[i]);
+            last_ = now;
+        }
+    }
+
+    void note(const std::string &text)
+    {
+        if (!file_) {
+            return;
+        }
+        end_line();
+        std::fprintf(file_, "%s -- %s\n", stamp(monotonic_us()).c_str(), text.c_str());
+        std::fflush(file_);
+    }
+
+  private:
+    std::string stamp(std::int64_t us) const
+    {
+        char text[32];
+        std::int64_t t = us - origin_;
+        std::snprintf(text, sizeof text, "%4lld.%06lld", static_cast<long long>(t / 1000000),
+                      static_cast<long long>(t % 1000000));
+        return text;
+    }
+
+    void end_line()
+    {
+        if (pending_.empty()) {
+            return;
+        }
+        std::string line = stamp(first_) + " " + direction_;
+        for (unsigned char b : pending_) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", b);
+            line += hex;
+        }
+        std::fprintf(file_, "%s\n", line.c_str());
+        std::fflush(file_);
+        pending_.clear();
+    }
+
+    std::FILE *file_ = nullptr;
+    std::int64_t origin_ = 0;
+    std::vector<unsigned char> pending_;
+    const char *direction_ = "";
+    std::int64_t first_ = 0;
+    std::int64_t last_ = 0;
+};
+
+trace_log trace;
+
+// Sleeps until the deadline: the wait of a line that stays silent.
+void sleep_until(std::int64_t deadline_ms)
+{
+    for (;;) {
+        std::int64_t left = deadline_ms - monotonic_ms();
+        if (left <= 0) {
+            return;
+        }
+        poll(nullptr, 0, static_cast<int>(left));
+    }
+}
+
+int milliseconds_left(std::int64_t deadline_ms)
+{
+    std::int64_t left = deadline_ms - monotonic_ms();
+    if (left <= 0) {
+        return 0;
+    }
+    return left > 60000 ? 60000 : static_cast<int>(left);
+}
+
+// Why a device could not be opened, in words a user can act on.
+std::string open_failure_reason(const std::string &path, int err)
+{
+    switch (err) {
+    case ENOENT:
+        return "no such device (unplugged?)";
+    case EACCES:
+    case EPERM: {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0) {
+            if (const group *g = getgrgid(st.st_gid)) {
+                return std::string("permission denied (group ") + g->gr_name + ")";
+            }
+        }
+        return "permission denied";
+    }
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "in use by another program";
+    case ENOTTY:
+        return "not a serial port";
+    case ENXIO:
+    case ENODEV:
+        return "device not ready";
+    default:
+        return std::strerror(err);
+    }
+}
+
+} // namespace
+
+void set_com_device(int com, const std::string &path)
+{
+    devices[com == 2 ? 1 : 0] = path;
+}
+
+const std::string &com_device(int com)
+{
+    return devices[com == 2 ? 1 : 0];
+}
+
+bool set_trace_file(const std::string &path, std::string *error)
+{
+    return trace.start(path, error);
+}
+
+bool tracing()
+{
+    return trace.active();
+}
+
+void trace_note(const std::string &text)
+{
+    trace.note(text);
+}
+
+serial_port::~serial_port()
+{
+    close();
+}
+
+bool serial_port::open(const std::string &path)
+{
+    close();
+    gone_ = false;
+    error_.clear();
+    reason_.clear();
+    path_ = path;
+    bool exclusive = false;
+    auto fail = [&](int err) {
+        reason_ = open_failure_reason(path, err);
+        error_ = "Cannot open " + path + ": " + reason_;
+        trace_note(error_);
+        if (fd_ >= 0) {
+            if (exclusive) {
+                ioctl(fd_, TIOCNXCL);
+            }
+            ::close(fd_);
+            fd_ = -1;
+        }
+        return false;
+    };
+    if (path.empty()) {
+        return fail(ENOENT);
+    }
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        return fail(errno);
+    }
+    if (!isatty(fd_)) {
+        return fail(ENOTTY);
+    }
+    // Another program that follows the lock convention holds it: leave the device alone.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    }
+    // Further opens of the device fail with EBUSY while we hold it.
+    exclusive = ioctl(fd_, TIOCEXCL) == 0;
+    if (tcgetattr(fd_, &saved_) != 0) {
+        return fail(errno);
+    }
+    termios raw = saved_;
+    cfmakeraw(&raw);
+    raw.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    raw.c_cflag |= CS8 | CREAD | CLOCAL;
+    raw.c_iflag &= ~(IXON | IXOFF | IXANY);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    cfsetispeed(&raw, B9600);
+    cfsetospeed(&raw, B9600);
+    if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
+        return fail(errno);
+    }
+    saved_valid_ = true;
+    // Clone cables often draw their power from DTR and RTS. A pseudo-terminal has no modem
+    // lines; the call then fails harmlessly.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIS, &lines);
+    tcflush(fd_, TCIFLUSH);
+    trace_note("open " + path + ": 9600 8N1 raw, DTR and RTS raised");
+    return true;
+}
+
+void serial_port::close()
+{
+    if (fd_ < 0) {
+        return;
+    }
+    if (!gone_) {
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ioctl(fd_, TIOCMBIC, &lines);
+        if (saved_valid_) {
+            tcsetattr(fd_, TCSANOW, &saved_);
+        }
+        // The exclusive flag outlives our descriptor when another one keeps the device open.
+        ioctl(fd_, TIOCNXCL);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    saved_valid_ = false;
+    trace_note("close " + path_);
+}
+
+void serial_port::lose(int err)
+{
+    if (gone_) {
+        return;
+    }
+    gone_ = true;
+    trace_note("device gone: " + std::string(err ? std::strerror(err) : "hang-up"));
+}
+
+bool serial_port::write_bytes(const unsigned char *data, std::size_t length,
+                              std::int64_t deadline_ms)
+{
+    if (fd_ < 0 || gone_) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd_, data + done, length - done);
+        if (n > 0) {
+            trace.bytes("TX", data + done, static_cast<std::size_t>(n));
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            lose(errno);
+            return false;
+        }
+        int left = milliseconds_left(deadline_ms);
+        if (left == 0) {
+            trace_note("write stalled");
+            return false;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, left) < 0 && errno != EINTR) {
+            lose(errno);
+            return false;
+        }
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            lose(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t serial_port::read_bytes(unsigned char *data, std::size_t length,
+                                    std::int64_t deadline_ms)
+{
+    if (fd_ < 0) {
+        return 0;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        if (gone_) {
+            sleep_until(deadline_ms);
+            break;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        int r = poll(&p, 1, milliseconds_left(deadline_ms));
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            lose(errno);
+            continue;
+        }
+        if (r == 0) {
+            break;
+        }
+        if (p.revents & POLLNVAL) {
+            lose(EBADF);
+            continue;
+        }
+        ssize_t n = ::read(fd_, data + done, length - done);
+        if (n > 0) {
+            trace.bytes("RX", data + done, static_cast<std::size_t>(n));
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            // Readable, yet nothing to read: the other end hung up.
+            lose(0);
+        } else if (errno != EAGAIN && errno != EINTR) {
+            lose(errno);
+        } else if (p.revents & (POLLHUP | POLLERR)) {
+            lose(0);
+        }
+    }
+    if (done < length && !gone_) {
+        trace_note("time-out: " + std::to_string(done) + " of " + std::to_string(length) +
+                   " bytes came");
+    }
+    return done;
+}
+
+int serial_port::read_byte(std::int64_t deadline_ms)
+{
+    unsigned char b = 0;
+    return read_bytes(&b, 1, deadline_ms) == 1 ? b : -1;
+}
+
+} // namespace platform

@@ -1,0 +1,83 @@
+// The serial port that carries the clone cable: a host tty device standing for COM1 or COM2.
+//
+// The port is opened for one transfer and closed after it, so the cable can be moved between
+// transfers. While open it is ours alone (TIOCEXCL and an flock), set to raw 9600 baud 8N1
+// without flow control, with DTR and RTS raised; closing it lowers DTR and RTS and puts the
+// device's own settings back.
+//
+// Every wait is a poll with a time limit on the monotonic clock; nothing here waits without
+// bound. A device that goes away while open (a USB adapter pulled: EIO, ENXIO, hang-up, end of
+// file) turns into a silent line: reads wait out their time-out and yield nothing, writes do
+// nothing. No operation spins on a dead descriptor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <termios.h>
+
+namespace platform {
+
+constexpr int serial_baud = 9600;
+// Time one byte (start bit, 8 data bits, stop bit) takes on the line, in microseconds.
+constexpr int serial_byte_us = 10 * 1000000 / serial_baud;
+
+// The devices that stand for COM1 and COM2 (defaults /dev/ttyUSB0 and /dev/ttyUSB1). A com
+// other than 2 means COM1.
+void set_com_device(int com, const std::string &path);
+const std::string &com_device(int com);
+
+// Writes every byte sent and received from now on to the file, one line per run of bytes in one
+// direction: time in seconds since the trace began, "TX" or "RX", the bytes in hex. Events of
+// the port (open, close, time-outs, a device gone) are lines starting with "--". An empty path
+// ends tracing. Returns false with a message naming the file and the reason when it cannot be
+// written.
+bool set_trace_file(const std::string &path, std::string *error = nullptr);
+bool tracing();
+// Adds an event line to the trace (when tracing).
+void trace_note(const std::string &text);
+
+class serial_port {
+  public:
+    serial_port() = default;
+    ~serial_port();
+    serial_port(const serial_port &) = delete;
+    serial_port &operator=(const serial_port &) = delete;
+
+    // Opens and sets up the device; drops input that was waiting. On failure returns false and
+    // error() names the device and the reason.
+    bool open(const std::string &path);
+    // Lowers DTR and RTS, restores the device's settings and closes it. Does nothing when closed.
+    void close();
+
+    bool is_open() const { return fd_ >= 0; }
+    // True once the device went away while open.
+    bool gone() const { return gone_; }
+    const std::string &error() const { return error_; }
+    // The reason part of error(), without the device.
+    const std::string &reason() const { return reason_; }
+    const std::string &path() const { return path_; }
+
+    // Writes all bytes, waiting for room until the deadline (monotonic_ms). False when the
+    // device is gone or the bytes could not all be written in time.
+    bool write_bytes(const unsigned char *data, std::size_t length, std::int64_t deadline_ms);
+    // Reads bytes until `length` came or the deadline passed; returns how many came.
+    std::size_t read_bytes(unsigned char *data, std::size_t length, std::int64_t deadline_ms);
+    // One byte 0 to 255, or -1 when none came before the deadline.
+    int read_byte(std::int64_t deadline_ms);
+
+  private:
+    // Marks the device gone (with the reason for the trace).
+    void lose(int err);
+
+    int fd_ = -1;
+    bool gone_ = false;
+    bool saved_valid_ = false;
+    termios saved_{};
+    std::string path_;
+    std::string error_;
+    std::string reason_;
+};
+
+} // namespace platform
