@@ -78,27 +78,46 @@ TEST_F(app_test, heading_top_menu_main_menu_file_menu_and_farewell)
 
 TEST_F(app_test, start_up_colours)
 {
-    EXPECT_THROW(run(), platform::script_exhausted); // stop at the Top menu's first key
-    EXPECT_EQ(attr(0, 0), 0x71);   // backdrop: highlight colour with its halves swapped
-    EXPECT_EQ(attr(15, 17), 0x1F); // heading frame
-    EXPECT_EQ(attr(21, 20), 0x1F);
-    EXPECT_EQ(attr(3, 6), 0x1F);   // the highlighted first Top menu line
-    EXPECT_EQ(attr(3, 32), 0x1F);
-    EXPECT_EQ(attr(4, 7), 0x71);   // hot letter H
-    EXPECT_EQ(attr(4, 8), 0x70);
-    EXPECT_EQ(attr(3, 34), 0x08);  // shadow
-    EXPECT_EQ(attr(24, 1), 0x70);
-}
-
-TEST_F(app_test, monochrome_palette)
-{
-    platform::set_monochrome_option(true);
-    EXPECT_THROW(run(), platform::script_exhausted);
+    struct {
+        bool mono;
+        int row, col;
+        unsigned char colour;
+    } cases[] = {
+        {false, 0, 0, 0x71},   // backdrop: highlight colour with its halves swapped
+        {false, 15, 17, 0x1F}, // heading frame
+        {false, 21, 20, 0x1F}, // publisher's notice
+        {false, 3, 6, 0x1F},   // the highlighted first Top menu line, end to end
+        {false, 3, 32, 0x1F},
+        {false, 4, 7, 0x71},   // hot letter H
+        {false, 4, 8, 0x70},
+        {false, 3, 34, 0x08},  // shadow
+        {false, 24, 1, 0x70},
+        {true, 0, 0, 0x07},    // monochrome palette
+        {true, 16, 23, 0x70},
+        {true, 4, 8, 0x07},
+        {true, 3, 6, 0x70},
+    };
+    for (bool mono : {false, true}) {
+        platform::set_monochrome_option(mono);
+        bool checked = false;
+        hl().on_read = [&]() {
+            if (checked) {
+                return;
+            }
+            checked = true; // at the Top menu's first key
+            EXPECT_EQ(video_adapter, mono ? 1 : 0);
+            for (auto c : cases) {
+                if (c.mono == mono) {
+                    EXPECT_EQ(attr(c.row, c.col), c.colour) << mono << " " << c.row << "," << c.col;
+                }
+            }
+        };
+        feed({keys::esc, alt_f, alt_x});
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(checked);
+    }
     platform::set_monochrome_option(false);
-    EXPECT_EQ(video_adapter, 1);
-    EXPECT_EQ(attr(0, 0), 0x07);
-    EXPECT_EQ(attr(16, 23), 0x70);
-    EXPECT_EQ(attr(4, 8), 0x07);
+    hl().on_read = nullptr;
 }
 
 TEST_F(app_test, port_panel_from_the_top_menu)

@@ -34,6 +34,7 @@ int is_monochrome_adapter()
 
 void init_tcua(int video_mode)
 {
+    std::free(tcua_assertfail_heapspace); // started again (tests): one reserve only
     tcua_assertfail_heapspace = std::malloc(28);
     if (!tcua_assertfail_heapspace) {
         tcua_assertfail("TALMORE SAA/CUA Library", "C\\INIT", __LINE__);
