@@ -3,7 +3,7 @@
 # progress panels show while the transfers run, and the radio ends up holding its own memory
 # after the channel clean-up of the read.
 E2E_NAME=clone
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib.bash"
 
 sim="$build/rq417-sim"
 "$sim" --dump "$work/original.ewd"

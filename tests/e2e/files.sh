@@ -3,7 +3,7 @@
 # a lower-case name, Open of a file (checked by saving it again), Open of a missing file, and a
 # file named on the command line.
 E2E_NAME=files
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib.bash"
 
 dir="$work/files"
 mkdir -p "$dir"

@@ -2,7 +2,7 @@
 # The program starts in a real terminal, shows its heading and menus, opens the port panel and
 # exits with the farewell line.
 E2E_NAME=foundation
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib.bash"
 
 start "$work" "$build/rq417"
 wait_for "For RQ-417"
