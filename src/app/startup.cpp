@@ -161,7 +161,8 @@ int critical_error_answer(int code, unsigned short ax)
 
 char *default_dir(const char *name)
 {
-    std::snprintf(default_path, sizeof default_path, "%s%s", program_dir, name);
+    std::string joined = std::string(program_dir) + name;
+    std::snprintf(default_path, sizeof default_path, "%s", joined.c_str());
     return default_path;
 }
 
