@@ -25,6 +25,7 @@
 #include "link/eeprom.h"
 #include "platform/serial.h"
 #include "platform/video.h"
+#include "sim_process.h"
 
 extern char **environ;
 
@@ -55,63 +56,6 @@ class quiet_backend : public platform::backend {
     void console_write(const std::string &) override {}
 };
 
-class sim_process {
-  public:
-    explicit sim_process(const std::vector<std::string> &arguments)
-    {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        std::vector<std::string> args = {RQ417_SIM_BINARY};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (auto &a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        for (int i = 0; i < 100 && text.find('\n') == std::string::npos; ++i) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buffer[256];
-                ssize_t n = read(out[0], buffer, sizeof buffer);
-                if (n <= 0) {
-                    break;
-                }
-                text.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        close(out[0]);
-        path_ = text.substr(0, text.find('\n'));
-    }
-    ~sim_process()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    sim_process(const sim_process &) = delete;
-    sim_process &operator=(const sim_process &) = delete;
-    const std::string &path() const { return path_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string path_;
-};
-
 // Seconds one transfer took, or a negative value when it failed.
 double timed(void (*transfer)())
 {
@@ -134,7 +78,7 @@ struct result {
 
 bool measure(int latency, bool bytewise, int repeat, std::vector<result> &results)
 {
-    sim_process sim({"--pace", "--latency-ms", std::to_string(latency)});
+    sim_process sim(RQ417_SIM_BINARY, {"--pace", "--latency-ms", std::to_string(latency)});
     if (sim.path().empty()) {
         std::fprintf(stderr, "bench_clone: cannot start %s\n", RQ417_SIM_BINARY);
         return false;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include "platform/headless.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
+#include "sim_process.h"
 
 extern char **environ;
 
@@ -94,67 +96,13 @@ bool same(const eep &a, const eep &b)
 }
 
 // The virtual radio, started for one test and ended with it.
-class sim_process {
+class test_sim : public sim_process {
   public:
-    sim_process(const std::vector<std::string> &arguments, const std::string &log)
+    test_sim(const std::vector<std::string> &arguments, const std::string &log)
+        : sim_process(RQ417_SIM_BINARY, arguments, log)
     {
-        int out[2];
-        if (pipe(out) != 0) {
-            ADD_FAILURE() << "pipe";
-            return;
-        }
-        std::vector<std::string> args = {RQ417_SIM_BINARY};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (auto &a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << RQ417_SIM_BINARY;
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        // The first line on its output is the device path.
-        std::string text;
-        for (int i = 0; i < 100 && text.find('\n') == std::string::npos; ++i) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buffer[256];
-                ssize_t n = read(out[0], buffer, sizeof buffer);
-                if (n <= 0) {
-                    break;
-                }
-                text.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        close(out[0]);
-        path_ = text.substr(0, text.find('\n'));
-        EXPECT_FALSE(path_.empty()) << "the virtual radio printed no device";
+        EXPECT_FALSE(path().empty()) << "the virtual radio printed no device";
     }
-    ~sim_process()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    sim_process(const sim_process &) = delete;
-    sim_process &operator=(const sim_process &) = delete;
-
-    const std::string &path() const { return path_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string path_;
 };
 
 // A headless screen that also keeps what the progress panel showed each time the screen was
@@ -230,7 +178,7 @@ class link_transfer_test : public ::testing::Test {
         std::vector<std::string> args = {"--load", work + "/radio.ewd", "--save",
                                          work + "/written.ewd"};
         args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<sim_process>(args, work + "/sim.log");
+        sim = std::make_unique<test_sim>(args, work + "/sim.log");
         platform::set_com_device(1, sim->path());
     }
 
@@ -304,7 +252,7 @@ class link_transfer_test : public ::testing::Test {
     recording_backend *screen = nullptr;
     std::string work;
     eep radio_image;
-    std::unique_ptr<sim_process> sim;
+    std::unique_ptr<test_sim> sim;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -318,6 +266,12 @@ struct read_case {
     const char *message; // null: the read succeeds
     last_sent last;
 };
+
+// Cases print as their names in test listings and failures.
+void PrintTo(const read_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class radio_read_test : public link_transfer_test,
                         public ::testing::WithParamInterface<read_case> {};
@@ -443,6 +397,12 @@ struct write_case {
     bool end_frame;  // the end frame was sent
     bool ready_acked;
 };
+
+// Cases print as their names in test listings and failures.
+void PrintTo(const write_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class radio_write_test : public link_transfer_test,
                          public ::testing::WithParamInterface<write_case> {};
