@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,6 +185,20 @@ TEST_F(app_test, options)
     EXPECT_EQ(run({"rq417", "a.ewd", "b.ewd"}), 2);
     EXPECT_EQ(run({"rq417", "--version"}), 0);
     EXPECT_TRUE(shots.empty());
+}
+
+TEST_F(app_test, help_file_is_looked_for_in_the_program_directory_not_the_current_one)
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir.erase(dir.rfind('/') + 1);
+    feed({keys::esc, alt_f, alt_x});
+    run({"some/other/path/rq417"});
+    EXPECT_EQ(std::string(program_dir), dir);
+    EXPECT_EQ(std::string(help_file), dir + "RQ417.HLP");
 }
 
 TEST_F(app_test, default_dir_joins_the_program_directory)

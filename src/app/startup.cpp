@@ -211,6 +211,13 @@ int rq417_main(int argc, char **argv)
     }
     find_program_dir(argc > 0 ? argv[0] : nullptr);
     std::snprintf(help_file, sizeof help_file, "%s", default_dir("RQ417.HLP"));
+    if (access(help_file, R_OK) != 0) {
+        // Installed layout: the program in <prefix>/bin, its help in <prefix>/share/rq417.
+        std::string installed = std::string(program_dir) + "../share/rq417/RQ417.HLP";
+        if (access(installed.c_str(), R_OK) == 0) {
+            std::snprintf(help_file, sizeof help_file, "%s", installed.c_str());
+        }
+    }
 
     if (!platform::current_backend()) {
         std::string error;
