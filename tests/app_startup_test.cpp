@@ -122,6 +122,22 @@ TEST_F(app_test, start_up_colours)
     hl().on_read = nullptr;
 }
 
+TEST_F(app_test, channel_list_key_line)
+{
+    put_area(24, 0, 1, 80, 3, 'x', 0x4F);
+    display_status_line();
+    EXPECT_EQ(row(24), " Del Blank Channel  ◄─┘ Edit  F10 Complete" + std::string(38, ' '));
+    struct {
+        int col;
+        bool hot;
+    } cells[] = {{0, false}, {1, true},   {3, true},  {4, false}, {19, false}, {20, true},
+                 {22, true}, {23, false}, {30, true}, {32, true}, {33, false}, {79, false}};
+    for (auto c : cells) {
+        EXPECT_EQ(attr(24, c.col), c.hot ? color_data.menu_bold_color : color_data.menu_text_color)
+            << c.col;
+    }
+}
+
 TEST_F(app_test, port_panel_from_the_top_menu)
 {
     // c opens the panel; Down moves the dot to COM2; Tab to OK; Enter closes: the Top menu

@@ -107,6 +107,30 @@ TEST_F(stdpanel_test, confirmation_cuts_a_long_question_to_68_but_helps_with_all
     std::free(topic);
 }
 
+TEST_F(stdpanel_test, confirmation_width_follows_the_question)
+{
+    struct {
+        std::size_t length;
+        int left;  // dialog column
+        int width; // dialog width
+        int text;  // column of the question's first character
+    } cases[] = {{1, 26, 27, 39}, {23, 26, 27, 28}, {24, 26, 28, 28}, {66, 5, 70, 7},
+                 {67, 5, 70, 6},  {68, 5, 70, 6},   {69, 5, 70, 6}};
+    for (auto c : cases) {
+        first_screen.clear();
+        keep_first_screen();
+        std::string question(c.length, 'q');
+        question.back() = 'Z';
+        feed({keys::esc});
+        EXPECT_EQ(confirmation_panel(5, question.c_str()), 0) << c.length;
+        EXPECT_EQ(first_text(5, c.left, 1), "┌") << c.length;
+        EXPECT_EQ(first_text(5, c.left + c.width - 1, 1), "╖") << c.length;
+        std::string shown = question.substr(0, 68);
+        EXPECT_EQ(first_text(6, c.text, static_cast<int>(shown.size())), shown) << c.length;
+        EXPECT_EQ(first_text(6, c.text - 1, 1), c.text - 1 == c.left ? "│" : " ") << c.length;
+    }
+}
+
 TEST_F(stdpanel_test, confirmation_answers)
 {
     struct {

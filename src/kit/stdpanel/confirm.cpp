@@ -38,7 +38,10 @@ int confirmation_panel(int top_row, const char *question)
         w = min_width;
     } else if (w > max_width) {
         w = max_width;
-        copy[max_width] = '\0';
+        // A question of 67 or 68 characters already fits: only a longer one has anything to cut.
+        if (length > static_cast<std::size_t>(max_width)) {
+            copy[max_width] = '\0';
+        }
     }
 
     static const unsigned short key_list[] = {keys::esc,       keys::f1,    keys::tab,
