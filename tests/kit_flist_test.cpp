@@ -28,7 +28,9 @@ namespace
 constexpr int top = 2, left = 7;
 constexpr int field_row = top + 1, field_col = left + 7;
 constexpr int list_top = top + 3, list_left = left + 1; // the file list's frame
-constexpr int entry_col[2] = {list_left + 2, list_left + 17};
+// The names stand at window columns 1 and 16, in slots of 14 cells; the detail line starts under
+// the left ones.
+constexpr int entry_col[2] = {list_left + 1, list_left + 16};
 constexpr int info_row = list_top + 13;
 constexpr int detail_row = top + 17, detail_col = left + 2;
 constexpr int dirs_left = left + 34;
@@ -400,6 +402,33 @@ TEST_F(file_panel_test, the_parent_entry_and_typed_dots_reach_the_parent)
     EXPECT_EQ(field_text(last()), tree.dir + "sub/");
 }
 
+TEST_F(file_panel_test, an_edit_replaced_by_a_rebuild_is_not_applied_later)
+{
+    tree.mkdir("sub/deeper");
+    tree.file("sub/a.ewd");
+    tree.file("sub/b.ewd");
+    // After typing in the File field: keys that move to sub/, then reach the file list.
+    struct {
+        const char *how;
+        std::vector<std::uint16_t> keys;
+    } cases[] = {
+        {"directory list", {alt_d, keys::enter, keys::shift_tab, keys::enter}},
+        {"Ctrl-Backspace", {keys::ctrl_backspace, keys::tab, keys::enter}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        shots.clear();
+        typed("x");
+        probe->feed(c.keys);
+        EXPECT_EQ(run(tree.dir + "sub/deeper/"), keys::enter);
+        // The list kept the pattern *.* of the new directory; the File text was not applied.
+        EXPECT_EQ(columns(dump_row(last(), list_top + 1), entry_col[0], 5), "a.ewd");
+        EXPECT_EQ(columns(dump_row(last(), list_top + 1), entry_col[1], 5), "b.ewd");
+        EXPECT_EQ(std::string(name), tree.dir + "sub/a.ewd");
+        EXPECT_STREQ(pattern, "*.*");
+    }
+}
+
 TEST_F(file_panel_test, ctrl_backspace_at_the_root_is_refused)
 {
     keys({keys::ctrl_backspace, keys::enter, keys::esc});
@@ -470,12 +499,19 @@ TEST_F(thirty_files_test, end_and_type_ahead_move_the_view)
 {
     probe->on_read = [&]() {
         if (probe->keys_read == 2) {
-            // After End: entry 30 is the last one, right column of row 12, highlighted over 14
-            // cells, and the focused list's frame is lit.
-            EXPECT_EQ(attr(list_top + 12, entry_col[1] - 1), color_data.menu_highlight_color);
-            EXPECT_EQ(attr(list_top + 12, entry_col[1] + 12), color_data.menu_highlight_color);
+            // After End: entry 30 is the last one, right column of row 12, highlighted over the
+            // 14 cells of its slot, and the focused list's frame is lit.
+            EXPECT_EQ(attr(list_top + 12, entry_col[1] - 1), color_data.not_select_color);
+            EXPECT_EQ(attr(list_top + 12, entry_col[1]), color_data.menu_highlight_color);
+            EXPECT_EQ(attr(list_top + 12, entry_col[1] + 13), color_data.menu_highlight_color);
             EXPECT_EQ(attr(list_top + 12, entry_col[0]), color_data.not_select_color);
             EXPECT_EQ(attr(list_top, list_left), color_data.checkbox_bold_color);
+            EXPECT_EQ(platform::cursor().col, entry_col[1]);
+        }
+        if (probe->keys_read == 5) {
+            // "f2" typed: entry 20, right column of row 10, the cursor after the prefix.
+            EXPECT_EQ(platform::cursor().row, list_top + 10);
+            EXPECT_EQ(platform::cursor().col, entry_col[1] + 2);
         }
     };
     keys({keys::tab, keys::end, keys::home});

@@ -24,7 +24,8 @@ int inner_rows(const flist_handle *f)
     return f->win->height - 2;
 }
 
-// Screen cell of the first character of the entry shown in view slot `slot` (0-based).
+// Screen cell of the first character of the entry shown in view slot `slot` (0-based): window
+// columns 1 and 16, each the start of a slot of slot_cells cells.
 int slot_row(const flist_handle *f, int slot)
 {
     return f->win->y + 1 + slot / 2;
@@ -32,7 +33,7 @@ int slot_row(const flist_handle *f, int slot)
 
 int slot_column(const flist_handle *f, int slot)
 {
-    return f->win->x + 2 + (slot % 2) * (slot_cells + 1);
+    return f->win->x + 1 + (slot % 2) * (slot_cells + 1);
 }
 
 bool has_scroll_bar(const flist_handle *f)
@@ -121,7 +122,7 @@ void put_flist(flist_handle *f)
         const int entry = *f->start + slot;
         const int r = slot_row(f, slot);
         const int c = slot_column(f, slot);
-        put_area(r, c - 1, 1, slot_cells, 3, ' ', color_data.not_select_color);
+        put_area(r, c, 1, slot_cells, 3, ' ', color_data.not_select_color);
         if (entry <= f->count) {
             const unsigned char attribute = entry == *f->element_selected
                                                 ? color_data.checkbox_bold_color
@@ -171,7 +172,7 @@ unsigned short dialog_flist_help(flist_handle *f)
         }
         update_file_field(f);
         const int slot = selected - first;
-        put_area(slot_row(f, slot), slot_column(f, slot) - 1, 1, slot_cells, 2, 0,
+        put_area(slot_row(f, slot), slot_column(f, slot), 1, slot_cells, 2, 0,
                  color_data.menu_highlight_color);
         key = my_getch_at(slot_row(f, slot), slot_column(f, slot) + typed);
         if (is_critical(key)) {

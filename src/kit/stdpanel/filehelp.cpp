@@ -514,6 +514,9 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
             const bool done = modify_path(s.path, s.pattern, text) != 0;
             if (done) {
                 build(s, false, true, history);
+                // The rebuild replaced the File text: an edit made before it is gone and must
+                // not be applied when the file list is reached.
+                text_changed = false;
             }
             working.restore();
             return done;
