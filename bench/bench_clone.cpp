@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/eep.h"
+#include "image/eep.h"
 #include "kit/init.h"
 #include "link/eeprom.h"
 #include "platform/serial.h"

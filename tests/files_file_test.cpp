@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/eep.h"
-#include "files/ewd.h"
+#include "image/eep.h"
+#include "image/ewd.h"
 #include "files/file.h"
 #include "kit/base.h"
 #include "platform/critical.h"

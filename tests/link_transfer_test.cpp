@@ -24,8 +24,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "app/eep.h"
-#include "files/ewd.h"
+#include "image/eep.h"
+#include "image/ewd.h"
 #include "kit/init.h"
 #include "link/eeprom.h"
 #include "platform/headless.h"

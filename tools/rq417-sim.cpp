@@ -31,8 +31,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "app/eep.h"
-#include "files/ewd.h"
+#include "image/eep.h"
+#include "image/ewd.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/eep.h"
+#include "image/eep.h"
 #include "app/menu.h"
 #include "files/file.h"
 #include "kit/stdpanel/cerror.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/eep.h"
-#include "files/ewd.h"
+#include "image/eep.h"
+#include "image/ewd.h"
 #include "kit/dialog.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/confirm.h"

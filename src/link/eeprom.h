@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/eep.h"
+#include "image/eep.h"
 
 // The port of the transfers: 1 COM1, 2 COM2.
 extern int com_select;

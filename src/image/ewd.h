@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/eep.h"
+#include "image/eep.h"
 
 constexpr const char *ewd_header = "GW418:EEPROM(24LC32/Microchip)";
 constexpr std::size_t ewd_file_size = 10016;

@@ -1,4 +1,4 @@
-#include "app/eep.h"
+#include "image/eep.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/eep.h"
+#include "image/eep.h"
 
 namespace {
 

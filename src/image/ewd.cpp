@@ -1,4 +1,4 @@
-#include "files/ewd.h"
+#include "image/ewd.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/eep.h"
-#include "files/ewd.h"
+#include "image/eep.h"
+#include "image/ewd.h"
 
 namespace
 {
