@@ -218,4 +218,15 @@ TEST(codec_test, dtb_maps_every_character)
     }
 }
 
+TEST(codec_test, tone_text_reads_the_low_six_bits_and_names_no_tone_past_38)
+{
+    EXPECT_STREQ(tone_text(0x00), " 67.0");
+    EXPECT_STREQ(tone_text(0xC8), " 88.5"); // decoder and scrambler bits set, index 8
+    EXPECT_STREQ(tone_text(36), "233.6");
+    EXPECT_STREQ(tone_text(0x80 | 38), "250.3");
+    for (int index = 39; index < 64; ++index) {
+        EXPECT_EQ(tone_text(static_cast<u8>(index)), nullptr) << index;
+    }
+}
+
 } // namespace

@@ -10,6 +10,18 @@ char osign = '+';
 
 const char dtmf_t[17] = "0123456789ABCD*#";
 
+const char *const tone_list[tone_count] = {
+    " 67.0", " 69.3", " 71.9", " 74.4", " 77.0", " 79.7", " 82.5", " 85.4", " 88.5", " 91.5",
+    " 94.8", " 97.4", "100.0", "103.5", "107.2", "110.9", "114.8", "118.8", "123.0", "127.3",
+    "131.8", "136.5", "141.3", "146.2", "151.4", "156.7", "162.2", "167.9", "173.8", "179.9",
+    "186.2", "192.8", "203.5", "210.7", "218.1", "225.7", "233.6", "241.8", "250.3"};
+
+const char *tone_text(u8 tone_byte)
+{
+    unsigned index = tone_byte & 0x3F;
+    return index < tone_count ? tone_list[index] : nullptr;
+}
+
 namespace {
 
 char digit_char(unsigned nibble)

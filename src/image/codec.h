@@ -8,6 +8,13 @@
 
 using u8 = unsigned char;
 
+// The CTCSS tones, 5 characters each in Hz, indexed 0-38 by the low six bits of a tone byte.
+// Indexes 39-63 name no tone: look a stored index up with `tone_text`.
+constexpr int tone_count = 39;
+extern const char *const tone_list[tone_count];
+// The tone text of a stored tone byte (its low six bits), or nullptr when they name no tone.
+const char *tone_text(u8 tone_byte);
+
 // Frequency text "ddd.dddd": the 100 Hz digit is not stored, and shown as "5" after a 1 kHz digit
 // of 2 or 7, else "0". `work` holds at least 9 bytes.
 void fload(char *work, const u8 *lmh);
