@@ -781,19 +781,28 @@ bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &pro
         }
         channel_row row{};
         row.line = record.line;
-        if (!read_row(cells, row, image, reason)) {
+        const bool good = read_row(cells, row, image, reason);
+        // A Location seen before is refused even when the earlier row was refused for
+        // another reason: either way one of the two rows is not what the user meant.
+        bool again = false;
+        int first_line = 0;
+        if (row.bank >= 1 && row.bank <= bank_count && row.channel >= 0 &&
+            row.channel < channels_of_bank(row.bank)) {
+            const auto [seen, fresh] =
+                line_of_location.emplace(row.bank * 100 + row.channel, record.line);
+            again = !fresh;
+            first_line = seen->second;
+        }
+        if (!good) {
             problems.push_back({record.line, reason});
-            continue;
-        }
-        const int location = row.bank * 100 + row.channel;
-        const auto [seen, fresh] = line_of_location.emplace(location, record.line);
-        if (!fresh) {
-            problems.push_back({record.line, "Location " + std::to_string(location) +
+        } else if (again) {
+            problems.push_back({record.line, "Location " +
+                                                 std::to_string(row.bank * 100 + row.channel) +
                                                  " is also on line " +
-                                                 std::to_string(seen->second)});
-            continue;
+                                                 std::to_string(first_line)});
+        } else {
+            rows.push_back(row);
         }
-        rows.push_back(row);
     }
     if (!problems.empty()) {
         return false;
