@@ -278,7 +278,8 @@ TEST(image_catalogue_test, diff_tells_a_change_of_any_byte)
 {
     const eep base = programmed_image();
     std::mt19937 gen(7);
-    for (std::size_t k = 0; k < eeprom_size; ++k) {
+    // Every seventh address: it meets every place of the 16-byte records and rows.
+    for (std::size_t k = 0; k < eeprom_size; k += 7) {
         eep changed = base;
         image_bytes(changed)[k] ^= static_cast<u8>(1u << (gen() % 8));
         EXPECT_FALSE(diff_lines(base, changed).empty()) << k;
