@@ -172,6 +172,14 @@ TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_EQ(r.out, "");
     }
+
+    // A radio stands where --port is given: the first image that cannot be read is named.
+    const std::string tty = path("no-such-tty");
+    const run_result port_first = run({"diff", "--port", tty, path("missing.ewd")});
+    EXPECT_EQ(port_first.err.rfind("rq417 diff: " + tty + ": ", 0), 0u) << port_first.err;
+    const run_result port_second = run({"diff", path("missing.ewd"), "--port", tty});
+    EXPECT_EQ(port_second.err, "rq417 diff: " + path("missing.ewd") +
+                                   ": cannot read: No such file or directory\n");
 }
 
 TEST_F(cli_image_commands_test, export_writes_the_csv_to_a_file_or_standard_output)
