@@ -230,8 +230,7 @@ void add_image_commands(CLI::App &app, int &status)
                 "trouble)");
     diff->command = f;
     diff->files_option =
-        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port")
-            ->expected(0, 2);
+        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port");
     diff->port_option = f->add_option("--port", diff->ports,
                                       "read an image from the radio on this serial device; "
                                       "stands where it is given, before or after a file")
