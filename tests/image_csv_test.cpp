@@ -282,6 +282,36 @@ TEST(image_csv_test, import_reads_a_file_as_another_tool_writes_it)
     }
 }
 
+TEST(image_csv_test, import_reads_the_forms_export_does_not_write)
+{
+    struct {
+        const char *row;
+        int bank, channel;
+        const char *bytes; // bytes 0 to 9 of the record
+    } cases[] = {
+        // Cross with encode only, as Tone.
+        {"101,145.5,,,Cross,100.0,,Tone->", 1, 1, "00 55 14 00 55 14 00 8C 00 00"},
+        // Keywords in any case.
+        {"102,145.5,SPLIT,435.5,tsql,,100.0", 1, 2, "00 55 14 00 55 43 8C 8C 00 00"},
+        // Banks 4-5: split becomes an offset and a shift; no Duplex is no offset.
+        {"401,438.5,split,431.9", 4, 1, "00 85 43 00 66 00 00 00 00 00"},
+        {"402,438.5,split,445.1,,,,,RxScrambler=on; RxRef=6.25", 4, 2,
+         "00 85 43 00 66 00 40 00 01 01"},
+        {"503,145.5,,", 5, 3, "00 55 14 00 00 00 00 00 00 00"},
+    };
+    for (const auto &c : cases) {
+        eep image = in_use_image();
+        std::vector<csv_problem> problems;
+        const std::string text =
+            std::string("Location,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,CrossMode,"
+                        "Comment\n") +
+            c.row + "\n";
+        ASSERT_TRUE(import_csv(text, image, problems)) << c.row << problems_text(problems);
+        EXPECT_EQ(hex(channel_record(image, c.bank, c.channel), 10), c.bytes) << c.row;
+        EXPECT_EQ(bank_flags(image, c.bank)[c.channel], 1) << c.row;
+    }
+}
+
 TEST(image_csv_test, import_leaves_channels_not_in_the_file_and_bits_it_does_not_carry)
 {
     eep image = in_use_image();
