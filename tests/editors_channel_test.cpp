@@ -232,14 +232,17 @@ TEST_F(channel_test, bank_selection_keys)
         const char *name;
         std::vector<unsigned short> keys;
         bool information_opened;
+        int bank; // bank_sel_select afterwards
     } cases[] = {
-        {"Enter on the list", {keys::down, keys::enter, keys::esc, keys::esc}, true},
-        {"Enter on OK", {keys::tab, keys::enter, keys::esc, keys::esc}, true},
-        {"Space on OK", {keys::tab, keys::space, keys::esc, keys::esc}, true},
-        {"Space on Cancel", {keys::tab, keys::tab, keys::space}, false},
-        {"Right from Cancel wraps to the list", {keys::shift_tab, keys::right, keys::f10}, false},
-        {"Alt-X", {alt_x}, false},
-        {"F1 then Esc", {keys::f1, keys::esc}, false},
+        {"Enter on the list", {keys::down, keys::enter, keys::esc, keys::esc}, true, 2},
+        {"Enter on OK", {keys::tab, keys::enter, keys::esc, keys::esc}, true, 1},
+        {"Space on OK", {keys::tab, keys::space, keys::esc, keys::esc}, true, 1},
+        {"Space on Cancel", {keys::tab, keys::tab, keys::space}, false, 1},
+        {"Right from Cancel wraps to the list", {keys::shift_tab, keys::right, keys::down, keys::f10},
+         false, 2},
+        {"Left from OK back to the list", {keys::tab, keys::left, keys::end, keys::esc}, false, 5},
+        {"Alt-X", {alt_x}, false, 1},
+        {"F1 then Esc", {keys::f1, keys::esc}, false, 1},
     };
     for (const auto &c : cases) {
         hl().frames.clear();
@@ -252,9 +255,8 @@ TEST_F(channel_test, bank_selection_keys)
             opened = opened || at(k, 2, 2, 50).find("Bank information") != std::string::npos;
         }
         EXPECT_EQ(opened, c.information_opened) << c.name;
+        EXPECT_EQ(bank_sel_select, c.bank) << c.name;
     }
-    // Right from Cancel came back to the list: the panel was rebuilt with the focus there.
-    EXPECT_EQ(bank_sel_select, 1);
 }
 
 TEST_F(channel_test, bank_data_in_the_main_menu_opens_the_bank_selection)
@@ -715,11 +717,13 @@ TEST_F(channel_test, channel_editor_45_offsets)
         if (c.message) {
             std::string m = c.message;
             int n = std::max(29, static_cast<int>(m.size()));
-            bool seen = false;
-            for (std::size_t k = 0; k < frames(); ++k) {
-                seen = seen || at(k, 10, (80 - (n + 2)) / 2 + 1, static_cast<int>(m.size())) == m;
+            std::size_t k = 0;
+            while (k < frames() &&
+                   at(k, 10, (80 - (n + 2)) / 2 + 1, static_cast<int>(m.size())) != m) {
+                ++k;
             }
-            EXPECT_TRUE(seen) << c.name;
+            ASSERT_LT(k + 1, frames()) << c.name;
+            EXPECT_EQ(cursor(k + 1), "11,16") << c.name; // back in the offset field
         }
     }
     // 15.9999 was stored as 15.999: it reopens as 15.9990.
@@ -728,6 +732,23 @@ TEST_F(channel_test, channel_editor_45_offsets)
     feed({keys::esc});
     channel_edit_panel_45(EEPROM.B5_CH, 1);
     EXPECT_EQ(at(0, 11, 16, 7), "15.9990");
+}
+
+TEST_F(channel_test, channel_editor_45_esc_and_cancel_store_nothing)
+{
+    bank_sel_select = 5;
+    EEPROM.BANK5_FLG[4] = 1;
+    set_bytes(&EEPROM.B5_CH[4], {0x12, 0x31, 0x43, 0x00, 0x76, 0x00, 0x41, 0x84, 0x01, 0xF1});
+    image_copy before;
+    type("145");
+    feed({keys::tab});
+    type("3");
+    feed({keys::tab, keys::down, keys::esc});
+    channel_edit_panel_45(EEPROM.B5_CH, 4);
+    feed({keys::shift_tab, keys::space});
+    channel_edit_panel_45(EEPROM.B5_CH, 4);
+    EXPECT_EQ(hl().keys_left(), 0u);
+    EXPECT_TRUE(before.unchanged());
 }
 
 TEST_F(channel_test, channel_editor_45_free_channel_opens_blank_and_esc_keeps_it)
