@@ -580,16 +580,21 @@ TEST_F(channel_test, channel_editor_123_letters_jump_from_radio_sets_and_buttons
     }
 }
 
-TEST_F(channel_test, channel_editor_shows_and_keeps_a_tone_index_past_the_table)
+TEST_F(channel_test, channel_editor_marks_a_tone_index_past_the_table_and_stores_only_tones)
 {
     struct {
         const char *name;
         std::vector<unsigned short> keys;
         u8 stored;
+        bool refused; // OK was refused once with the message
     } cases[] = {
-        {"kept while the mark is chosen", {keys::enter}, 0xED},
-        {"a tone chosen", {keys::tab, keys::tab, keys::up, keys::enter}, 0xE6},
-        {"back to the mark", {keys::tab, keys::tab, keys::home, keys::end, keys::enter}, 0xED},
+        // Enter on the mark is refused; the focus goes to the tone list, where Up picks 250.3.
+        {"refused, then a tone picked", {keys::enter, keys::space, keys::up, keys::enter}, 0xE6,
+         true},
+        {"refused, then cancelled", {keys::enter, keys::space, keys::esc}, 0xED, true},
+        {"a tone chosen", {keys::tab, keys::tab, keys::up, keys::enter}, 0xE6, false},
+        {"back to the mark", {keys::tab, keys::tab, keys::home, keys::end, keys::enter,
+                              keys::space, keys::home, keys::enter}, 0xC0, true},
     };
     for (const auto &c : cases) {
         hl().frames.clear();
@@ -597,9 +602,18 @@ TEST_F(channel_test, channel_editor_shows_and_keeps_a_tone_index_past_the_table)
         set_bytes(&EEPROM.B_CH[0][0], {0, 0, 0, 0, 0, 0, 0xED, 0x00, 0x00, 0x00});
         hl().feed(c.keys);
         channel_edit_panel_123(EEPROM.B_CH[0], 0);
+        EXPECT_EQ(hl().keys_left(), 0u) << c.name;
         EXPECT_EQ(at(0, 13, 13, 6), "│233.6") << c.name;
         EXPECT_EQ(at(0, 16, 13, 6), "►  ?45") << c.name;
         EXPECT_EQ(EEPROM.B_CH[0][0].RCV_TS, c.stored) << c.name;
+        bool shown = false;
+        for (std::size_t k = 0; k < frames(); ++k) {
+            for (int r = 0; r < 25; ++r) {
+                shown = shown || at(k, r, 0, 80).find("The stored tone is not in the list: "
+                                                      "choose a tone") != std::string::npos;
+            }
+        }
+        EXPECT_EQ(shown, c.refused) << c.name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "kit/list.h"
 #include "kit/misc.h"
 #include "kit/radio.h"
+#include "kit/stdpanel/error.h"
 #include "kit/string.h"
 
 int bank_sel_select = 1;
@@ -192,8 +193,8 @@ void remove_items(panel_item *items, int count)
 }
 
 // The tone list of one side of a channel editor: the 39 tones and, for a stored index that
-// names no tone, a 40th entry with its mark. While the mark is chosen a save keeps the stored
-// index; choosing a tone stores 0 to 38.
+// names no tone, a 40th entry with its mark, chosen at the start. A save stores only 0 to 38, so
+// while the mark is chosen the editor does not take OK: the user picks a tone or cancels.
 struct tone_choice {
     const char *entries[tone_count + 1];
     char mark[6];
@@ -219,7 +220,8 @@ struct tone_choice {
         start = std::min(select, count - 3);
     }
 
-    u8 index() const { return select <= tone_count ? static_cast<u8>(select - 1) : stored; }
+    bool unpicked() const { return select > tone_count; }
+    u8 index() const { return static_cast<u8>(std::clamp(select, 1, tone_count) - 1); }
 };
 
 // Decode (or encode), tone, scrambler and reference of one side of a channel editor.
@@ -250,6 +252,22 @@ struct side_copy {
         return static_cast<u8>((old & 0xFE) | (ref_select == 2 ? 0x01 : 0));
     }
 };
+
+constexpr const char *tone_not_chosen = "The stored tone is not in the list: choose a tone";
+
+// Enter with a side's tone list still on the mark of a stored index that names no tone: shows
+// why OK is refused and moves the focus to that list. True when Enter may complete the editor.
+bool tones_chosen(panel_focus &focus, const side_copy &receive, int receive_item,
+                  const side_copy &transmit, int transmit_item)
+{
+    int item = receive.tone.unpicked() ? receive_item : transmit.tone.unpicked() ? transmit_item : 0;
+    if (item == 0) {
+        return true;
+    }
+    error_panel(tone_not_chosen);
+    focus.item = item;
+    return false;
+}
 
 // The four fields of one side, created with their labels at the label row and column of the
 // decode field; the widgets sit one row below their labels.
@@ -540,6 +558,9 @@ void channel_edit_panel_123(ch *records, int chno)
         panel_focus focus{items, 12, jumps, 2, "CHANNEL_NUMBER"};
         do {
             key = run_focus(focus);
+            if (key == keys::enter && !tones_chosen(focus, receive, 3, transmit, 8)) {
+                key = 0;
+            }
         } while (key != keys::enter && key != keys::esc);
     }
     remove_items(items, 12);
@@ -683,6 +704,9 @@ void channel_edit_panel_45(cb_ch *records, int chno)
         panel_focus focus{items, 12, jumps, 2, "CHANNEL_NUMBER"};
         do {
             key = run_focus(focus);
+            if (key == keys::enter && !tones_chosen(focus, receive, 4, transmit, 8)) {
+                key = 0;
+            }
         } while (key != keys::enter && key != keys::esc);
     }
     remove_items(items, 12);
