@@ -1,5 +1,7 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +203,20 @@ TEST_F(app_test, options)
     EXPECT_EQ(run({"rq417", "a.ewd", "b.ewd"}), 2);
     EXPECT_EQ(run({"rq417", "--version"}), 0);
     EXPECT_TRUE(shots.empty());
+}
+
+TEST(app_start, a_refused_terminal_is_reported_with_one_prefix)
+{
+    const std::string command = std::string(RQ417_BINARY) + " </dev/null 2>&1";
+    FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+        text += buffer;
+    }
+    EXPECT_EQ(WEXITSTATUS(pclose(out)), 1);
+    EXPECT_EQ(text, "rq417: standard input is not a terminal\n");
 }
 
 TEST_F(app_test, help_file_is_looked_for_in_the_program_directory_not_the_current_one)
