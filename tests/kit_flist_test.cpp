@@ -260,10 +260,10 @@ TEST_F(modify_path_test, detail_lines_show_size_date_time_and_attributes)
         int year, month, day, hour, minute;
         const char *when;
     } cases[] = {
-        {"noon.ewd", 2003, 1, 2, 12, 30, "01-02-103 12:30a"},
+        {"noon.ewd", 2003, 1, 2, 12, 30, "01-02-03 12:30a"},
         {"night.ewd", 1999, 12, 31, 0, 5, "12-31-99 00:05a"},
-        {"one.ewd", 2024, 6, 7, 13, 0, "06-07-124 01:00p"},
-        {"late.ewd", 2024, 6, 7, 23, 59, "06-07-124 11:59p"},
+        {"one.ewd", 2024, 6, 7, 13, 0, "06-07-24 01:00p"},
+        {"late.ewd", 2026, 6, 7, 23, 59, "06-07-26 11:59p"},
     };
     for (const auto &c : cases) {
         tree.file(c.name, 10016);
