@@ -300,6 +300,43 @@ TEST_F(modify_path_test, detail_lines_show_size_date_time_and_attributes)
     free_file_list(&lines, &names, &count);
 }
 
+TEST_F(modify_path_test, names_are_shown_in_code_page_437_and_used_whole)
+{
+    struct {
+        const char *name;
+        const char *shown; // the first 12 cells of the line
+    } cases[] = {
+        {"caf\xc3\xa9.ewd", "caf\x82.ewd    "},           // é is in code page 437
+        {"\xe6\x97\xa5\xe6\x9c\xac.ewd", "??.ewd      "}, // these characters are not
+        {"\xe2\x98\xba\xc2\xb0.ewd", "\x01\xf8.ewd      "},  // a picture and a sign that are
+        {"bad\xff\xc3.ewd", "bad??.ewd   "},              // bytes that are not UTF-8
+    };
+    for (const auto &c : cases) {
+        tree.file(c.name, 7);
+    }
+    char **lines = nullptr, **names = nullptr;
+    int count = 0;
+    ASSERT_EQ(load_file_list((tree.dir + "*.*").c_str(), &lines, &names, &count), 1);
+    ASSERT_EQ(count, 4);
+    for (const auto &c : cases) {
+        const auto at = std::find(names, names + count, std::string(c.name)) - names;
+        ASSERT_LT(at, count) << c.name;
+        const std::string line = lines[at];
+        EXPECT_EQ(line.substr(0, 23), std::string(c.shown) + "         7 ") << c.name;
+    }
+    free_file_list(&lines, &names, &count);
+}
+
+TEST_F(file_panel_test, a_name_outside_ascii_shows_as_its_characters)
+{
+    tree.file("caf\xc3\xa9.ewd", 10016);
+    keys({keys::esc});
+    run("caf\xc3\xa9.ewd");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shot(0, list_top + 1, entry_col[0], 12), "caf\xc3\xa9.ewd    ");
+    EXPECT_EQ(shot(0, detail_row, detail_col, 23), "caf\xc3\xa9.ewd         10016 ");
+}
+
 TEST_F(file_panel_test, opens_on_the_current_directory_with_its_layout)
 {
     tree.file("GW418.EWD", 10016);

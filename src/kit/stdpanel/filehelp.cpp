@@ -15,6 +15,7 @@
 #include "kit/stdpanel/error.h"
 #include "kit/string.h"
 #include "kit/xlist.h"
+#include "platform/cp437.h"
 #include "platform/fs.h"
 
 namespace
@@ -95,10 +96,12 @@ std::string file_line(const platform::find_entry &e)
     const int a = e.attributes;
     const char *flag[4] = {a & attr::read_only ? "R" : "", a & attr::hidden ? "H" : "",
                            a & attr::system ? "S" : "", a & attr::archive ? "A" : ""};
-    // The year in two digits, so the line keeps its width in every century.
+    // The name as the screen can show it, one cell per character; the year in two digits, so
+    // the line keeps its width in every century.
+    const std::string shown = platform::cp437_of_utf8(e.name);
     const auto format = [&](char *out, std::size_t size) {
         return std::snprintf(out, size, "%-12s %9lld  %02d-%02d-%02d %02d:%02d%c %s%s%s%s",
-                             e.name.c_str(), static_cast<long long>(e.size), local.tm_mon + 1,
+                             shown.c_str(), static_cast<long long>(e.size), local.tm_mon + 1,
                              local.tm_mday, (local.tm_year % 100 + 100) % 100, hour,
                              local.tm_min, half, flag[0], flag[1], flag[2], flag[3]);
     };
