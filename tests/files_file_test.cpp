@@ -494,6 +494,33 @@ TEST_F(file_command_test, save_as_refusals_change_nothing)
     EXPECT_EQ(names_in(tmp.dir), expected);
 }
 
+TEST_F(file_command_test, a_name_with_wildcards_is_never_saved_to)
+{
+    settled_image(0x61);
+    for (const char *pattern : {"*.EWD", "a?.ewd"}) {
+        shots.clear();
+        type(pattern);
+        feed({keys::enter, keys::enter}); // the name, then the error panel
+        saveas_file();
+        EXPECT_TRUE(shown("Cannot Open File For Output")) << pattern;
+        EXPECT_FALSE(shown("File Exists.  Overwrite?")) << pattern;
+        EXPECT_STREQ(filename, "GW418.EWD") << pattern;
+        EXPECT_STREQ(filespec, "*.*") << pattern;
+    }
+    // Save refuses such a name too, even when a file of that literal name exists.
+    write_all(tmp.path("*.EWD"), "literal");
+    std::snprintf(filename, sizeof filename, "%s", "*.EWD");
+    shots.clear();
+    feed({keys::enter});
+    save_file();
+    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_FALSE(shown("File Exists.  Overwrite?"));
+    EXPECT_EQ(read_all(tmp.path("*.EWD")), "literal");
+    EXPECT_EQ(hl().keys_left(), 0u);
+    const std::vector<std::string> expected = {"*.EWD"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
 TEST_F(file_command_test, a_failed_save_keeps_the_old_file)
 {
     write_all(tmp.path("GW418.EWD"), "the old file");
