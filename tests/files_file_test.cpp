@@ -247,6 +247,27 @@ TEST(files_fs_test, can_save_never_empties_a_file)
     EXPECT_FALSE(platform::can_save(""));
 }
 
+TEST(files_fs_test, a_file_without_write_bits_is_read_only_for_root_too)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("locked.ewd"), "locked");
+    write_all(tmp.path("open.ewd"), "open");
+    chmod(tmp.path("locked.ewd").c_str(), 0444);
+    using namespace platform;
+    std::vector<find_entry> found;
+    ASSERT_EQ(find_files(tmp.path("*.ewd"), dos_attr::read_only, found), dos_error::none);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].attributes & dos_attr::read_only, dos_attr::read_only); // locked.ewd
+    EXPECT_EQ(found[1].attributes & dos_attr::read_only, 0);                  // open.ewd
+    EXPECT_FALSE(can_save(tmp.path("locked.ewd").c_str()));
+    errno = 0;
+    EXPECT_FALSE(save_atomic(tmp.path("locked.ewd").c_str(), "new"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read_all(tmp.path("locked.ewd")), "locked");
+    const std::vector<std::string> expected = {"locked.ewd", "open.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
 TEST(files_fs_test, read_file_refuses_directories_and_devices)
 {
     temp_cwd tmp;
@@ -535,6 +556,20 @@ TEST_F(file_command_test, a_failed_save_keeps_the_old_file)
     EXPECT_EQ(read_all(tmp.path("GW418.EWD")), "the old file");
     const std::vector<std::string> expected = {"GW418.EWD"};
     EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST_F(file_command_test, a_read_only_file_is_not_replaced_after_yes)
+{
+    write_all(tmp.path("GW418.EWD"), "read-only");
+    chmod(tmp.path("GW418.EWD").c_str(), 0444);
+    settled_image(0x71);
+    type("y");
+    feed({keys::enter}); // the error panel
+    save_file();
+    EXPECT_TRUE(shown("File Exists.  Overwrite?"));
+    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), "read-only");
+    EXPECT_EQ(hl().keys_left(), 0u);
 }
 
 TEST_F(file_command_test, an_existing_file_keeps_its_permissions)

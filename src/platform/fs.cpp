@@ -89,6 +89,24 @@ std::string directory_of(const std::string &path)
     return path.substr(0, slash);
 }
 
+// A file without any write bit is read-only for everyone, root included, although root passes
+// every access check.
+bool has_no_write_bit(const struct stat &st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Read-only as the old system saw it: no write bit, or not writable by this user. False with
+// errno set when the file cannot be written.
+bool writable(const char *path, const struct stat &st)
+{
+    if (has_no_write_bit(st)) {
+        errno = EACCES;
+        return false;
+    }
+    return access(path, W_OK) == 0;
+}
+
 bool is_root(const std::string &dir)
 {
     struct stat here = {};
@@ -132,7 +150,7 @@ bool collect(DIR *d, const std::string &dir, std::string_view pattern, int attri
         if (!dots && name[0] == '.') {
             entry.attributes |= dos_attr::hidden;
         }
-        if (access(full.c_str(), W_OK) != 0) {
+        if (!writable(full.c_str(), st)) {
             entry.attributes |= dos_attr::read_only;
         }
         const int special = dos_attr::hidden | dos_attr::system | dos_attr::directory;
@@ -326,7 +344,7 @@ bool can_save(const char *name)
                 errno = EINVAL; // a device or a pipe is never replaced
                 return false;
             }
-            if (access(name, W_OK) != 0) {
+            if (!writable(name, st)) {
                 return false;
             }
         } else if (errno != ENOENT) {
@@ -385,7 +403,7 @@ bool save_once(const std::string &target, std::string_view data)
         errno = EINVAL; // a device or a pipe is never replaced
         return false;
     }
-    if (existed && access(target.c_str(), W_OK) != 0) {
+    if (existed && !writable(target.c_str(), old)) {
         return false; // a read-only file is not replaced
     }
     const std::string dir = directory_of(target);
