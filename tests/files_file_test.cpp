@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "image/eep.h"
@@ -266,6 +267,58 @@ TEST(files_fs_test, a_file_without_write_bits_is_read_only_for_root_too)
     EXPECT_EQ(read_all(tmp.path("locked.ewd")), "locked");
     const std::vector<std::string> expected = {"locked.ewd", "open.ewd"};
     EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST(files_fs_test, a_file_with_several_links_is_saved_in_place)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("radio.ewd"), std::string(50, 'o'));
+    ASSERT_EQ(link(tmp.path("radio.ewd").c_str(), tmp.path("other.ewd").c_str()), 0);
+    struct stat before = {};
+    ASSERT_EQ(stat(tmp.path("radio.ewd").c_str(), &before), 0);
+    ASSERT_TRUE(platform::save_atomic(tmp.path("radio.ewd").c_str(), "shorter"));
+    struct stat after = {};
+    ASSERT_EQ(stat(tmp.path("radio.ewd").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(read_all(tmp.path("radio.ewd")), "shorter");
+    EXPECT_EQ(read_all(tmp.path("other.ewd")), "shorter");
+    const std::vector<std::string> expected = {"other.ewd", "radio.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST(files_fs_test, a_writable_file_in_a_directory_that_takes_no_new_file_is_saved_in_place)
+{
+    // Root may write in any directory: the saving runs as an ordinary user then.
+    temp_cwd tmp;
+    const std::string dir = tmp.path("locked");
+    fs::create_directory(dir);
+    write_all(dir + "/radio.ewd", "old contents");
+    chmod((dir + "/radio.ewd").c_str(), 0666);
+    chmod(dir.c_str(), 0555);
+    chmod(tmp.dir.c_str(), 0755);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(10);
+        }
+        const std::string file = dir + "/radio.ewd";
+        const std::string fresh = dir + "/new.ewd";
+        int failures = 0;
+        failures += platform::can_save(file.c_str()) ? 0 : 1;
+        failures += platform::save_atomic(file.c_str(), "new") ? 0 : 2;
+        failures += platform::can_save(fresh.c_str()) ? 4 : 0;
+        failures += platform::save_atomic(fresh.c_str(), "x") ? 8 : 0;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_all(dir + "/radio.ewd"), "new");
+    const std::vector<std::string> expected = {"radio.ewd"};
+    EXPECT_EQ(names_in(dir), expected);
 }
 
 TEST(files_fs_test, read_file_refuses_directories_and_devices)
