@@ -279,13 +279,17 @@ TEST_F(modify_path_test, detail_lines_show_size_date_time_and_attributes)
     }
     tree.file(".hidden", 3);
     tree.file("a_rather_long_name.ewd", 5);
+    tree.file("z_locked.ewd", 1);
+    chmod((tree.dir + "z_locked.ewd").c_str(), 0444); // read-only, also for root
     char **lines = nullptr, **names = nullptr;
     int count = 0;
     ASSERT_EQ(load_file_list((tree.dir + "*.*").c_str(), &lines, &names, &count), 1);
-    ASSERT_EQ(count, 6);
+    ASSERT_EQ(count, 7);
     std::vector<std::string> got(lines, lines + count);
     EXPECT_EQ(got[0].substr(0, 13), ".hidden      ");
     EXPECT_EQ(got[0].substr(got[0].size() - 2), " H");
+    EXPECT_EQ(got[6].substr(0, 13), "z_locked.ewd ");
+    EXPECT_EQ(got[6].substr(got[6].size() - 2), " R");
     // A long name is whole in its line and in the names.
     EXPECT_EQ(got[1].substr(0, 23), "a_rather_long_name.ewd ");
     EXPECT_STREQ(names[1], "a_rather_long_name.ewd");
