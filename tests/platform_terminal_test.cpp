@@ -373,7 +373,10 @@ TEST(terminal, fallback_glyphs)
     } cases[] = {{0xC9, 'l', true},  {0xBC, 'j', true},  {0xCD, 'q', true}, {0xB3, 'x', true},
                  {0xC5, 'n', true},  {0xB0, 'a', true},  {0x18, '-', true}, {0xF8, 'f', true},
                  {0x82, 'e', false}, {0x00, ' ', false}, {'A', 'A', false}, {0xFF, ' ', false},
-                 {0xE1, 'B', false}};
+                 {0xE1, 'B', false},
+                 // The scroll bar's thumb unlike its track; half blocks unlike the full block.
+                 {0xB2, '0', true},  {0xDB, '0', true},  {0xDC, 's', true}, {0xDF, 'o', true},
+                 {0xDD, ']', false}, {0xDE, '[', false}};
     for (auto c : cases) {
         glyph_fallback f = fallback_of_code(c.code);
         EXPECT_EQ(f.ch, c.ch) << hex(c.code);

@@ -67,7 +67,11 @@ cell_look cell_look_of_attribute(unsigned char attr, colour_depth depth)
 glyph_fallback fallback_of_code(unsigned char code)
 {
     // VT100 line-drawing letters: l ┌ k ┐ m └ j ┘ q ─ x │ t ├ u ┤ v ┴ w ┬ n ┼ a ▒ 0 █ ` ◆
-    // f ° g ± ~ · , ← + → . ↓ - ↑ y ≤ z ≥ { π } £
+    // f ° g ± ~ · , ← + → . ↓ - ↑ y ≤ z ≥ { π } £ o ⎺ s ⎽
+    // The scroll bar's thumb (0xB2) is the solid block, so it stands out from its track (0xB0).
+    // The half blocks are not full blocks: the lower and upper halves are the bottom and top scan
+    // lines, and the left and right halves the brackets that face the same way as their outer
+    // edge, so the drop-down mark of a string field reads "[↓]".
     struct acs_code {
         unsigned char code;
         char letter;
@@ -75,14 +79,14 @@ glyph_fallback fallback_of_code(unsigned char code)
     static constexpr acs_code line_drawing[] = {
         {0x04, '`'}, {0x10, '+'}, {0x11, ','}, {0x18, '-'}, {0x19, '.'}, {0x1A, '+'},
         {0x1B, ','}, {0x1E, '-'}, {0x1F, '.'}, {0x9C, '}'}, {0xB0, 'a'}, {0xB1, 'a'},
-        {0xB2, 'a'}, {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB7, 'k'},
+        {0xB2, '0'}, {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB7, 'k'},
         {0xB8, 'k'}, {0xB9, 'u'}, {0xBA, 'x'}, {0xBB, 'k'}, {0xBC, 'j'}, {0xBD, 'j'},
         {0xBE, 'j'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xC1, 'v'}, {0xC2, 'w'}, {0xC3, 't'},
         {0xC4, 'q'}, {0xC5, 'n'}, {0xC6, 't'}, {0xC7, 't'}, {0xC8, 'm'}, {0xC9, 'l'},
         {0xCA, 'v'}, {0xCB, 'w'}, {0xCC, 't'}, {0xCD, 'q'}, {0xCE, 'n'}, {0xCF, 'v'},
         {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xD3, 'm'}, {0xD4, 'm'}, {0xD5, 'l'},
         {0xD6, 'l'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'}, {0xDA, 'l'}, {0xDB, '0'},
-        {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'}, {0xE3, '{'}, {0xF1, 'g'},
+        {0xDC, 's'}, {0xDF, 'o'}, {0xE3, '{'}, {0xF1, 'g'},
         {0xF2, 'z'}, {0xF3, 'y'}, {0xF8, 'f'}, {0xF9, '~'}, {0xFA, '~'}, {0xFE, '~'},
     };
     // ASCII look-alikes of 0x00-0x1F and of 0x7F-0xFF.
@@ -93,7 +97,7 @@ glyph_fallback fallback_of_code(unsigned char code)
                                              "aiounNao?--24!<>"
                                              "###|++++++|+++++"
                                              "++++-++++++++=++"
-                                             "++++++++++++####"
+                                             "++++++++++++#][#"
                                              "aBGpSsutFTOd8fen"
                                              "=+><()/~o..Vn2# ";
     static_assert(low.size() == 0x20 && high.size() == 0x81);
@@ -102,6 +106,7 @@ glyph_fallback fallback_of_code(unsigned char code)
             return {a.letter, true};
         }
     }
+
     if (code < 0x20) {
         return {low[code], false};
     }
