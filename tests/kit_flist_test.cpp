@@ -382,6 +382,29 @@ TEST_F(file_panel_test, opens_on_the_current_directory_with_its_layout)
     EXPECT_EQ(row(0), std::string(80, ' ')); // the " WORKING " cells are back
 }
 
+TEST_F(file_panel_test, working_is_shown_while_the_directory_is_read)
+{
+    tree.file("GW418.EWD");
+    tree.mkdir("sub");
+    int shown_working = 0;
+    probe->on_present = [&]() {
+        if (text(0, 69, 9) == " WORKING ") {
+            EXPECT_EQ(attr(0, 69), color_data.working_color);
+            ++shown_working;
+        }
+    };
+    keys({keys::esc});
+    run("GW418.EWD");
+    EXPECT_EQ(shown_working, 1); // while the panel is built
+    shown_working = 0;
+    typed("sub");
+    keys({keys::tab, keys::esc});
+    run("GW418.EWD");
+    EXPECT_EQ(shown_working, 2); // and again while the typed directory is applied
+    probe->on_present = nullptr;
+    EXPECT_EQ(row(0), std::string(80, ' '));
+}
+
 TEST_F(file_panel_test, a_typed_partial_name_lists_what_starts_with_it)
 {
     tree.file("b.ewd");

@@ -17,6 +17,7 @@
 #include "kit/xlist.h"
 #include "platform/cp437.h"
 #include "platform/fs.h"
+#include "platform/video.h"
 
 namespace
 {
@@ -60,6 +61,8 @@ void copy_into(char *buffer, std::size_t size, const std::string &text)
 }
 
 // " WORKING " at row 0, column 69, while the panel reads the disk; the cells come back after.
+// The marker is presented at once: the reading that follows does not wait for a key, so the
+// screen would otherwise not be updated before the marker is gone again.
 class working_marker
 {
   public:
@@ -75,6 +78,7 @@ class working_marker
     void show()
     {
         put_text(0, 69, " WORKING ", color_data.working_color, color_data.working_color);
+        platform::present();
     }
     void restore() { put_screen(saved, 0, 69, 1, 9); }
 
