@@ -238,6 +238,8 @@ struct child_setup {
     // shell would run it (a stop signal stops only such a job).
     bool as_job = false;
     std::function<void()> before; // in the child, before the scenario
+    unsigned short rows = screen_rows; // the window's size at start
+    unsigned short cols = screen_cols;
 };
 
 std::unique_ptr<child_process> spawn(int (*scenario)(int), const child_setup &setup = {})
@@ -247,8 +249,8 @@ std::unique_ptr<child_process> spawn(int (*scenario)(int), const child_setup &se
         return nullptr;
     }
     winsize ws{};
-    ws.ws_row = screen_rows;
-    ws.ws_col = screen_cols;
+    ws.ws_row = setup.rows;
+    ws.ws_col = setup.cols;
     auto c = std::make_unique<child_process>();
     std::fflush(nullptr);
     c->pid = forkpty(&c->master, nullptr, nullptr, &ws);
@@ -640,6 +642,51 @@ TEST(terminal, a_window_too_small_shows_a_notice_and_takes_no_keys)
     c->send("\r");
     ASSERT_TRUE(c->wait_exit());
     EXPECT_EQ(c->reports, "key 3062\nkey 1C0D\n");
+}
+
+TEST(terminal, a_window_of_24_rows_is_asked_once_for_25_and_told_how_to_get_them)
+{
+    struct {
+        const char *term;
+        unsigned short rows, cols;
+        const char *request; // null: none is sent
+    } cases[] = {
+        {"xterm-256color", 24, 80, "\x1b[8;25;80t"},
+        {"xterm-256color", 24, 132, "\x1b[8;25;132t"}, // never narrower
+        {"xterm-256color", 30, 70, "\x1b[8;30;80t"},   // never lower
+        {"xterm-256color", 25, 80, nullptr},           // big enough already
+        {"screen", 24, 80, nullptr},                   // not a terminal of the xterm family
+    };
+    for (const auto &k : cases) {
+        child_setup setup;
+        setup.term = k.term;
+        setup.rows = k.rows;
+        setup.cols = k.cols;
+        auto c = spawn(show_and_read_keys, setup);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->wait_output(mark_text("ready"))) << k.term << " " << k.rows;
+        const std::string ask = "\x1b[8;";
+        if (k.request) {
+            const std::size_t at = c->output.find(k.request);
+            EXPECT_NE(at, std::string::npos) << k.term << " " << k.rows;
+            EXPECT_EQ(c->output.find(ask, at + 1), std::string::npos); // once
+        } else {
+            EXPECT_EQ(c->output.find(ask), std::string::npos) << k.term << " " << k.rows;
+        }
+        if (k.rows < screen_rows || k.cols < screen_cols) {
+            const std::string size = "This window is " + std::to_string(k.cols) + " x " +
+                                     std::to_string(k.rows) + ".";
+            EXPECT_TRUE(c->wait_output(size)) << size;
+            EXPECT_TRUE(c->wait_output("Make the window larger; in tmux, give the pane 25 rows"));
+            EXPECT_TRUE(c->wait_output("(tmux resize-pane -y 25, or a window of 26 rows)."));
+            // The request was not granted here: the notice stays until the window grows.
+            std::size_t small = c->output.size();
+            c->resize(25, 80);
+            ASSERT_TRUE(c->wait_output("LINE24", small));
+        }
+        c->send("\r");
+        ASSERT_TRUE(c->wait_exit());
+    }
 }
 
 } // namespace

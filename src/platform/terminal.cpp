@@ -454,6 +454,7 @@ class terminal_backend final : public backend {
 
     void set_up_colours();
     void build_glyphs();
+    void ask_for_full_size(const char *term);
     void build_escapes();
     bool handle_events();
     void paint();
@@ -548,6 +549,7 @@ bool terminal_backend::start(std::string &error)
 
     set_up_colours();
     build_glyphs();
+    ask_for_full_size(term);
     cursor_style_ = capability("Ss");
     quirks_.utf8_text = locale_is_utf8();
     quirks_.meta_sends_8bit = !quirks_.utf8_text && tigetflag("km") > 0;
@@ -593,6 +595,24 @@ terminal_backend::~terminal_backend()
     if (live == this) {
         live = nullptr;
     }
+}
+
+// Most terminals open with 24 rows, one short of the screen. Terminals of the xterm family take
+// a request to resize their text area (a window operation, which the user may have disabled);
+// it is sent once, only when the window is too small, and never makes it smaller. Whether it
+// worked shows as a resize like any other.
+void terminal_backend::ask_for_full_size(const char *term)
+{
+    if (LINES >= screen_rows && COLS >= screen_cols) {
+        return;
+    }
+    if (term == nullptr || std::strncmp(term, "xterm", 5) != 0) {
+        return;
+    }
+    char request[32];
+    std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max(LINES, screen_rows),
+                  std::max(COLS, screen_cols));
+    send_now(request);
 }
 
 void terminal_backend::set_up_colours()
@@ -807,12 +827,15 @@ void terminal_backend::paint_notice()
     werase(stdscr);
     char size[64];
     std::snprintf(size, sizeof size, "This window is %d x %d.", COLS, LINES);
-    const std::string lines[] = {"rq417 needs a window of at least 80 x 25", size};
-    int top = LINES / 2 - 1;
+    const std::string lines[] = {"rq417 needs a window of at least 80 x 25", size,
+                                 "Make the window larger; in tmux, give the pane 25 rows",
+                                 "(tmux resize-pane -y 25, or a window of 26 rows)."};
+    constexpr int line_count = static_cast<int>(std::size(lines));
+    int top = (LINES - line_count) / 2;
     if (top < 0) {
         top = 0;
     }
-    for (int k = 0; k < 2 && top + k < LINES; ++k) {
+    for (int k = 0; k < line_count && top + k < LINES; ++k) {
         int width = static_cast<int>(lines[k].size());
         int col = COLS > width ? (COLS - width) / 2 : 0;
         mvwaddnstr(stdscr, top + k, col, lines[k].c_str(), COLS - col);
