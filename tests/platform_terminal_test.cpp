@@ -119,6 +119,26 @@ int show_and_read_keys(int)
     return keys_until_enter(*b);
 }
 
+extern "C" void __sanitizer_on_print(const char *text);
+
+// A sanitizer's report, as the sanitizers hand it over piece by piece after writing it.
+int sanitizer_report(int)
+{
+    auto b = take_terminal();
+    test_screen s;
+    b->present(s.cells, s.cursor);
+    mark("ready");
+    const char *pieces[] = {"runtime error: first piece\n", "second piece\n"};
+    for (const char *piece : pieces) {
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, piece, std::strlen(piece));
+        __sanitizer_on_print(piece);
+    }
+    termios t{};
+    ::tcgetattr(STDIN_FILENO, &t);
+    report((t.c_lflag & ICANON) ? "cooked" : "raw");
+    std::abort();
+}
+
 // ---- In the test ----
 
 struct child_process {
@@ -577,6 +597,23 @@ TEST(terminal, signals_give_the_terminal_back)
         EXPECT_NE(c->output.find(leave_alternate, ready), std::string::npos) << k.sig;
         EXPECT_TRUE(cooked(c->modes())) << k.sig;
     }
+}
+
+TEST(terminal, a_sanitizer_report_stands_on_the_given_back_screen)
+{
+    auto c = spawn(sanitizer_report);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->wait_output(mark_text("ready")));
+    ASSERT_TRUE(c->wait_exit());
+    EXPECT_EQ(c->reports, "cooked\n");
+    // The first piece is written again once the program's screen is gone; the second only once.
+    const std::size_t left = c->output.find(leave_alternate);
+    ASSERT_NE(left, std::string::npos);
+    const std::string after = c->output.substr(left);
+    EXPECT_NE(after.find("runtime error: first piece"), std::string::npos);
+    EXPECT_NE(after.find("second piece"), std::string::npos);
+    EXPECT_EQ(c->output.find("second piece"), c->output.rfind("second piece"));
+    EXPECT_TRUE(cooked(c->modes()));
 }
 
 TEST(terminal, a_lost_terminal_ends_the_program)

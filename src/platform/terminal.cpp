@@ -1003,6 +1003,26 @@ std::uint16_t terminal_backend::read_key()
 
 } // namespace
 
+} // namespace platform
+
+// The sanitizers call this after writing each piece of a report. The first piece went to the
+// program's screen, which the terminal drops when the screen is given back: the terminal is given
+// back at once and that piece written again, so the whole report stands on the user's screen.
+// The rest follows there. Nothing calls it in a build without sanitizers.
+extern "C" void __sanitizer_on_print(const char *text)
+{
+    using namespace platform;
+    if (!tty.active) {
+        return;
+    }
+    give_back_now();
+    if (::isatty(STDERR_FILENO) && text != nullptr) {
+        write_all(STDERR_FILENO, text, std::strlen(text));
+    }
+}
+
+namespace platform {
+
 std::unique_ptr<backend> make_terminal_backend(std::string &error)
 {
     if (!::isatty(STDIN_FILENO)) {
