@@ -405,6 +405,80 @@ TEST_F(file_panel_test, working_is_shown_while_the_directory_is_read)
     EXPECT_EQ(row(0), std::string(80, ' '));
 }
 
+TEST_F(file_panel_test, focus_keys_wrap_and_space_on_cancel_cancels)
+{
+    tree.file("GW418.EWD");
+    probe->record_frames = true;
+    constexpr unsigned short alt_f = 0x2100;
+    // The cell the cursor stands on while each item has the focus: the File field, the OK,
+    // Cancel and Help buttons.
+    struct {
+        unsigned short key; // the key taken from this focus
+        int row, col;       // where the cursor stood when it was read
+        const char *focus;
+    } steps[] = {
+        {keys::shift_tab, field_row, -1, "File field"}, // Shift-Tab from 1 wraps to 6
+        {keys::tab, top + 10, left + 51, "Help"},       // Tab from 6 wraps to 1
+        {keys::shift_tab, field_row, -1, "File field"},
+        {keys::down, top + 10, left + 51, "Help"}, // Down from 6 wraps to 4
+        {keys::up, top + 4, left + 51, "OK"},      // Up from 4 wraps to 6
+        {keys::right, top + 10, left + 51, "Help"}, // Right from 6 wraps to 4
+        {keys::grey_right, top + 4, left + 51, "OK"},
+        {keys::left, top + 6, left + 51, "Cancel"},
+        {keys::grey_left, top + 4, left + 51, "OK"},
+        {alt_f, top + 10, left + 51, "Help"}, // Alt-F to the File field
+        {keys::shift_tab, field_row, -1, "File field"},
+        {keys::shift_tab, top + 10, left + 51, "Help"},
+        {keys::space, top + 6, left + 51, "Cancel"}, // Space on Cancel is Esc
+    };
+    std::vector<unsigned short> script;
+    for (const auto &step : steps) {
+        script.push_back(step.key);
+    }
+    probe->feed(script);
+    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    ASSERT_EQ(probe->frames.size(), std::size(steps));
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        const auto &cursor = probe->frames[k].cursor;
+        EXPECT_EQ(cursor.row, steps[k].row) << "key " << k << " on " << steps[k].focus;
+        if (steps[k].col >= 0) {
+            EXPECT_EQ(cursor.col, steps[k].col) << "key " << k << " on " << steps[k].focus;
+        }
+    }
+    EXPECT_STREQ(name, "GW418.EWD");
+    EXPECT_EQ(history.count, 0);
+}
+
+TEST_F(file_panel_test, esc_f1_and_enter_show_their_buttons_pressed)
+{
+    tree.file("GW418.EWD");
+    // A pressed button: a blank where its face began, its label one cell to the right in the
+    // highlight colour, no shadow below.
+    std::vector<std::string> pressed;
+    probe->on_present = [&]() {
+        struct {
+            int row;
+            const char *label;
+        } buttons[] = {{top + 4, "OK<ENTER>"}, {top + 6, "Cancel<ESC>"}, {top + 10, "Help<F1>"}};
+        for (const auto &b : buttons) {
+            const int length = static_cast<int>(std::strlen(b.label));
+            if (text(b.row, left + 51, length + 1) == std::string(" ") + b.label &&
+                attr(b.row, left + 51) == color_data.menu_text_color &&
+                attr(b.row, left + 52) == color_data.menu_highlight_color &&
+                text(b.row + 1, left + 52, length) == std::string(length, ' ')) {
+                pressed.push_back(b.label);
+            }
+        }
+    };
+    keys({keys::f1, keys::esc});
+    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    keys({keys::enter});
+    EXPECT_EQ(run("GW418.EWD"), keys::enter);
+    probe->on_present = nullptr;
+    const std::vector<std::string> expected = {"Help<F1>", "Cancel<ESC>", "OK<ENTER>"};
+    EXPECT_EQ(pressed, expected);
+}
+
 TEST_F(file_panel_test, a_typed_partial_name_lists_what_starts_with_it)
 {
     tree.file("b.ewd");
