@@ -35,8 +35,8 @@ struct decoded_key {
 // Pre: `bytes` is not empty. `wait_expired` is true when no further byte came within the
 // Esc wait after the last one.
 // Post: `used` is at most the size of `bytes`; with `used` 0 the bytes are fewer than
-// longest_key_sequence. With `wait_expired` true, `used` is at least 1. Text that is no key (a character
-// outside ASCII, a sequence the table does not know) is consumed whole and gives key 0.
+// longest_key_sequence. With `wait_expired` true, `used` is at least 1. Text that is no key (a
+// character outside ASCII, a sequence the table does not know) is consumed whole and gives key 0.
 decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quirks &quirks);
 
 // The BIOS code of a typed ASCII character: US-layout scan code in the high byte, the

@@ -106,7 +106,6 @@ glyph_fallback fallback_of_code(unsigned char code)
             return {a.letter, true};
         }
     }
-
     if (code < 0x20) {
         return {low[code], false};
     }
