@@ -263,10 +263,12 @@ TEST_F(list_test, a_selection_outside_the_entries_is_kept_until_a_key_chooses)
         {10, {keys::tab}, 5, 10},                            // passing through chooses nothing
         {0, {keys::f1}, 5, 0},                               // nor do other panel keys
         {10, {platform::key_of_char('x'), keys::tab}, 5, 10}, // a letter no entry starts with
-        {10, {keys::down, keys::tab}, 5, 5},                 // the first cursor key: the top row
+        {10, {keys::down, keys::tab}, 5, 5},                 // Up or Down: the top row shown
         {10, {keys::grey_up, keys::tab}, 5, 5},
         {0, {keys::down, keys::down, keys::tab}, 5, 6},      // then the keys move as usual
-        {10, {keys::end, keys::pgup, keys::tab}, 2, 2},
+        {10, {keys::end, keys::pgup, keys::tab}, 2, 5},      // the others move as usual
+        {10, {keys::pgup, keys::tab}, 2, 2},                 // from the top row shown
+        {0, {keys::grey_home, keys::tab}, 1, 1},
         {10, {platform::key_of_char('l'), keys::tab}, 1, 1}, // typing chooses as usual
     };
     for (const auto &c : cases) {

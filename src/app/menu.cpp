@@ -1,5 +1,6 @@
 #include "app/menu.h"
 
+#include "editors/general.h"
 #include "files/file.h"
 #include "kit/radio.h"
 #include "kit/button.h"
@@ -129,9 +130,13 @@ int menu_system()
     case 57:
         Com_Sel_Panel();
         break;
-    case 52: // bank data, general and general 2: their panels come in a later version
     case 53:
+        general_data_panel();
+        break;
     case 58:
+        general2_data_panel();
+        break;
+    case 52: // bank data, general and general 2: their panels come in a later version
     default:
         break;
     }

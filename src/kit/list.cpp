@@ -148,7 +148,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
 
     // A selection outside the entries is no choice (a stored value the list does not offer): no
     // entry is marked and the caller's variable keeps it until a key chooses. The cursor rests on
-    // the first row shown, which the first cursor key chooses; typing chooses as usual.
+    // the first row shown, which Up or Down chooses; the other keys choose as usual.
     bool none = count > 0 && (e < 1 || e > count);
     if (count > 0) {
         // A first row out of range (a list that shrank under its caller) is brought back to an
@@ -193,12 +193,17 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             key = my_getch_at(row, column);
         }
 
-        if (none && is_cursor_key(key)) {
+        if (none && (is_key(key, keys::up, keys::grey_up) ||
+                     is_key(key, keys::down, keys::grey_down))) {
             t = 0;
             e = s;
             none = false;
         } else if (count > 0) {
-            if (!none) {
+            if (none && is_cursor_key(key)) {
+                // Home, End, PgUp and PgDn move from the entry at the cursor.
+                e = s;
+                none = false;
+            } else if (!none) {
                 put_attr(chosen_row, column - 1, color_data.checkbox_bold_color);
             }
             if (is_key(key, keys::home, keys::grey_home)) {
