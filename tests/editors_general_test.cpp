@@ -17,6 +17,8 @@ constexpr unsigned short alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d =
                          alt_n = 0x3100, alt_p = 0x1900, alt_r = 0x1300, alt_t = 0x1400,
                          alt_v = 0x2F00;
 
+const std::string key_line = " Tab Next Field  Shift-Tab Previous Field" + std::string(39, ' ');
+
 // Keys of typed text.
 std::vector<unsigned short> typed(const std::string &text)
 {
@@ -106,7 +108,7 @@ TEST_F(general_test, general_panel_on_the_blank_image)
     for (int r = 0; r < 21; ++r) {
         EXPECT_EQ(f.text(2 + r, 2, 77), expected[r]) << r;
     }
-    EXPECT_EQ(f.text(24, 0, 80), " Tab Next Field  Shift-Tab Previous Field" + std::string(39, ' '));
+    EXPECT_EQ(f.text(24, 0, 80), key_line);
     EXPECT_EQ(f.attr(24, 1), color_data.menu_bold_color);
     EXPECT_EQ(f.attr(24, 4), color_data.menu_text_color);
     EXPECT_EQ(f.attr(3, 4), color_data.menu_bold_color); // hot letter L
@@ -390,7 +392,7 @@ TEST_F(general_test, general2_panel_on_the_blank_image)
     for (int r = 0; r < 20; ++r) {
         EXPECT_EQ(f.text(2 + r, 2, 75), expected[r]) << r;
     }
-    EXPECT_EQ(f.text(24, 0, 80), " Tab Next Field  Shift-Tab Previous Field" + std::string(39, ' '));
+    EXPECT_EQ(f.text(24, 0, 80), key_line);
     EXPECT_EQ(f.attr(7, 56), color_data.menu_bold_color); // the a of Password
     EXPECT_EQ(f.attr(4, 4), color_data.select_color);
     EXPECT_EQ(cells(), before);
