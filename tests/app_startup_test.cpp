@@ -299,6 +299,21 @@ TEST_F(menu_transfer_test, reads_through_the_top_menu_and_the_radio_menu)
     }
 }
 
+TEST_F(app_test, general_panels_from_the_main_menu)
+{
+    // "g" opens General, Alt-2 General 2; "2" does nothing.
+    const unsigned short g = 0x2267, two = 0x0332, alt_2 = 0x7900;
+    feed({keys::esc, g, keys::esc, two, alt_2, keys::esc, alt_f, alt_x});
+    run();
+    ASSERT_EQ(shots.size(), 8u);
+    EXPECT_EQ(at(2, 2, 2, 77), "┌" + repeat("─", 31) + "GENERAL DATA" + repeat("─", 32) + "╖");
+    EXPECT_EQ(at(2, 24, 0, 41), " Tab Next Field  Shift-Tab Previous Field");
+    EXPECT_EQ(shots[3], shots[1]); // the main menu again, and "2" changed nothing
+    EXPECT_EQ(shots[4], shots[1]);
+    EXPECT_EQ(at(5, 2, 2, 75), "┌" + repeat("─", 29) + "GENERAL DATA 2 " + repeat("─", 29) + "╖");
+    EXPECT_EQ(shots[6], shots[1]);
+}
+
 TEST_F(app_test, options)
 {
     EXPECT_EQ(run({"rq417", "--bogus"}), 2);
