@@ -1,17 +1,22 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/menu.h"
 #include "app/startup.h"
+#include "image/eep.h"
 #include "link/eeprom.h"
+#include "platform/serial.h"
 #include "support/screen_fixture.h"
 
 namespace {
 
-constexpr unsigned short alt_f = 0x2100, alt_x = 0x2D00, alt_c = 0x2E00;
+constexpr unsigned short alt_f = 0x2100, alt_x = 0x2D00, alt_c = 0x2E00, alt_h = 0x2300,
+                         alt_r = 0x1300, alt_w = 0x1100;
 
 class app_test : public screen_test {
   protected:
@@ -194,6 +199,121 @@ TEST_F(app_test, main_menu_keys)
     EXPECT_EQ(shots[5], shots[1]); // the main menu again, first line highlighted
 }
 
+// The transfers reached through the menus, on a port whose device does not exist: each ends at
+// once with the message that names the device.
+class menu_transfer_test : public app_test {
+  protected:
+    void SetUp() override
+    {
+        app_test::SetUp();
+        saved_device = platform::com_device(1);
+        platform::set_com_device(1, missing);
+    }
+    void TearDown() override
+    {
+        platform::set_com_device(1, saved_device);
+        hl().on_read = nullptr;
+        app_test::TearDown();
+    }
+    // Index of the first screen that shows the text, or -1.
+    int first_shot_with(const std::string &text) const
+    {
+        for (std::size_t k = 0; k < shots.size(); ++k) {
+            if (shots[k].find(text) != std::string::npos) {
+                return static_cast<int>(k);
+            }
+        }
+        return -1;
+    }
+    // Before the first key is taken, the image gets a flag that Radio Read's clean-up clears
+    // (bank 2 is off) and a setting that makes it differ from the blank image.
+    void mark_the_image()
+    {
+        const int first_key = hl().keys_read;
+        hl().on_read = [this, first_key]() {
+            if (hl().keys_read == first_key) {
+                EEPROM.BANK2_FLG[0] = 1;
+                EEPROM.VOL = 5;
+            }
+        };
+    }
+
+    // Row 24 as a menu shows a line's status text.
+    static std::string status_row_of(const std::string &text)
+    {
+        return " │ " + text + std::string(80 - 3 - text.size(), ' ');
+    }
+
+    const std::string missing = "/dev/rq417-none";
+    const std::string message = "Cannot open " + missing + ": no such device";
+    std::string saved_device;
+};
+
+TEST_F(menu_transfer_test, radio_menu_lines_status_texts_and_write_by_alt_w)
+{
+    mark_the_image();
+    feed({keys::esc, alt_r, keys::down, alt_w, keys::enter, alt_f, alt_x});
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(shots.size(), 7u);
+    // shots[2]: the Radio menu over the main menu, its first line highlighted.
+    EXPECT_EQ(at(2, 1, 6, 15), "┌─Radio MENU──┐");
+    EXPECT_EQ(at(2, 2, 6, 15), "│ Read        │");
+    EXPECT_EQ(at(2, 3, 6, 15), "│ Write       │");
+    EXPECT_EQ(at(2, 4, 6, 15), "└─────────────┘");
+    EXPECT_EQ(at(2, 24), status_row_of("Read all channels from the radio into the channel table."));
+    EXPECT_EQ(at(3, 24), status_row_of("Write all channels from the channel table to the radio."));
+    // Alt-W wrote: the WRITE panel and the message about the port.
+    EXPECT_NE(shots[4].find("WRITE"), std::string::npos);
+    EXPECT_NE(shots[4].find(message), std::string::npos);
+    EXPECT_EQ(EEPROM.BANK2_FLG[0], 1); // a write leaves the image alone
+    EXPECT_EQ(hl().keys_left(), 0u);
+}
+
+TEST_F(menu_transfer_test, reads_through_the_top_menu_and_the_radio_menu)
+{
+    struct {
+        const char *what;
+        std::vector<unsigned short> keys;
+        bool cleaned; // the clean-up of a Radio Read ran
+    } cases[] = {
+        {"Top menu, Hardware Read", {alt_h}, false},
+        {"Top menu, Hardware Read by h", {static_cast<unsigned short>(alt_h | 'h')}, false},
+        {"Top menu, Radio Read", {alt_r}, true},
+        {"Radio menu, Read", {keys::esc, alt_r, alt_r}, true},
+        {"Radio menu, Read by Enter", {keys::esc, alt_r, keys::enter}, true},
+    };
+    for (const auto &c : cases) {
+        shots.clear();
+        mark_the_image();
+        std::vector<unsigned short> script = c.keys;
+        script.insert(script.end(), {keys::enter, alt_f, alt_x}); // the message, then Exit
+        hl().feed(script);
+        EXPECT_EQ(run(), 0) << c.what;
+        const int at_message = first_shot_with(message);
+        ASSERT_EQ(at_message, static_cast<int>(c.keys.size())) << c.what;
+        EXPECT_NE(shots[at_message].find("READ"), std::string::npos) << c.what;
+        EXPECT_EQ(EEPROM.BANK2_FLG[0], c.cleaned ? 0 : 1) << c.what;
+        // After the message the main menu comes.
+        EXPECT_NE(shots[at_message + 1].find("Main MENU"), std::string::npos) << c.what;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.what;
+    }
+}
+
+TEST_F(app_test, general_panels_from_the_main_menu)
+{
+    // "g" opens General, Alt-2 General 2; "2" does nothing.
+    const unsigned short g = 0x2267, two = 0x0332, alt_2 = 0x7900;
+    feed({keys::esc, g, keys::esc, two, alt_2, keys::esc, alt_f, alt_x});
+    run();
+    ASSERT_EQ(shots.size(), 8u);
+    EXPECT_EQ(at(2, 2, 2, 77), "┌" + repeat("─", 31) + "GENERAL DATA" + repeat("─", 32) + "╖");
+    EXPECT_EQ(at(2, 24, 0, 41), " Tab Next Field  Shift-Tab Previous Field");
+    EXPECT_EQ(shots[3], shots[1]); // the main menu again, and "2" changed nothing
+    EXPECT_EQ(shots[4], shots[1]);
+    EXPECT_EQ(at(5, 2, 2, 75), "┌" + repeat("─", 29) + "GENERAL DATA 2 " + repeat("─", 29) + "╖");
+    EXPECT_EQ(shots[6], shots[1]);
+}
+
 TEST_F(app_test, options)
 {
     EXPECT_EQ(run({"rq417", "--bogus"}), 2);
@@ -201,6 +321,20 @@ TEST_F(app_test, options)
     EXPECT_EQ(run({"rq417", "a.ewd", "b.ewd"}), 2);
     EXPECT_EQ(run({"rq417", "--version"}), 0);
     EXPECT_TRUE(shots.empty());
+}
+
+TEST(app_start, a_refused_terminal_is_reported_with_one_prefix)
+{
+    const std::string command = std::string(RQ417_BINARY) + " </dev/null 2>&1";
+    FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+        text += buffer;
+    }
+    EXPECT_EQ(WEXITSTATUS(pclose(out)), 1);
+    EXPECT_EQ(text, "rq417: standard input is not a terminal\n");
 }
 
 TEST_F(app_test, help_file_is_looked_for_in_the_program_directory_not_the_current_one)

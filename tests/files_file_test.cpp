@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "image/eep.h"
@@ -245,6 +246,79 @@ TEST(files_fs_test, can_save_never_empties_a_file)
     EXPECT_FALSE(platform::can_save(tmp.path("dir").c_str()));
     EXPECT_FALSE(platform::can_save(tmp.path("missing/new.ewd").c_str()));
     EXPECT_FALSE(platform::can_save(""));
+}
+
+TEST(files_fs_test, a_file_without_write_bits_is_read_only_for_root_too)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("locked.ewd"), "locked");
+    write_all(tmp.path("open.ewd"), "open");
+    chmod(tmp.path("locked.ewd").c_str(), 0444);
+    using namespace platform;
+    std::vector<find_entry> found;
+    ASSERT_EQ(find_files(tmp.path("*.ewd"), dos_attr::read_only, found), dos_error::none);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].attributes & dos_attr::read_only, dos_attr::read_only); // locked.ewd
+    EXPECT_EQ(found[1].attributes & dos_attr::read_only, 0);                  // open.ewd
+    EXPECT_FALSE(can_save(tmp.path("locked.ewd").c_str()));
+    errno = 0;
+    EXPECT_FALSE(save_atomic(tmp.path("locked.ewd").c_str(), "new"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read_all(tmp.path("locked.ewd")), "locked");
+    const std::vector<std::string> expected = {"locked.ewd", "open.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST(files_fs_test, a_file_with_several_links_is_saved_in_place)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("radio.ewd"), std::string(50, 'o'));
+    ASSERT_EQ(link(tmp.path("radio.ewd").c_str(), tmp.path("other.ewd").c_str()), 0);
+    struct stat before = {};
+    ASSERT_EQ(stat(tmp.path("radio.ewd").c_str(), &before), 0);
+    ASSERT_TRUE(platform::save_atomic(tmp.path("radio.ewd").c_str(), "shorter"));
+    struct stat after = {};
+    ASSERT_EQ(stat(tmp.path("radio.ewd").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(read_all(tmp.path("radio.ewd")), "shorter");
+    EXPECT_EQ(read_all(tmp.path("other.ewd")), "shorter");
+    const std::vector<std::string> expected = {"other.ewd", "radio.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST(files_fs_test, a_writable_file_in_a_directory_that_takes_no_new_file_is_saved_in_place)
+{
+    // Root may write in any directory: the saving runs as an ordinary user then.
+    temp_cwd tmp;
+    const std::string dir = tmp.path("locked");
+    fs::create_directory(dir);
+    write_all(dir + "/radio.ewd", "old contents");
+    chmod((dir + "/radio.ewd").c_str(), 0666);
+    chmod(dir.c_str(), 0555);
+    chmod(tmp.dir.c_str(), 0755);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(10);
+        }
+        const std::string file = dir + "/radio.ewd";
+        const std::string fresh = dir + "/new.ewd";
+        int failures = 0;
+        failures += platform::can_save(file.c_str()) ? 0 : 1;
+        failures += platform::save_atomic(file.c_str(), "new") ? 0 : 2;
+        failures += platform::can_save(fresh.c_str()) ? 4 : 0;
+        failures += platform::save_atomic(fresh.c_str(), "x") ? 8 : 0;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_all(dir + "/radio.ewd"), "new");
+    const std::vector<std::string> expected = {"radio.ewd"};
+    EXPECT_EQ(names_in(dir), expected);
 }
 
 TEST(files_fs_test, read_file_refuses_directories_and_devices)
@@ -494,6 +568,33 @@ TEST_F(file_command_test, save_as_refusals_change_nothing)
     EXPECT_EQ(names_in(tmp.dir), expected);
 }
 
+TEST_F(file_command_test, a_name_with_wildcards_is_never_saved_to)
+{
+    settled_image(0x61);
+    for (const char *pattern : {"*.EWD", "a?.ewd"}) {
+        shots.clear();
+        type(pattern);
+        feed({keys::enter, keys::enter}); // the name, then the error panel
+        saveas_file();
+        EXPECT_TRUE(shown("Cannot Open File For Output")) << pattern;
+        EXPECT_FALSE(shown("File Exists.  Overwrite?")) << pattern;
+        EXPECT_STREQ(filename, "GW418.EWD") << pattern;
+        EXPECT_STREQ(filespec, "*.*") << pattern;
+    }
+    // Save refuses such a name too, even when a file of that literal name exists.
+    write_all(tmp.path("*.EWD"), "literal");
+    std::snprintf(filename, sizeof filename, "%s", "*.EWD");
+    shots.clear();
+    feed({keys::enter});
+    save_file();
+    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_FALSE(shown("File Exists.  Overwrite?"));
+    EXPECT_EQ(read_all(tmp.path("*.EWD")), "literal");
+    EXPECT_EQ(hl().keys_left(), 0u);
+    const std::vector<std::string> expected = {"*.EWD"};
+    EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
 TEST_F(file_command_test, a_failed_save_keeps_the_old_file)
 {
     write_all(tmp.path("GW418.EWD"), "the old file");
@@ -508,6 +609,20 @@ TEST_F(file_command_test, a_failed_save_keeps_the_old_file)
     EXPECT_EQ(read_all(tmp.path("GW418.EWD")), "the old file");
     const std::vector<std::string> expected = {"GW418.EWD"};
     EXPECT_EQ(names_in(tmp.dir), expected);
+}
+
+TEST_F(file_command_test, a_read_only_file_is_not_replaced_after_yes)
+{
+    write_all(tmp.path("GW418.EWD"), "read-only");
+    chmod(tmp.path("GW418.EWD").c_str(), 0444);
+    settled_image(0x71);
+    type("y");
+    feed({keys::enter}); // the error panel
+    save_file();
+    EXPECT_TRUE(shown("File Exists.  Overwrite?"));
+    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), "read-only");
+    EXPECT_EQ(hl().keys_left(), 0u);
 }
 
 TEST_F(file_command_test, an_existing_file_keeps_its_permissions)

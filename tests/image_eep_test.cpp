@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "image/eep.h"
 
@@ -9,6 +11,192 @@ namespace {
 u8 at(std::size_t address)
 {
     return image_bytes(EEPROM)[address];
+}
+
+// The layout of the image, field by field, from the radio's memory map.
+static_assert(sizeof(eep) == 4096);
+static_assert(sizeof(ch) == 16 && sizeof(cb_ch) == 16);
+static_assert(sizeof(bank_record) == 8 && sizeof(trk_on_record) == 8 &&
+              sizeof(trk_off_record) == 8 && sizeof(dialer_record) == 16);
+static_assert(offsetof(eep, START_INF) == 0x000);
+static_assert(offsetof(eep, BANK1_INF) == 0x001);
+static_assert(offsetof(eep, BANK2_INF) == 0x002);
+static_assert(offsetof(eep, BANK3_INF) == 0x003);
+static_assert(offsetof(eep, BANK4_INF) == 0x004);
+static_assert(offsetof(eep, BANK5_INF) == 0x005);
+static_assert(offsetof(eep, dum1) == 0x006);
+static_assert(offsetof(eep, BANK) == 0x008);
+static_assert(offsetof(eep, TRK_ON) == 0x030);
+static_assert(offsetof(eep, TRK_OFF) == 0x038);
+static_assert(offsetof(eep, CHECK1) == 0x040);
+static_assert(offsetof(eep, TEL_SND) == 0x041);
+static_assert(offsetof(eep, VOL) == 0x042);
+static_assert(offsetof(eep, BELL) == 0x043);
+static_assert(offsetof(eep, BEEP) == 0x044);
+static_assert(offsetof(eep, KEY_LOCK) == 0x045);
+static_assert(offsetof(eep, dum2) == 0x046);
+static_assert(offsetof(eep, STEP) == 0x048);
+static_assert(offsetof(eep, dum3) == 0x04D);
+static_assert(offsetof(eep, IF) == 0x050);
+static_assert(offsetof(eep, VHF_HETERO) == 0x053);
+static_assert(offsetof(eep, UHF_HETERO) == 0x054);
+static_assert(offsetof(eep, dum4) == 0x055);
+static_assert(offsetof(eep, WP) == 0x058);
+static_assert(offsetof(eep, TX_POWER) == 0x059);
+static_assert(offsetof(eep, CLONE) == 0x05A);
+static_assert(offsetof(eep, dum5) == 0x05B);
+static_assert(offsetof(eep, PV_HIGH) == 0x060);
+static_assert(offsetof(eep, PV_LOW) == 0x063);
+static_assert(offsetof(eep, dum6) == 0x066);
+static_assert(offsetof(eep, PU_HIGH) == 0x068);
+static_assert(offsetof(eep, PU_LOW) == 0x06B);
+static_assert(offsetof(eep, dum7) == 0x06E);
+static_assert(offsetof(eep, TV_HIGH) == 0x070);
+static_assert(offsetof(eep, TV_LOW) == 0x073);
+static_assert(offsetof(eep, dum8) == 0x076);
+static_assert(offsetof(eep, TOT) == 0x078);
+static_assert(offsetof(eep, DTMF_BURST) == 0x079);
+static_assert(offsetof(eep, CALL_MID) == 0x07A);
+static_assert(offsetof(eep, CALL_WAIT) == 0x07B);
+static_assert(offsetof(eep, BCLO) == 0x07C);
+static_assert(offsetof(eep, dum8_2) == 0x07D);
+static_assert(offsetof(eep, B5_CH) == 0x080);
+static_assert(offsetof(eep, DSORT_IDX_CH) == 0x120);
+static_assert(offsetof(eep, DSORT_IDX_SP) == 0x184);
+static_assert(offsetof(eep, DSORT_IDX_SHARP) == 0x185);
+static_assert(offsetof(eep, DSORT_IDX_ASTER) == 0x186);
+static_assert(offsetof(eep, DSORT_IDX_NUM) == 0x187);
+static_assert(offsetof(eep, DSORT_IDX_ALPHA) == 0x191);
+static_assert(offsetof(eep, DSORT_IDX_LCH) == 0x1AB);
+static_assert(offsetof(eep, dum9) == 0x1AC);
+static_assert(offsetof(eep, ANI_16) == 0x1B0);
+static_assert(offsetof(eep, ANI_3) == 0x1B8);
+static_assert(offsetof(eep, ANI_TIMING) == 0x1BA);
+static_assert(offsetof(eep, dum10) == 0x1BB);
+static_assert(offsetof(eep, DOBJ_CNT_SP) == 0x1C0);
+static_assert(offsetof(eep, DOBJ_CNT_SHARP) == 0x1C1);
+static_assert(offsetof(eep, DOBJ_CNT_ASTER) == 0x1C2);
+static_assert(offsetof(eep, DOBJ_CNT_NUM) == 0x1C3);
+static_assert(offsetof(eep, DOBJ_CNT_ALPHA) == 0x1CD);
+static_assert(offsetof(eep, dum10_2) == 0x1E7);
+static_assert(offsetof(eep, PASSWORD_FLG) == 0x1E8);
+static_assert(offsetof(eep, PASSWORD) == 0x1E9);
+static_assert(offsetof(eep, dum10_3) == 0x1EF);
+static_assert(offsetof(eep, B_CH) == 0x200);
+static_assert(offsetof(eep, B4_CH) == 0x5C0);
+static_assert(offsetof(eep, BANK1_FLG) == 0x660);
+static_assert(offsetof(eep, dum10_4) == 0x674);
+static_assert(offsetof(eep, BANK2_FLG) == 0x678);
+static_assert(offsetof(eep, dum10_5) == 0x68C);
+static_assert(offsetof(eep, BANK3_FLG) == 0x690);
+static_assert(offsetof(eep, dum10_6) == 0x6A4);
+static_assert(offsetof(eep, BANK4_FLG) == 0x6A8);
+static_assert(offsetof(eep, dum10_7) == 0x6B2);
+static_assert(offsetof(eep, BANK5_FLG) == 0x6B8);
+static_assert(offsetof(eep, dum10_8) == 0x6C2);
+static_assert(offsetof(eep, dum10_9) == 0x6C8);
+static_assert(offsetof(eep, DIALER) == 0x700);
+static_assert(offsetof(eep, CHECK2) == 0xD40);
+static_assert(offsetof(eep, dum11) == 0xD41);
+static_assert(offsetof(ch, RXF) == 0);
+static_assert(offsetof(ch, TXF) == 3);
+static_assert(offsetof(ch, RCV_TS) == 6);
+static_assert(offsetof(ch, TRN_TS) == 7);
+static_assert(offsetof(ch, RCV_REF) == 8);
+static_assert(offsetof(ch, TRN_REF) == 9);
+static_assert(offsetof(ch, dum) == 10);
+static_assert(offsetof(cb_ch, VHF) == 0);
+static_assert(offsetof(cb_ch, OFFSET) == 3);
+static_assert(offsetof(cb_ch, RCV_TS) == 6);
+static_assert(offsetof(cb_ch, TRN_TS) == 7);
+static_assert(offsetof(cb_ch, RCV_REF) == 8);
+static_assert(offsetof(cb_ch, SHIFT) == 9);
+static_assert(offsetof(cb_ch, dum) == 10);
+static_assert(offsetof(bank_record, NAME) == 0);
+static_assert(offsetof(bank_record, dum) == 5);
+static_assert(offsetof(trk_on_record, TEL_BANK) == 0);
+static_assert(offsetof(trk_on_record, SGL_BANK) == 1);
+static_assert(offsetof(trk_on_record, CVT_BANK) == 2);
+static_assert(offsetof(trk_on_record, CVT_CH) == 3);
+static_assert(offsetof(trk_on_record, MODE) == 4);
+static_assert(offsetof(trk_on_record, dum) == 5);
+static_assert(offsetof(trk_off_record, TEL_BANK) == 0);
+static_assert(offsetof(trk_off_record, TEL_CH) == 1);
+static_assert(offsetof(trk_off_record, SGL_BANK) == 2);
+static_assert(offsetof(trk_off_record, SGL_CH) == 3);
+static_assert(offsetof(trk_off_record, CVT_BANK) == 4);
+static_assert(offsetof(trk_off_record, CVT_CH) == 5);
+static_assert(offsetof(trk_off_record, MODE) == 6);
+static_assert(offsetof(trk_off_record, dum) == 7);
+static_assert(offsetof(dialer_record, MEM) == 0);
+static_assert(offsetof(dialer_record, COM) == 8);
+
+// The blank image as runs of bytes over 4096 bytes of 0xFF: `bytes` at `at`, repeated `times`
+// times `stride` bytes apart.
+struct blank_run {
+    std::size_t at;
+    std::string_view bytes;
+    int times = 1;
+    std::size_t stride = 0;
+};
+
+using namespace std::string_view_literals;
+constexpr std::string_view ten_zeros = "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"sv;
+constexpr std::string_view twenty_zeros =
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"sv;
+
+const blank_run blank_runs[] = {
+    {0x001, "\x00\x00\x00\x00\x00"sv}, // BANK1_INF to BANK5_INF
+    {0x008, "BANK1"sv},
+    {0x010, "BANK2"sv},
+    {0x018, "BANK3"sv},
+    {0x020, "BANK4"sv},
+    {0x028, "BANK5"sv},
+    {0x030, "\x00\x00\x00\x00\x00"sv},         // TRK_ON
+    {0x038, "\x00\x00\x00\x00\x00\x00\x00"sv}, // TRK_OFF
+    {0x040, "\x55\x81\x03\x03\x01\x00"sv},     // CHECK1, TEL_SND, VOL, BELL, BEEP, KEY_LOCK
+    {0x048, "\x03\x03\x03\x03\x03"sv},         // STEP
+    {0x050, "\x00\x51\x04\x01\x00"sv},         // IF, VHF_HETERO, UHF_HETERO
+    {0x058, "\x00\x00\x00"sv},                 // WP, TX_POWER, CLONE
+    {0x060, "\x95\x99\x99\x00\x00\x00"sv},     // PV_HIGH, PV_LOW
+    {0x068, "\x95\x99\x99\x00\x00\x00"sv},     // PU_HIGH, PU_LOW
+    {0x070, "\x95\x99\x99\x00\x00\x00"sv},     // TV_HIGH, TV_LOW
+    {0x078, "\x00\x00\x00\x00\x00"sv},         // TOT, DTMF_BURST, CALL_MID, CALL_WAIT, BCLO
+    {0x080, ten_zeros, 10, 16},                // bank 5
+    {0x1B0, "\xBB\xBB\xBB\xBB\xBB\xBB\xBB\xBB"sv}, // ANI_16
+    {0x1B8, "\x00\x00\x00"sv},                     // ANI_3, ANI_TIMING
+    {0x1E8, "\x00\x00\x00\x00\x00\x00\x00"sv},     // PASSWORD_FLG, PASSWORD
+    {0x200, ten_zeros, 60, 16},                    // banks 1 to 3
+    {0x5C0, ten_zeros, 10, 16},                    // bank 4
+    {0x660, twenty_zeros}, // BANK1_FLG
+    {0x678, twenty_zeros}, // BANK2_FLG
+    {0x690, twenty_zeros}, // BANK3_FLG
+    {0x6A8, ten_zeros},    // BANK4_FLG
+    {0x6B8, ten_zeros},    // BANK5_FLG
+    {0x700, "\xBB\xBB\xBB\xBB\xBB\xBB\xBB\xBB"sv, 100, 16}, // dialer MEM
+    {0x708, "        "sv, 100, 16},                         // dialer COM
+    {0xD40, "\xAA"sv},                                      // CHECK2
+};
+
+TEST(eep_test, the_whole_blank_image)
+{
+    u8 expected[4096];
+    std::memset(expected, 0xFF, sizeof expected);
+    for (const auto &run : blank_runs) {
+        for (int k = 0; k < run.times; ++k) {
+            std::memcpy(expected + run.at + k * run.stride, run.bytes.data(), run.bytes.size());
+        }
+    }
+    std::memset(&EEPROM, 0x5A, sizeof EEPROM); // whatever was there before
+    data_init();
+    int differences = 0;
+    for (std::size_t address = 0; address < sizeof expected; ++address) {
+        if (at(address) != expected[address] && ++differences <= 10) {
+            ADD_FAILURE() << std::hex << "address 0x" << address << ": 0x" << int{at(address)}
+                          << ", expected 0x" << int{expected[address]};
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(eep_test, blank_image_bytes)

@@ -260,10 +260,10 @@ TEST_F(modify_path_test, detail_lines_show_size_date_time_and_attributes)
         int year, month, day, hour, minute;
         const char *when;
     } cases[] = {
-        {"noon.ewd", 2003, 1, 2, 12, 30, "01-02-103 12:30a"},
+        {"noon.ewd", 2003, 1, 2, 12, 30, "01-02-03 12:30a"},
         {"night.ewd", 1999, 12, 31, 0, 5, "12-31-99 00:05a"},
-        {"one.ewd", 2024, 6, 7, 13, 0, "06-07-124 01:00p"},
-        {"late.ewd", 2024, 6, 7, 23, 59, "06-07-124 11:59p"},
+        {"one.ewd", 2024, 6, 7, 13, 0, "06-07-24 01:00p"},
+        {"late.ewd", 2026, 6, 7, 23, 59, "06-07-26 11:59p"},
     };
     for (const auto &c : cases) {
         tree.file(c.name, 10016);
@@ -279,13 +279,17 @@ TEST_F(modify_path_test, detail_lines_show_size_date_time_and_attributes)
     }
     tree.file(".hidden", 3);
     tree.file("a_rather_long_name.ewd", 5);
+    tree.file("z_locked.ewd", 1);
+    chmod((tree.dir + "z_locked.ewd").c_str(), 0444); // read-only, also for root
     char **lines = nullptr, **names = nullptr;
     int count = 0;
     ASSERT_EQ(load_file_list((tree.dir + "*.*").c_str(), &lines, &names, &count), 1);
-    ASSERT_EQ(count, 6);
+    ASSERT_EQ(count, 7);
     std::vector<std::string> got(lines, lines + count);
     EXPECT_EQ(got[0].substr(0, 13), ".hidden      ");
     EXPECT_EQ(got[0].substr(got[0].size() - 2), " H");
+    EXPECT_EQ(got[6].substr(0, 13), "z_locked.ewd ");
+    EXPECT_EQ(got[6].substr(got[6].size() - 2), " R");
     // A long name is whole in its line and in the names.
     EXPECT_EQ(got[1].substr(0, 23), "a_rather_long_name.ewd ");
     EXPECT_STREQ(names[1], "a_rather_long_name.ewd");
@@ -298,6 +302,43 @@ TEST_F(modify_path_test, detail_lines_show_size_date_time_and_attributes)
             << c.name;
     }
     free_file_list(&lines, &names, &count);
+}
+
+TEST_F(modify_path_test, names_are_shown_in_code_page_437_and_used_whole)
+{
+    struct {
+        const char *name;
+        const char *shown; // the first 12 cells of the line
+    } cases[] = {
+        {"caf\xc3\xa9.ewd", "caf\x82.ewd    "},           // é is in code page 437
+        {"\xe6\x97\xa5\xe6\x9c\xac.ewd", "??.ewd      "}, // these characters are not
+        {"\xe2\x98\xba\xc2\xb0.ewd", "\x01\xf8.ewd      "},  // a picture and a sign that are
+        {"bad\xff\xc3.ewd", "bad??.ewd   "},              // bytes that are not UTF-8
+    };
+    for (const auto &c : cases) {
+        tree.file(c.name, 7);
+    }
+    char **lines = nullptr, **names = nullptr;
+    int count = 0;
+    ASSERT_EQ(load_file_list((tree.dir + "*.*").c_str(), &lines, &names, &count), 1);
+    ASSERT_EQ(count, 4);
+    for (const auto &c : cases) {
+        const auto at = std::find(names, names + count, std::string(c.name)) - names;
+        ASSERT_LT(at, count) << c.name;
+        const std::string line = lines[at];
+        EXPECT_EQ(line.substr(0, 23), std::string(c.shown) + "         7 ") << c.name;
+    }
+    free_file_list(&lines, &names, &count);
+}
+
+TEST_F(file_panel_test, a_name_outside_ascii_shows_as_its_characters)
+{
+    tree.file("caf\xc3\xa9.ewd", 10016);
+    keys({keys::esc});
+    run("caf\xc3\xa9.ewd");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shot(0, list_top + 1, entry_col[0], 12), "caf\xc3\xa9.ewd    ");
+    EXPECT_EQ(shot(0, detail_row, detail_col, 23), "caf\xc3\xa9.ewd         10016 ");
 }
 
 TEST_F(file_panel_test, opens_on_the_current_directory_with_its_layout)
@@ -339,6 +380,103 @@ TEST_F(file_panel_test, opens_on_the_current_directory_with_its_layout)
     EXPECT_STREQ(name, "GW418.EWD");
     EXPECT_EQ(history.count, 0);
     EXPECT_EQ(row(0), std::string(80, ' ')); // the " WORKING " cells are back
+}
+
+TEST_F(file_panel_test, working_is_shown_while_the_directory_is_read)
+{
+    tree.file("GW418.EWD");
+    tree.mkdir("sub");
+    int shown_working = 0;
+    probe->on_present = [&]() {
+        if (text(0, 69, 9) == " WORKING ") {
+            EXPECT_EQ(attr(0, 69), color_data.working_color);
+            ++shown_working;
+        }
+    };
+    keys({keys::esc});
+    run("GW418.EWD");
+    EXPECT_EQ(shown_working, 1); // while the panel is built
+    shown_working = 0;
+    typed("sub");
+    keys({keys::tab, keys::esc});
+    run("GW418.EWD");
+    EXPECT_EQ(shown_working, 2); // and again while the typed directory is applied
+    probe->on_present = nullptr;
+    EXPECT_EQ(row(0), std::string(80, ' '));
+}
+
+TEST_F(file_panel_test, focus_keys_wrap_and_space_on_cancel_cancels)
+{
+    tree.file("GW418.EWD");
+    probe->record_frames = true;
+    constexpr unsigned short alt_f = 0x2100;
+    // The cell the cursor stands on while each item has the focus: the File field, the OK,
+    // Cancel and Help buttons.
+    struct {
+        unsigned short key; // the key taken from this focus
+        int row, col;       // where the cursor stood when it was read
+        const char *focus;
+    } steps[] = {
+        {keys::shift_tab, field_row, -1, "File field"}, // Shift-Tab from 1 wraps to 6
+        {keys::tab, top + 10, left + 51, "Help"},       // Tab from 6 wraps to 1
+        {keys::shift_tab, field_row, -1, "File field"},
+        {keys::down, top + 10, left + 51, "Help"}, // Down from 6 wraps to 4
+        {keys::up, top + 4, left + 51, "OK"},      // Up from 4 wraps to 6
+        {keys::right, top + 10, left + 51, "Help"}, // Right from 6 wraps to 4
+        {keys::grey_right, top + 4, left + 51, "OK"},
+        {keys::left, top + 6, left + 51, "Cancel"},
+        {keys::grey_left, top + 4, left + 51, "OK"},
+        {alt_f, top + 10, left + 51, "Help"}, // Alt-F to the File field
+        {keys::shift_tab, field_row, -1, "File field"},
+        {keys::shift_tab, top + 10, left + 51, "Help"},
+        {keys::space, top + 6, left + 51, "Cancel"}, // Space on Cancel is Esc
+    };
+    std::vector<unsigned short> script;
+    for (const auto &step : steps) {
+        script.push_back(step.key);
+    }
+    probe->feed(script);
+    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    ASSERT_EQ(probe->frames.size(), std::size(steps));
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        const auto &cursor = probe->frames[k].cursor;
+        EXPECT_EQ(cursor.row, steps[k].row) << "key " << k << " on " << steps[k].focus;
+        if (steps[k].col >= 0) {
+            EXPECT_EQ(cursor.col, steps[k].col) << "key " << k << " on " << steps[k].focus;
+        }
+    }
+    EXPECT_STREQ(name, "GW418.EWD");
+    EXPECT_EQ(history.count, 0);
+}
+
+TEST_F(file_panel_test, esc_f1_and_enter_show_their_buttons_pressed)
+{
+    tree.file("GW418.EWD");
+    // A pressed button: a blank where its face began, its label one cell to the right in the
+    // highlight colour, no shadow below.
+    std::vector<std::string> pressed;
+    probe->on_present = [&]() {
+        struct {
+            int row;
+            const char *label;
+        } buttons[] = {{top + 4, "OK<ENTER>"}, {top + 6, "Cancel<ESC>"}, {top + 10, "Help<F1>"}};
+        for (const auto &b : buttons) {
+            const int length = static_cast<int>(std::strlen(b.label));
+            if (text(b.row, left + 51, length + 1) == std::string(" ") + b.label &&
+                attr(b.row, left + 51) == color_data.menu_text_color &&
+                attr(b.row, left + 52) == color_data.menu_highlight_color &&
+                text(b.row + 1, left + 52, length) == std::string(length, ' ')) {
+                pressed.push_back(b.label);
+            }
+        }
+    };
+    keys({keys::f1, keys::esc});
+    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    keys({keys::enter});
+    EXPECT_EQ(run("GW418.EWD"), keys::enter);
+    probe->on_present = nullptr;
+    const std::vector<std::string> expected = {"Help<F1>", "Cancel<ESC>", "OK<ENTER>"};
+    EXPECT_EQ(pressed, expected);
 }
 
 TEST_F(file_panel_test, a_typed_partial_name_lists_what_starts_with_it)

@@ -251,6 +251,58 @@ TEST_F(list_test, empty_list_says_none_available_and_returns_critical_keys)
     EXPECT_EQ(attr(5, 13), color_data.checkbox_bold_color);
 }
 
+TEST_F(list_test, a_selection_outside_the_entries_is_kept_until_a_key_chooses)
+{
+    // 8 entries in 4 rows, the choice beyond the last entry (a stored value with no entry).
+    make_entries(8, "LEVEL");
+    struct {
+        int selected;
+        std::vector<unsigned short> fed;
+        int start_after, selected_after;
+    } cases[] = {
+        {10, {keys::tab}, 5, 10},                            // passing through chooses nothing
+        {0, {keys::f1}, 5, 0},                               // nor do other panel keys
+        {10, {platform::key_of_char('x'), keys::tab}, 5, 10}, // a letter no entry starts with
+        {10, {keys::down, keys::tab}, 5, 5},                 // Up or Down: the top row shown
+        {10, {keys::grey_up, keys::tab}, 5, 5},
+        {0, {keys::down, keys::down, keys::tab}, 5, 6},      // then the keys move as usual
+        {10, {keys::end, keys::pgup, keys::tab}, 2, 5},      // the others move as usual
+        {10, {keys::pgup, keys::tab}, 2, 2},                 // from the top row shown
+        {0, {keys::grey_home, keys::tab}, 1, 1},
+        {10, {platform::key_of_char('l'), keys::tab}, 1, 1}, // typing chooses as usual
+    };
+    for (const auto &c : cases) {
+        start = 5;
+        selected = c.selected;
+        make_list(4, 10);
+        // At rest and while focused, no row carries the marker or the highlight.
+        for (int r = 5; r <= 8; ++r) {
+            EXPECT_EQ(text(r, 12, 1), "│") << r;
+            EXPECT_EQ(attr(r, 13), color_data.not_select_color) << r;
+        }
+        hl().frames.clear();
+        hl().feed(c.fed);
+        dialog_list(list);
+        const frame &focused = hl().frames[0];
+        for (int r = 5; r <= 8; ++r) {
+            EXPECT_EQ(focused.text(r, 12, 1), "│") << r;
+            EXPECT_EQ(focused.attr(r, 13), color_data.not_select_color) << r;
+        }
+        EXPECT_EQ(focused.text(5, 13, 7), "LEVEL05");
+        EXPECT_EQ(focused.cursor.row, 5);
+        EXPECT_EQ(focused.cursor.col, 13);
+        EXPECT_EQ(start, c.start_after) << c.selected << " " << std::hex << c.fed[0];
+        EXPECT_EQ(selected, c.selected_after) << c.selected << " " << std::hex << c.fed[0];
+        if (c.selected_after >= 1 && c.selected_after <= 8) {
+            EXPECT_EQ(text(5 + c.selected_after - start, 12, 8),
+                      "►" + names[c.selected_after - 1]);
+        }
+        EXPECT_EQ(hl().keys_left(), 0u);
+        remove_list(list);
+        list = nullptr;
+    }
+}
+
 TEST_F(list_test, xlist_frame_and_title_light_up_only_while_focused)
 {
     make_entries(5, "DIR");

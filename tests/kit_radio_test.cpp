@@ -105,6 +105,44 @@ TEST_F(radio_test, keys_move_the_choice_with_wrap_and_leaving_stores_it)
     }
 }
 
+TEST_F(radio_test, a_selection_outside_the_set_is_kept_until_a_key_chooses)
+{
+    struct {
+        int start;
+        std::vector<unsigned short> fed;
+        int stored;
+    } cases[] = {
+        {5, {keys::tab}, 5},                                // passing through chooses nothing
+        {0, {0x2368 /* h, a panel key */}, 0},               // nor does a hot key
+        {3, {0x2648 /* L, not a panel key */, keys::esc}, 3},
+        {5, {keys::down, keys::esc}, 1},                    // the first move: the focused choice
+        {5, {keys::up, keys::tab}, 1},
+        {5, {keys::space, keys::tab}, 1},
+        {0, {keys::grey_left, keys::grey_left, keys::tab}, 2}, // then the keys move as usual
+    };
+    for (const auto &c : cases) {
+        int selected = c.start;
+        radioset_handle *set = create_radioset(dialog, 2, 5, 2, 12, two_choices, 2, &selected);
+        EXPECT_EQ(text(10, 20, 3) + text(11, 20, 3), "( )( )");
+        hl().frames.clear();
+        hl().record_frames = true;
+        hl().feed(c.fed);
+        dialog_radioset(set);
+        // Focused: no dot, the first choice lit, the cursor on its dot position.
+        const platform::frame &focused = hl().frames[0];
+        EXPECT_EQ(focused.text(10, 20, 3) + focused.text(11, 20, 3), "( )( )");
+        EXPECT_EQ(focused.attr(10, 20), color_data.select_color);
+        EXPECT_EQ(focused.attr(11, 20), color_data.not_select_color);
+        EXPECT_EQ(focused.cursor.row, 10);
+        EXPECT_EQ(focused.cursor.col, 21);
+        EXPECT_EQ(selected, c.stored) << c.start << " " << std::hex << c.fed[0];
+        EXPECT_EQ(text(10, 21, 1), c.stored == 1 ? "•" : " ");
+        EXPECT_EQ(text(11, 21, 1), c.stored == 2 ? "•" : " ");
+        EXPECT_EQ(hl().keys_left(), 0u);
+        remove_radioset(set);
+    }
+}
+
 TEST_F(radio_test, the_dot_moves_at_once_but_the_variable_only_on_leaving)
 {
     int selected = 1;

@@ -273,7 +273,10 @@ TEST_F(stdpanel_test, critical_error_answers)
         {0x1800, {keys::grey_right, keys::enter}, 3},
         {0x1800, {keys::grey_down, keys::grey_up, keys::enter}, 1},
         {0x1800, {keys::grey_left, keys::enter}, 3},
-        {0x1800, {keys::right, keys::down, keys::enter}, 1}, // keypad arrows do nothing
+        {0x1800, {keys::right, keys::enter}, 3}, // the arrows with a zero low byte too
+        {0x1800, {keys::down, keys::up, keys::enter}, 1},
+        {0x1800, {keys::left, keys::enter}, 3},
+        {0x3800, {keys::right, keys::down, keys::enter}, 3},
         {0x1800, {key_i, keys::alt_i, keys::enter}, 1},      // Ignore is not offered
         {0x3800, {keys::enter}, 0},                          // starts on Ignore
         {0x3800, {keys::tab, keys::enter}, 1},

@@ -174,6 +174,35 @@ TEST_F(string_test, long_text_scrolls_sideways)
     EXPECT_EQ(text(field_row, field_col, 5), "ABCDE"); // at rest from the first character
 }
 
+TEST_F(string_test, left_at_the_first_cell_and_right_at_the_last_scroll_the_view_by_one)
+{
+    make_field("ABCDEFGHI", 10, 5);
+    std::vector<unsigned short> script = {keys::home};
+    script.insert(script.end(), 5, keys::right);
+    script.insert(script.end(), 4, keys::left);
+    script.insert(script.end(), {keys::grey_left, keys::grey_right, keys::tab});
+    hl().feed(script);
+    dialog_string(field);
+    ASSERT_EQ(hl().frames.size(), script.size());
+    struct view {
+        int frame; // before key number `frame`
+        const char *shown;
+        int cursor;
+    } views[] = {
+        {5, "ABCDE", 4},  // four Rights: the cursor reached the last cell
+        {6, "BCDEF", 4},  // Right there: the view moved by one, the cursor stayed
+        {10, "BCDEF", 0}, // four Lefts: the cursor reached the first cell
+        {11, "ABCDE", 0}, // Left there: the view moved back by one
+        {12, "ABCDE", 1}, // and Right from the first cell only moves the cursor
+    };
+    for (const auto &v : views) {
+        const frame &f = hl().frames[v.frame];
+        EXPECT_EQ(f.text(field_row, field_col, 5), v.shown) << v.frame;
+        EXPECT_EQ(f.cursor.col, field_col + v.cursor) << v.frame;
+    }
+    EXPECT_STREQ(buffer, "ABCDEFGHI");
+}
+
 TEST_F(string_test, ins_switches_the_mode_for_later_fields_until_the_next_outermost_dialog)
 {
     make_field("ABCD", 8, 10);

@@ -69,6 +69,37 @@ TEST_F(window_test, dialogs_nest_and_give_back_keys_cursor_and_insert_mode)
     EXPECT_EQ(dialog_level, 0);
 }
 
+TEST_F(window_test, an_inner_dialog_gives_back_the_cursor_where_it_was_and_keeps_it_hidden)
+{
+    struct {
+        unsigned short shape_before; // the outer panel's cursor when the inner dialog opens
+        int insert;                  // insert_status meanwhile
+        unsigned short shape_after;
+    } cases[] = {
+        {0x2000, 1, 0x2000}, // hidden stays hidden
+        {0x2000, 0, 0x2000},
+        {0x0607, 1, 0x0607}, // otherwise the shape of the insert mode
+        {0x0607, 0, 0x0007},
+        {0x0007, 1, 0x0607},
+    };
+    for (const auto &c : cases) {
+        dialog_handle *outer = create_dialog(2, 2, 10, 30, "Outer", nullptr, 0);
+        insert_status = c.insert;
+        my_setcursor(c.shape_before);
+        my_gotoyx(5, 9);
+        dialog_handle *inner = create_dialog(4, 4, 5, 20, "Inner", nullptr, 0);
+        EXPECT_NE(my_getcursor(), 0x2000); // the inner dialog shows its own cursor
+        my_gotoyx(6, 12);
+        my_setcursor(0x2000);
+        remove_dialog(inner);
+        EXPECT_EQ(my_getcursor(), c.shape_after) << std::hex << c.shape_before << " " << c.insert;
+        EXPECT_EQ(my_wherey(), 5);
+        EXPECT_EQ(my_wherex(), 9);
+        remove_dialog(outer);
+        EXPECT_EQ(dialog_level, 0);
+    }
+}
+
 TEST_F(window_test, printf_center_dialog_cuts_but_returns_the_whole_length)
 {
     dialog_handle *d = create_dialog(2, 0, 6, 60, "", nullptr, 0);

@@ -134,6 +134,8 @@ TEST(keydecode, incomplete_unknown_and_malformed_sequences)
               {"\x1b[1\x1b[A", 0, 3}, {"\x1b[2\r", 0, 3},
               // Endless parameters are dropped rather than waited for.
               {"\x1b[" + std::string(40, '1'), 0, 42},
+              {"\x1bO" + std::string(40, '5'), 0, 42}, {"\x1bO" + std::string(29, ';'), 0, 0},
+              {"\x1bO" + std::string(30, ';'), 0, 32},
           },
           {});
 }

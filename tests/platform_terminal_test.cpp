@@ -119,6 +119,26 @@ int show_and_read_keys(int)
     return keys_until_enter(*b);
 }
 
+extern "C" void __sanitizer_on_print(const char *text);
+
+// A sanitizer's report, as the sanitizers hand it over piece by piece after writing it.
+int sanitizer_report(int)
+{
+    auto b = take_terminal();
+    test_screen s;
+    b->present(s.cells, s.cursor);
+    mark("ready");
+    const char *pieces[] = {"runtime error: first piece\n", "second piece\n"};
+    for (const char *piece : pieces) {
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, piece, std::strlen(piece));
+        __sanitizer_on_print(piece);
+    }
+    termios t{};
+    ::tcgetattr(STDIN_FILENO, &t);
+    report((t.c_lflag & ICANON) ? "cooked" : "raw");
+    std::abort();
+}
+
 // ---- In the test ----
 
 struct child_process {
@@ -238,6 +258,8 @@ struct child_setup {
     // shell would run it (a stop signal stops only such a job).
     bool as_job = false;
     std::function<void()> before; // in the child, before the scenario
+    unsigned short rows = screen_rows; // the window's size at start
+    unsigned short cols = screen_cols;
 };
 
 std::unique_ptr<child_process> spawn(int (*scenario)(int), const child_setup &setup = {})
@@ -247,8 +269,8 @@ std::unique_ptr<child_process> spawn(int (*scenario)(int), const child_setup &se
         return nullptr;
     }
     winsize ws{};
-    ws.ws_row = screen_rows;
-    ws.ws_col = screen_cols;
+    ws.ws_row = setup.rows;
+    ws.ws_col = setup.cols;
     auto c = std::make_unique<child_process>();
     std::fflush(nullptr);
     c->pid = forkpty(&c->master, nullptr, nullptr, &ws);
@@ -373,7 +395,10 @@ TEST(terminal, fallback_glyphs)
     } cases[] = {{0xC9, 'l', true},  {0xBC, 'j', true},  {0xCD, 'q', true}, {0xB3, 'x', true},
                  {0xC5, 'n', true},  {0xB0, 'a', true},  {0x18, '-', true}, {0xF8, 'f', true},
                  {0x82, 'e', false}, {0x00, ' ', false}, {'A', 'A', false}, {0xFF, ' ', false},
-                 {0xE1, 'B', false}};
+                 {0xE1, 'B', false},
+                 // The scroll bar's thumb unlike its track; half blocks unlike the full block.
+                 {0xB2, '0', true},  {0xDB, '0', true},  {0xDC, 's', true}, {0xDF, 'o', true},
+                 {0xDD, ']', false}, {0xDE, '[', false}};
     for (auto c : cases) {
         glyph_fallback f = fallback_of_code(c.code);
         EXPECT_EQ(f.ch, c.ch) << hex(c.code);
@@ -574,6 +599,23 @@ TEST(terminal, signals_give_the_terminal_back)
     }
 }
 
+TEST(terminal, a_sanitizer_report_stands_on_the_given_back_screen)
+{
+    auto c = spawn(sanitizer_report);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->wait_output(mark_text("ready")));
+    ASSERT_TRUE(c->wait_exit());
+    EXPECT_EQ(c->reports, "cooked\n");
+    // The first piece is written again once the program's screen is gone; the second only once.
+    const std::size_t left = c->output.find(leave_alternate);
+    ASSERT_NE(left, std::string::npos);
+    const std::string after = c->output.substr(left);
+    EXPECT_NE(after.find("runtime error: first piece"), std::string::npos);
+    EXPECT_NE(after.find("second piece"), std::string::npos);
+    EXPECT_EQ(c->output.find("second piece"), c->output.rfind("second piece"));
+    EXPECT_TRUE(cooked(c->modes()));
+}
+
 TEST(terminal, a_lost_terminal_ends_the_program)
 {
     auto c = spawn(show_and_read_keys);
@@ -637,6 +679,51 @@ TEST(terminal, a_window_too_small_shows_a_notice_and_takes_no_keys)
     c->send("\r");
     ASSERT_TRUE(c->wait_exit());
     EXPECT_EQ(c->reports, "key 3062\nkey 1C0D\n");
+}
+
+TEST(terminal, a_window_of_24_rows_is_asked_once_for_25_and_told_how_to_get_them)
+{
+    struct {
+        const char *term;
+        unsigned short rows, cols;
+        const char *request; // null: none is sent
+    } cases[] = {
+        {"xterm-256color", 24, 80, "\x1b[8;25;80t"},
+        {"xterm-256color", 24, 132, "\x1b[8;25;132t"}, // never narrower
+        {"xterm-256color", 30, 70, "\x1b[8;30;80t"},   // never lower
+        {"xterm-256color", 25, 80, nullptr},           // big enough already
+        {"screen", 24, 80, nullptr},                   // not a terminal of the xterm family
+    };
+    for (const auto &k : cases) {
+        child_setup setup;
+        setup.term = k.term;
+        setup.rows = k.rows;
+        setup.cols = k.cols;
+        auto c = spawn(show_and_read_keys, setup);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->wait_output(mark_text("ready"))) << k.term << " " << k.rows;
+        const std::string ask = "\x1b[8;";
+        if (k.request) {
+            const std::size_t at = c->output.find(k.request);
+            EXPECT_NE(at, std::string::npos) << k.term << " " << k.rows;
+            EXPECT_EQ(c->output.find(ask, at + 1), std::string::npos); // once
+        } else {
+            EXPECT_EQ(c->output.find(ask), std::string::npos) << k.term << " " << k.rows;
+        }
+        if (k.rows < screen_rows || k.cols < screen_cols) {
+            const std::string size = "This window is " + std::to_string(k.cols) + " x " +
+                                     std::to_string(k.rows) + ".";
+            EXPECT_TRUE(c->wait_output(size)) << size;
+            EXPECT_TRUE(c->wait_output("Make the window larger; in tmux, give the pane 25 rows"));
+            EXPECT_TRUE(c->wait_output("(tmux resize-pane -y 25, or a window of 26 rows)."));
+            // The request was not granted here: the notice stays until the window grows.
+            std::size_t small = c->output.size();
+            c->resize(25, 80);
+            ASSERT_TRUE(c->wait_output("LINE24", small));
+        }
+        c->send("\r");
+        ASSERT_TRUE(c->wait_exit());
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include "editors/channel.h"
+#include "editors/general.h"
 #include "files/file.h"
 #include "kit/radio.h"
 #include "kit/button.h"
@@ -129,9 +131,15 @@ int menu_system()
     case 57:
         Com_Sel_Panel();
         break;
-    case 52: // bank data, general and general 2: their panels come in a later version
+    case 52:
+        bank_sel_panel();
+        break;
     case 53:
+        general_data_panel();
+        break;
     case 58:
+        general2_data_panel();
+        break;
     default:
         break;
     }

@@ -223,7 +223,8 @@ int rq417_main(int argc, char **argv)
         std::string error;
         auto terminal = platform::make_terminal_backend(error);
         if (!terminal) {
-            std::fprintf(stderr, "rq417: %s\n", error.c_str());
+            // The message names the program already.
+            std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         platform::set_backend(std::move(terminal));

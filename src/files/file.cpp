@@ -43,6 +43,17 @@ bool overwrite_allowed(const char *name)
     return true;
 }
 
+// A name with "*" or "?" is a pattern, never the name of a file to write: the old system's open
+// of such a name failed, and a file of that literal name would be hard to reach again.
+bool refused_as_pattern(const char *name)
+{
+    if (platform::has_wildcards(name)) {
+        error_panel("Cannot Open File For Output");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int is_directory(const char *path)
@@ -93,6 +104,9 @@ void open_file(const char *given)
 
 void save_file()
 {
+    if (refused_as_pattern(filename)) {
+        return;
+    }
     if (!overwrite_allowed(filename)) {
         return;
     }
@@ -104,6 +118,9 @@ void saveas_file()
     char name[file_name_size];
     char pattern[file_pattern_size];
     if (choose_file("SAVE FILE AS", name, pattern) == keys::esc) {
+        return;
+    }
+    if (refused_as_pattern(name)) {
         return;
     }
     if (!overwrite_allowed(name)) {
@@ -121,6 +138,9 @@ void saveas_file()
 
 void save_it()
 {
+    if (refused_as_pattern(filename)) {
+        return;
+    }
     if (!platform::save_atomic(filename, ewd_text(EEPROM))) {
         error_panel("Cannot Open File For Output");
     }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "kit/misc.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ void push_button(button_handle *button)
     put_char(button->y, button->x, ' ', color_data.menu_text_color);
     put_text(button->y, button->x + 1, button->text, color_data.menu_highlight_color,
              color_data.menu_highlight_color);
+    // What follows a press (the help read from its file, the end of the panel) waits for no
+    // key, so the pressed look is presented at once.
+    platform::present();
 }
 
 void pull_button(button_handle *button)

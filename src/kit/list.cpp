@@ -18,6 +18,13 @@ bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
     return key == plain || key == grey;
 }
 
+bool is_cursor_key(unsigned short key)
+{
+    return is_key(key, keys::home, keys::grey_home) || is_key(key, keys::up, keys::grey_up) ||
+           is_key(key, keys::down, keys::grey_down) || is_key(key, keys::pgup, keys::grey_pgup) ||
+           is_key(key, keys::pgdn, keys::grey_pgdn) || is_key(key, keys::end, keys::grey_end);
+}
+
 int prefix_match(const char *prefix, const char *const *entries, int count)
 {
     // The search only reads the entries.
@@ -139,18 +146,21 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     int t = typed;
     const int page = rows - 1;
 
+    // A selection outside the entries is no choice (a stored value the list does not offer): no
+    // entry is marked and the caller's variable keeps it until a key chooses. The cursor rests on
+    // the first row shown, which Up or Down chooses; the other keys choose as usual.
+    bool none = count > 0 && (e < 1 || e > count);
     if (count > 0) {
-        // Variables out of range (a list that shrank under its caller) are brought back to an
-        // entry that exists and shows.
-        e = std::clamp(e, 1, count);
+        // A first row out of range (a list that shrank under its caller) is brought back to an
+        // entry that exists, and to the chosen one when that is not shown.
         s = std::clamp(s, 1, count);
-        if (e < s || e > s + rows - 1) {
+        if (!none && (e < s || e > s + rows - 1)) {
             s = std::max(1, e - rows + 1);
         }
     }
 
     prefix_buffer prefix(width);
-    if (count > 0) {
+    if (count > 0 && !none) {
         t = std::clamp(t, 0, std::max(0, width - 1));
         int length = static_cast<int>(std::strlen(entries[e - 1]));
         t = std::min(t, length);
@@ -171,7 +181,9 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     unsigned short key = 0;
     for (;;) {
         int chosen_row = row + (e - s);
-        if (count > 0) {
+        if (none) {
+            key = my_getch_at(row, column);
+        } else if (count > 0) {
             put_area(chosen_row, column - 1, 1, width + 1, 2, 0, color_data.menu_highlight_color);
             key = my_getch_at(chosen_row, column + t);
         } else {
@@ -181,8 +193,19 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             key = my_getch_at(row, column);
         }
 
-        if (count > 0) {
-            put_attr(chosen_row, column - 1, color_data.checkbox_bold_color);
+        if (none && (is_key(key, keys::up, keys::grey_up) ||
+                     is_key(key, keys::down, keys::grey_down))) {
+            t = 0;
+            e = s;
+            none = false;
+        } else if (count > 0) {
+            if (none && is_cursor_key(key)) {
+                // Home, End, PgUp and PgDn move from the entry at the cursor.
+                e = s;
+                none = false;
+            } else if (!none) {
+                put_attr(chosen_row, column - 1, color_data.checkbox_bold_color);
+            }
             if (is_key(key, keys::home, keys::grey_home)) {
                 t = 0;
                 s = 1;
@@ -224,6 +247,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
                 if (found) {
                     t = std::min(t + 1, width - 1);
                     e = found;
+                    none = false;
                     if (e < s || e > s + rows - 1) {
                         s = std::max(1, e - rows + 1);
                     }

@@ -59,14 +59,16 @@ unsigned short dialog_radioset_help(int row, int column, const radio_handle *cho
 {
     int s = *selected;
     if (count > 0 && (s < 1 || s > count)) {
-        // A choice outside the set cannot take the focus: start on the first.
-        s = 1;
+        // A selection outside the set is no choice (a stored value the set does not offer): no
+        // dot shows and the caller's variable keeps it until a key chooses. The focus rests on
+        // the first choice, which the first cursor key or Space chooses.
+        s = 0;
     }
     put_radioset(row, column, choices, count, s);
     for (;;) {
         unsigned short key;
         if (count > 0) {
-            const radio_handle &choice = choices[s - 1];
+            const radio_handle &choice = choices[(s > 0 ? s : 1) - 1];
             int y = choice_row(row, choice);
             int x = choice_column(column, choice);
             for (int c = x; c < x + 3; ++c) {
@@ -78,19 +80,20 @@ unsigned short dialog_radioset_help(int row, int column, const radio_handle *cho
         } else {
             key = my_getch_at(row, column);
         }
+        // With no choice yet, the first move chooses the focused (first) choice.
         switch (key) {
         case keys::up:
         case keys::grey_up:
         case keys::left:
         case keys::grey_left:
-            s = s > 1 ? s - 1 : count;
+            s = s == 0 ? 1 : s > 1 ? s - 1 : count;
             break;
         case keys::down:
         case keys::grey_down:
         case keys::right:
         case keys::grey_right:
         case keys::space:
-            s = s < count ? s + 1 : 1;
+            s = s == 0 ? 1 : s < count ? s + 1 : 1;
             break;
         default:
             if (my_isalpha(key)) {
@@ -103,7 +106,9 @@ unsigned short dialog_radioset_help(int row, int column, const radio_handle *cho
         }
         put_radioset(row, column, choices, count, s);
         if (is_critical(key)) {
-            *selected = s;
+            if (s > 0) {
+                *selected = s;
+            }
             return key;
         }
     }

@@ -59,7 +59,87 @@ constexpr char32_t codepoints[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,
 };
 
+// The code that shows a code point, or 0 when code page 437 has none. 0x00 and 0xFF stand for
+// blanks in the table; the blank is 0x20, and 0xFF is the no-break space.
+unsigned char code_of_codepoint(char32_t cp)
+{
+    if (cp >= 0x20 && cp < 0x7F) {
+        return static_cast<unsigned char>(cp);
+    }
+    if (cp == 0x00A0) {
+        return 0xFF;
+    }
+    if (cp < 0x20 || cp == 0x7F) {
+        return 0; // a control character is no glyph
+    }
+    for (int code = 1; code < 0xFF; ++code) {
+        if (code != 0x20 && codepoints[code] == cp) {
+            return static_cast<unsigned char>(code);
+        }
+    }
+    return 0;
+}
+
+// Decodes one well-formed UTF-8 character at the front of `text`; 0 bytes when there is none.
+std::size_t decode_utf8(std::string_view text, char32_t &cp)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = cp << 6 | (byte(k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0; // overlong, past Unicode, or a surrogate
+    }
+    return length;
+}
+
 } // namespace
+
+std::string cp437_of_utf8(std::string_view text)
+{
+    std::string cells;
+    while (!text.empty()) {
+        char32_t cp = 0;
+        const std::size_t used = decode_utf8(text, cp);
+        if (used == 0) {
+            cells += '?';
+            text.remove_prefix(1);
+            continue;
+        }
+        const unsigned char code = code_of_codepoint(cp);
+        cells += code != 0 ? static_cast<char>(code) : '?';
+        text.remove_prefix(used);
+    }
+    return cells;
+}
 
 std::string_view cp437_glyph(unsigned char code)
 {

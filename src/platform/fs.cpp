@@ -89,6 +89,24 @@ std::string directory_of(const std::string &path)
     return path.substr(0, slash);
 }
 
+// A file without any write bit is read-only for everyone, root included, although root passes
+// every access check.
+bool has_no_write_bit(const struct stat &st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Read-only as the old system saw it: no write bit, or not writable by this user. False with
+// errno set when the file cannot be written.
+bool writable(const char *path, const struct stat &st)
+{
+    if (has_no_write_bit(st)) {
+        errno = EACCES;
+        return false;
+    }
+    return access(path, W_OK) == 0;
+}
+
 bool is_root(const std::string &dir)
 {
     struct stat here = {};
@@ -132,7 +150,7 @@ bool collect(DIR *d, const std::string &dir, std::string_view pattern, int attri
         if (!dots && name[0] == '.') {
             entry.attributes |= dos_attr::hidden;
         }
-        if (access(full.c_str(), W_OK) != 0) {
+        if (!writable(full.c_str(), st)) {
             entry.attributes |= dos_attr::read_only;
         }
         const int special = dos_attr::hidden | dos_attr::system | dos_attr::directory;
@@ -326,9 +344,11 @@ bool can_save(const char *name)
                 errno = EINVAL; // a device or a pipe is never replaced
                 return false;
             }
-            if (access(name, W_OK) != 0) {
+            if (!writable(name, st)) {
                 return false;
             }
+            // A writable file is saved in place when its directory takes no new file.
+            return true;
         } else if (errno != ENOENT) {
             return false;
         }
@@ -373,6 +393,34 @@ std::string file_to_replace(const char *name)
     return name;
 }
 
+// Writes the data over an existing regular file: from its start, cut to the new length, and
+// synced. Overwriting before cutting needs no new space when the file does not grow. A failure
+// part-way leaves the file damaged, which is why this is kept for the files that cannot be
+// replaced.
+bool save_in_place(const std::string &target, std::string_view data)
+{
+    fd_holder file;
+    file.fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) {
+        return false;
+    }
+    struct stat st = {};
+    if (fstat(file.fd, &st) != 0) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL; // replaced by something else since it was looked at
+        return false;
+    }
+    if (!write_all(file.fd, data) || ftruncate(file.fd, static_cast<off_t>(data.size())) != 0 ||
+        fsync(file.fd) != 0) {
+        return false;
+    }
+    const int fd = file.fd;
+    file.fd = -1;
+    return close(fd) == 0;
+}
+
 bool save_once(const std::string &target, std::string_view data)
 {
     struct stat old = {};
@@ -385,8 +433,12 @@ bool save_once(const std::string &target, std::string_view data)
         errno = EINVAL; // a device or a pipe is never replaced
         return false;
     }
-    if (existed && access(target.c_str(), W_OK) != 0) {
+    if (existed && !writable(target.c_str(), old)) {
         return false; // a read-only file is not replaced
+    }
+    if (existed && old.st_nlink > 1) {
+        // A file with other names keeps being the one they all name.
+        return save_in_place(target, data);
     }
     const std::string dir = directory_of(target);
     const std::size_t slash = target.rfind('/');
@@ -398,6 +450,10 @@ bool save_once(const std::string &target, std::string_view data)
     for (int attempt = 0; file.fd < 0; ++attempt) {
         temp = stem + std::to_string(getpid()) + "_" + std::to_string(attempt);
         file.fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && existed && (errno == EACCES || errno == EPERM)) {
+            // The directory takes no new file, but the file itself may be written.
+            return save_in_place(target, data);
+        }
         if (file.fd < 0 && (errno != EEXIST || attempt > 100)) {
             return false;
         }

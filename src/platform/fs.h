@@ -86,8 +86,9 @@ std::optional<std::uint64_t> free_bytes(const std::string &path);
 bool read_file(const char *name, std::string &text, std::size_t limit);
 
 // Checks that `name` can be written by save_atomic without touching it: an existing file must be
-// writable and not a directory, and its directory must let a new file be made there. False with
-// errno set otherwise.
+// a writable regular file (it is saved in place when its directory takes no new file); a new
+// file needs a directory that lets it be made there. A file without any write bit is read-only,
+// also for root. False with errno set otherwise.
 bool can_save(const char *name);
 
 // Replaces the file `name` with `data` so that the old file survives any failure: the data go to
@@ -95,6 +96,10 @@ bool can_save(const char *name);
 // target. An existing target keeps its permission bits (and, where allowed, its owner); a
 // symbolic link keeps pointing at the file it names, which is the one replaced. False with
 // errno set when the save failed; the target is then as it was and no temporary file remains.
+// Two files cannot be replaced that way and are written in place instead (overwritten, cut to
+// the new length and synced), so a failure part-way leaves them damaged: a file with several
+// hard links (a new file would part it from its other names) and a writable file in a
+// directory that takes no new file.
 bool save_atomic(const char *name, std::string_view data);
 
 } // namespace platform

@@ -10,6 +10,9 @@ namespace platform {
 void headless_backend::present(const screen_element *, const cursor_state &)
 {
     ++presents;
+    if (on_present) {
+        on_present();
+    }
 }
 
 std::uint16_t headless_backend::read_key()

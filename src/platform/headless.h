@@ -48,6 +48,8 @@ class headless_backend : public backend {
     // When set, runs at every key read while the script has keys, before anything is kept and
     // before the key is handed out: a test looks at the screen while a key is awaited.
     std::function<void()> on_read;
+    // When set, runs at every presentation (the video array holds what is shown).
+    std::function<void()> on_present;
 
     bool colours = true;
     bool shut = false;

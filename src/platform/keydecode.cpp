@@ -79,8 +79,7 @@ constexpr std::uint16_t key_backspace = 0x0E08;
 constexpr std::uint16_t key_ctrl_backspace = 0x0E7F;
 constexpr unsigned char esc = 0x1B;
 
-// A sequence longer than this without its final byte is line noise, not a key.
-constexpr std::size_t longest_sequence = 32;
+constexpr std::size_t longest_sequence = longest_key_sequence;
 
 struct final_key {
     unsigned char final;
@@ -246,6 +245,9 @@ decoded_key decode_ss3(std::string_view bytes, bool wait_expired)
         ++i;
     }
     if (i == n) {
+        if (n >= longest_sequence) {
+            return {0, n};
+        }
         // A terminal sends its sequences at once: ESC O alone was Alt-O.
         return wait_expired ? alt_o : decoded_key{};
     }

@@ -23,6 +23,10 @@ struct key_quirks {
     bool utf8_text = true;
 };
 
+// A sequence that has not ended within this many bytes is line noise, not a key: it is dropped
+// instead of waited for, so the bytes held back for an unfinished key never exceed it.
+constexpr std::size_t longest_key_sequence = 32;
+
 struct decoded_key {
     std::uint16_t key = 0;  // BIOS code; 0 = bytes consumed but no key (unknown sequence)
     std::size_t used = 0;   // bytes consumed; 0 = need more bytes
@@ -30,8 +34,9 @@ struct decoded_key {
 
 // Pre: `bytes` is not empty. `wait_expired` is true when no further byte came within the
 // Esc wait after the last one.
-// Post: with `wait_expired` true, `used` is at least 1. Text that is no key (a character
-// outside ASCII, a sequence the table does not know) is consumed whole and gives key 0.
+// Post: `used` is at most the size of `bytes`; with `used` 0 the bytes are fewer than
+// longest_key_sequence. With `wait_expired` true, `used` is at least 1. Text that is no key (a
+// character outside ASCII, a sequence the table does not know) is consumed whole and gives key 0.
 decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quirks &quirks);
 
 // The BIOS code of a typed ASCII character: US-layout scan code in the high byte, the

@@ -67,7 +67,11 @@ cell_look cell_look_of_attribute(unsigned char attr, colour_depth depth)
 glyph_fallback fallback_of_code(unsigned char code)
 {
     // VT100 line-drawing letters: l ┌ k ┐ m └ j ┘ q ─ x │ t ├ u ┤ v ┴ w ┬ n ┼ a ▒ 0 █ ` ◆
-    // f ° g ± ~ · , ← + → . ↓ - ↑ y ≤ z ≥ { π } £
+    // f ° g ± ~ · , ← + → . ↓ - ↑ y ≤ z ≥ { π } £ o ⎺ s ⎽
+    // The scroll bar's thumb (0xB2) is the solid block, so it stands out from its track (0xB0).
+    // The half blocks are not full blocks: the lower and upper halves are the bottom and top scan
+    // lines, and the left and right halves the brackets that face the same way as their outer
+    // edge, so the drop-down mark of a string field reads "[↓]".
     struct acs_code {
         unsigned char code;
         char letter;
@@ -75,14 +79,14 @@ glyph_fallback fallback_of_code(unsigned char code)
     static constexpr acs_code line_drawing[] = {
         {0x04, '`'}, {0x10, '+'}, {0x11, ','}, {0x18, '-'}, {0x19, '.'}, {0x1A, '+'},
         {0x1B, ','}, {0x1E, '-'}, {0x1F, '.'}, {0x9C, '}'}, {0xB0, 'a'}, {0xB1, 'a'},
-        {0xB2, 'a'}, {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB7, 'k'},
+        {0xB2, '0'}, {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB7, 'k'},
         {0xB8, 'k'}, {0xB9, 'u'}, {0xBA, 'x'}, {0xBB, 'k'}, {0xBC, 'j'}, {0xBD, 'j'},
         {0xBE, 'j'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xC1, 'v'}, {0xC2, 'w'}, {0xC3, 't'},
         {0xC4, 'q'}, {0xC5, 'n'}, {0xC6, 't'}, {0xC7, 't'}, {0xC8, 'm'}, {0xC9, 'l'},
         {0xCA, 'v'}, {0xCB, 'w'}, {0xCC, 't'}, {0xCD, 'q'}, {0xCE, 'n'}, {0xCF, 'v'},
         {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xD3, 'm'}, {0xD4, 'm'}, {0xD5, 'l'},
         {0xD6, 'l'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'}, {0xDA, 'l'}, {0xDB, '0'},
-        {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'}, {0xE3, '{'}, {0xF1, 'g'},
+        {0xDC, 's'}, {0xDF, 'o'}, {0xE3, '{'}, {0xF1, 'g'},
         {0xF2, 'z'}, {0xF3, 'y'}, {0xF8, 'f'}, {0xF9, '~'}, {0xFA, '~'}, {0xFE, '~'},
     };
     // ASCII look-alikes of 0x00-0x1F and of 0x7F-0xFF.
@@ -93,7 +97,7 @@ glyph_fallback fallback_of_code(unsigned char code)
                                              "aiounNao?--24!<>"
                                              "###|++++++|+++++"
                                              "++++-++++++++=++"
-                                             "++++++++++++####"
+                                             "++++++++++++#][#"
                                              "aBGpSsutFTOd8fen"
                                              "=+><()/~o..Vn2# ";
     static_assert(low.size() == 0x20 && high.size() == 0x81);
@@ -449,6 +453,7 @@ class terminal_backend final : public backend {
 
     void set_up_colours();
     void build_glyphs();
+    void ask_for_full_size(const char *term);
     void build_escapes();
     bool handle_events();
     void paint();
@@ -543,6 +548,7 @@ bool terminal_backend::start(std::string &error)
 
     set_up_colours();
     build_glyphs();
+    ask_for_full_size(term);
     cursor_style_ = capability("Ss");
     quirks_.utf8_text = locale_is_utf8();
     quirks_.meta_sends_8bit = !quirks_.utf8_text && tigetflag("km") > 0;
@@ -588,6 +594,24 @@ terminal_backend::~terminal_backend()
     if (live == this) {
         live = nullptr;
     }
+}
+
+// Most terminals open with 24 rows, one short of the screen. Terminals of the xterm family take
+// a request to resize their text area (a window operation, which the user may have disabled);
+// it is sent once, only when the window is too small, and never makes it smaller. Whether it
+// worked shows as a resize like any other.
+void terminal_backend::ask_for_full_size(const char *term)
+{
+    if (LINES >= screen_rows && COLS >= screen_cols) {
+        return;
+    }
+    if (term == nullptr || std::strncmp(term, "xterm", 5) != 0) {
+        return;
+    }
+    char request[32];
+    std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max(LINES, screen_rows),
+                  std::max(COLS, screen_cols));
+    send_now(request);
 }
 
 void terminal_backend::set_up_colours()
@@ -802,12 +826,15 @@ void terminal_backend::paint_notice()
     werase(stdscr);
     char size[64];
     std::snprintf(size, sizeof size, "This window is %d x %d.", COLS, LINES);
-    const std::string lines[] = {"rq417 needs a window of at least 80 x 25", size};
-    int top = LINES / 2 - 1;
+    const std::string lines[] = {"rq417 needs a window of at least 80 x 25", size,
+                                 "Make the window larger; in tmux, give the pane 25 rows",
+                                 "(tmux resize-pane -y 25, or a window of 26 rows)."};
+    constexpr int line_count = static_cast<int>(std::size(lines));
+    int top = (LINES - line_count) / 2;
     if (top < 0) {
         top = 0;
     }
-    for (int k = 0; k < 2 && top + k < LINES; ++k) {
+    for (int k = 0; k < line_count && top + k < LINES; ++k) {
         int width = static_cast<int>(lines[k].size());
         int col = COLS > width ? (COLS - width) / 2 : 0;
         mvwaddnstr(stdscr, top + k, col, lines[k].c_str(), COLS - col);
@@ -974,6 +1001,26 @@ std::uint16_t terminal_backend::read_key()
 }
 
 } // namespace
+
+} // namespace platform
+
+// The sanitizers call this after writing each piece of a report. The first piece went to the
+// program's screen, which the terminal drops when the screen is given back: the terminal is given
+// back at once and that piece written again, so the whole report stands on the user's screen.
+// The rest follows there. Nothing calls it in a build without sanitizers.
+extern "C" void __sanitizer_on_print(const char *text)
+{
+    using namespace platform;
+    if (!tty.active) {
+        return;
+    }
+    give_back_now();
+    if (::isatty(STDERR_FILENO) && text != nullptr) {
+        write_all(STDERR_FILENO, text, std::strlen(text));
+    }
+}
+
+namespace platform {
 
 std::unique_ptr<backend> make_terminal_backend(std::string &error)
 {

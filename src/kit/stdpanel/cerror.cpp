@@ -122,12 +122,17 @@ int cerror_panel(int error_code, unsigned short ax)
             answer = current;
             done = true;
             break;
+        // The arrows in both forms: a terminal sends only the one with a zero low byte.
         case keys::tab:
+        case keys::right:
+        case keys::down:
         case keys::grey_right:
         case keys::grey_down:
             current = step_answer(buttons, current, +1);
             break;
         case keys::shift_tab:
+        case keys::up:
+        case keys::left:
         case keys::grey_up:
         case keys::grey_left:
             current = step_answer(buttons, current, -1);

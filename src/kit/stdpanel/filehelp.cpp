@@ -15,7 +15,9 @@
 #include "kit/stdpanel/error.h"
 #include "kit/string.h"
 #include "kit/xlist.h"
+#include "platform/cp437.h"
 #include "platform/fs.h"
+#include "platform/video.h"
 
 namespace
 {
@@ -59,6 +61,8 @@ void copy_into(char *buffer, std::size_t size, const std::string &text)
 }
 
 // " WORKING " at row 0, column 69, while the panel reads the disk; the cells come back after.
+// The marker is presented at once: the reading that follows does not wait for a key, so the
+// screen would otherwise not be updated before the marker is gone again.
 class working_marker
 {
   public:
@@ -74,6 +78,7 @@ class working_marker
     void show()
     {
         put_text(0, 69, " WORKING ", color_data.working_color, color_data.working_color);
+        platform::present();
     }
     void restore() { put_screen(saved, 0, 69, 1, 9); }
 
@@ -95,11 +100,14 @@ std::string file_line(const platform::find_entry &e)
     const int a = e.attributes;
     const char *flag[4] = {a & attr::read_only ? "R" : "", a & attr::hidden ? "H" : "",
                            a & attr::system ? "S" : "", a & attr::archive ? "A" : ""};
+    // The name as the screen can show it, one cell per character; the year in two digits, so
+    // the line keeps its width in every century.
+    const std::string shown = platform::cp437_of_utf8(e.name);
     const auto format = [&](char *out, std::size_t size) {
         return std::snprintf(out, size, "%-12s %9lld  %02d-%02d-%02d %02d:%02d%c %s%s%s%s",
-                             e.name.c_str(), static_cast<long long>(e.size), local.tm_mon + 1,
-                             local.tm_mday, local.tm_year, hour, local.tm_min, half, flag[0],
-                             flag[1], flag[2], flag[3]);
+                             shown.c_str(), static_cast<long long>(e.size), local.tm_mon + 1,
+                             local.tm_mday, (local.tm_year % 100 + 100) % 100, hour,
+                             local.tm_min, half, flag[0], flag[1], flag[2], flag[3]);
     };
     std::string line(static_cast<std::size_t>(format(nullptr, 0)), '\0');
     format(line.data(), line.size() + 1);

@@ -1,0 +1,446 @@
+#include "editors/general.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "help/help.h"
+#include "image/codec.h"
+#include "image/eep.h"
+#include "kit/button.h"
+#include "kit/list.h"
+#include "kit/misc.h"
+#include "kit/radio.h"
+#include "kit/stdpanel/error.h"
+#include "kit/string.h"
+
+namespace {
+
+constexpr unsigned short alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x2000,
+                         alt_e = 0x1200, alt_k = 0x2500, alt_l = 0x2600, alt_m = 0x3200,
+                         alt_n = 0x3100, alt_p = 0x1900, alt_r = 0x1300, alt_t = 0x1400,
+                         alt_v = 0x2F00;
+
+constexpr const char *key_line = " |Tab| Next Field  |Shift-Tab| Previous Field";
+// Every list of the two panels shows 4 rows.
+constexpr int list_rows = 4;
+
+const radio_handle tel_send_radio[] = {{1, 1, "|1|*"}, {2, 1, "|2|*"}};
+const radio_handle key_lock_radio[] = {{1, 1, "Keylock o|f|f"}, {2, 1, "Keylock |o|n"}};
+const char *const bell_level_list[] = {"00", "01", "02", "03", "04", "05", "06", "07"};
+const char *const vol_level_list[] = {"00", "01", "02", "03", "04", "05", "06", "07"};
+const radio_handle ani_send_radio[] = {
+    {1, 1, "Not Used"}, {2, 1, "PTT push"}, {3, 1, "PTT release"}, {4, 1, "PTT push&release"}};
+const radio_handle beep_radio[] = {{1, 1, "beep o|f|f"}, {2, 1, "beep |o|n"}};
+const radio_handle power_radio[] = {{1, 1, "|L|ow"}, {2, 1, "|H|igh"}};
+
+const radio_handle clone_radio[] = {{1, 1, "Allowed"}, {2, 1, "Not allowed"}};
+const char *const tot_list[] = {"000", "030", "060", "090", "120", "150", "180", "210",
+                                "240", "270", "300", "330", "360", "390", "420", "450"};
+const radio_handle dtmf_burst_radio[] = {{1, 1, "60 ms"}, {2, 1, "120 ms"}};
+const radio_handle bclo_radio[] = {{1, 1, "Off"}, {2, 1, "On"}};
+const char *const middle_code_list[] = {"0", "1", "2", "3", "4", "5",
+                                        "6", "7", "8", "9", "*", "#"};
+const radio_handle sel_time_radio[] = {{1, 1, "400 ms"}, {2, 1, "1000 ms"}};
+const radio_handle password_radio[] = {{1, 1, "Off"}, {2, 1, "On"}};
+
+// The first choice for a stored 0, the second for any other value.
+int off_on_choice(u8 value)
+{
+    return value == 0 ? 1 : 2;
+}
+
+u8 off_on_value(int select)
+{
+    return select == 1 ? 0 : 1;
+}
+
+bool is_choice(int select, int count)
+{
+    return select >= 1 && select <= count;
+}
+
+// The choice of a stored code 0 to count - 1; 0 (no choice) for a code the panel does not offer.
+int code_choice(u8 value, int count)
+{
+    return value < count ? value + 1 : 0;
+}
+
+// Writes a choice back as its code. A field left with no choice keeps its stored value: the kit
+// hands back the selection it was given until the user picks one.
+void store_code(u8 &field, int select, int count)
+{
+    if (is_choice(select, count)) {
+        field = static_cast<u8>(select - 1);
+    }
+}
+
+// The first row a list opens on: two rows above the choice where there are; with no choice the
+// list shows its last rows (the stored values it does not offer lie beyond its last entry).
+int first_row(int select, int count)
+{
+    return is_choice(select, count) ? std::max(1, select - 2) : count - list_rows + 1;
+}
+
+// The middle code list offers the digits 0 to 9 (codes 0 to 9), "*" (code 14) and "#" (code 15);
+// the DTMF digits A to D (codes 10 to 13) and larger codes have no entry.
+int middle_code_choice(u8 code)
+{
+    if (code <= 9) {
+        return code + 1;
+    }
+    if (code == 14 || code == 15) {
+        return code - 3;
+    }
+    return 0;
+}
+
+u8 middle_code_value(int select)
+{
+    return static_cast<u8>(select - 1 > 9 ? select - 1 + 4 : select - 1);
+}
+
+bool is_arrow(unsigned short key, unsigned short plain, unsigned short grey)
+{
+    return key == plain || key == grey;
+}
+
+struct hot_key {
+    unsigned short key;
+    int item;
+};
+
+// The item a key moves the focus to, out of items 1 to `last` with wrap-around: Tab, Down and
+// Right (the arrows come back only from the buttons) forward, Shift-Tab, Up and Left back, a hot
+// key to its item. 0 when the key does not move the focus.
+template <int N>
+int moved_focus(unsigned short key, int item, int last, const hot_key (&hot_keys)[N])
+{
+    if (key == keys::tab || is_arrow(key, keys::down, keys::grey_down) ||
+        is_arrow(key, keys::right, keys::grey_right)) {
+        return item == last ? 1 : item + 1;
+    }
+    if (key == keys::shift_tab || is_arrow(key, keys::up, keys::grey_up) ||
+        is_arrow(key, keys::left, keys::grey_left)) {
+        return item == 1 ? last : item - 1;
+    }
+    for (const hot_key &h : hot_keys) {
+        if (h.key == key) {
+            return h.item;
+        }
+    }
+    return 0;
+}
+
+// A button returns Space when pressed: OK counts as Enter, Cancel as Esc.
+unsigned short run_button(button_handle *button, unsigned short pressed)
+{
+    unsigned short key = dialog_button(button);
+    return key == keys::space ? pressed : key;
+}
+
+} // namespace
+
+int validate_ani_memory(char *str, int len)
+{
+    for (int i = 0; i < len && str[i] != '\0'; ++i) {
+        if (str[i] == '\n') {
+            str[i] = '\0';
+            break;
+        }
+        if (str[i] >= 'a' && str[i] <= 'f') {
+            str[i] = static_cast<char>(str[i] - 'a' + 'A');
+        }
+    }
+    return 1;
+}
+
+int validate_password(char *str)
+{
+    for (int i = 0; str[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(str[i]);
+        if (c == '\n') {
+            str[i] = '\0';
+            return 1;
+        }
+        if (c >= 'a' && c <= 'z') {
+            str[i] = static_cast<char>(c - 'a' + 'A');
+        } else if (c < 0x20 || c >= 0x80) {
+            error_panel("Expecting Normal Character");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int general_data_panel()
+{
+    static const unsigned short key_list[] = {keys::f1, keys::enter, keys::esc, keys::tab,
+                                              keys::shift_tab, alt_l, alt_k, alt_n, alt_b, alt_v,
+                                              alt_a, alt_e, alt_r};
+    static const hot_key hot_keys[] = {{alt_l, 1}, {alt_k, 2}, {alt_b, 3}, {alt_v, 4},
+                                       {alt_a, 5}, {alt_n, 6}, {alt_e, 8}, {alt_r, 9}};
+
+    // Working copies; a selection of 0 is a stored value that none of the choices shows.
+    int bell_level_select = code_choice(EEPROM.BELL, 8);
+    int bell_level_start = std::min(first_row(bell_level_select, 8), 5);
+    int vol_level_select = code_choice(EEPROM.VOL, 8);
+    int vol_level_start = std::min(first_row(vol_level_select, 8), 5);
+    int tel_send_select = EEPROM.TEL_SND == 0x81 ? 1 : 2;
+    int key_lock_select = off_on_choice(EEPROM.KEY_LOCK);
+    int beep_select = off_on_choice(EEPROM.BEEP);
+    int power_select = off_on_choice(EEPROM.TX_POWER);
+    char ani_16_new[17];
+    bcd16_to_dtmf(ani_16_new, EEPROM.ANI_16);
+    ani_16_new[16] = '\0';
+    char ani_3_new[4];
+    bcd3_to_dtmf(ani_3_new, EEPROM.ANI_3);
+    ani_3_new[3] = '\0';
+    int ani_send_select = code_choice(EEPROM.ANI_TIMING, 4);
+
+    dialog_handle *dialog = create_dialog(2, 2, 21, 77, "GENERAL DATA", key_list, 13);
+    put_dialog(dialog, 1, 2, "|L|andline Call:");
+    radioset_handle *tel_send =
+        create_radioset(dialog, 2, 2, 2, 10, tel_send_radio, 2, &tel_send_select);
+    put_dialog(dialog, 6, 2, "|K|ey lock:");
+    radioset_handle *key_lock =
+        create_radioset(dialog, 7, 2, 2, 16, key_lock_radio, 2, &key_lock_select);
+    put_dialog(dialog, 1, 20, "|B|ell level:");
+    list_handle *bell = create_list(dialog, 2, 20, list_rows, 5, bell_level_list, 8,
+                                    &bell_level_start, &bell_level_select, nullptr);
+    put_dialog(dialog, 7, 20, "|V|olume level:");
+    list_handle *vol = create_list(dialog, 8, 20, list_rows, 5, vol_level_list, 8,
+                                   &vol_level_start, &vol_level_select, nullptr);
+    put_dialog(dialog, 1, 35, "|A|NI sent upon:");
+    radioset_handle *ani_send =
+        create_radioset(dialog, 2, 35, 4, 20, ani_send_radio, 4, &ani_send_select);
+    put_dialog(dialog, 7, 35, "A|N|I data (*=E,#=F)");
+    put_dialog(dialog, 8, 36, "16 digits max:");
+    string_handle *ani_16 = create_string(dialog, 9, 36, 16, ani_16_new, 16, nullptr, nullptr);
+    put_dialog(dialog, 8, 55, "DSQ (3 digits):");
+    string_handle *ani_3 = create_string(dialog, 9, 55, 3, ani_3_new, 3, nullptr, nullptr);
+    put_dialog(dialog, 11, 35, "B|e|ep:");
+    radioset_handle *beep = create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &beep_select);
+    put_dialog(dialog, 15, 35, "T|r|ansmit power:");
+    radioset_handle *power =
+        create_radioset(dialog, 16, 36, 2, 10, power_radio, 2, &power_select);
+    button_handle *ok = create_button(dialog, 15, 10, "OK|<ENTER>|");
+    button_handle *cancel = create_button(dialog, 18, 10, "Cancel|<ESC>|");
+
+    unsigned short key = 0;
+    {
+        status_row keys_line(key_line);
+        int item = 1;
+        for (;;) {
+            switch (item) {
+            case 1:
+                key = dialog_radioset(tel_send);
+                break;
+            case 2:
+                key = dialog_radioset(key_lock);
+                break;
+            case 3:
+                key = dialog_list(bell);
+                break;
+            case 4:
+                key = dialog_list(vol);
+                break;
+            case 5:
+                key = dialog_radioset(ani_send);
+                break;
+            case 6:
+            case 7: {
+                string_handle *field = item == 6 ? ani_16 : ani_3;
+                key = dialog_string(field);
+                if (key != keys::f1 && key != keys::esc) {
+                    validate_ani_memory(field->field, item == 6 ? 16 : 3);
+                    put_string(field);
+                }
+                break;
+            }
+            case 8:
+                key = dialog_radioset(beep);
+                break;
+            case 9:
+                key = dialog_radioset(power);
+                break;
+            case 10:
+                key = run_button(ok, keys::enter);
+                break;
+            default:
+                key = run_button(cancel, keys::esc);
+                break;
+            }
+            if (key == keys::enter || key == keys::esc) {
+                break;
+            }
+            if (key == keys::f1) {
+                help_system("GENERAL_DATA");
+            } else if (int next = moved_focus(key, item, 11, hot_keys)) {
+                item = next;
+            }
+        }
+
+        if (key == keys::enter) {
+            store_code(EEPROM.BELL, bell_level_select, 8);
+            store_code(EEPROM.VOL, vol_level_select, 8);
+            EEPROM.TEL_SND = tel_send_select == 1 ? 0x81 : 0x82;
+            EEPROM.KEY_LOCK = off_on_value(key_lock_select);
+            EEPROM.BEEP = off_on_value(beep_select);
+            EEPROM.TX_POWER = off_on_value(power_select);
+            store_code(EEPROM.ANI_TIMING, ani_send_select, 4);
+            dtmf16_to_bcd(EEPROM.ANI_16, ani_16_new);
+            dtmf3_to_bcd(EEPROM.ANI_3, ani_3_new);
+        }
+    }
+    remove_button(cancel);
+    remove_button(ok);
+    remove_radioset(power);
+    remove_radioset(beep);
+    remove_radioset(ani_send);
+    remove_radioset(key_lock);
+    remove_radioset(tel_send);
+    remove_string(ani_3);
+    remove_string(ani_16);
+    remove_list(vol);
+    remove_list(bell);
+    remove_dialog(dialog);
+    return key == keys::enter ? 1 : 0;
+}
+
+int general2_data_panel()
+{
+    static const unsigned short key_list[] = {keys::f1, keys::enter, keys::esc, keys::tab,
+                                              keys::shift_tab, alt_c, alt_t, alt_d, alt_p, alt_b,
+                                              alt_e, alt_a, alt_m};
+    static const hot_key hot_keys[] = {{alt_c, 1}, {alt_t, 2}, {alt_d, 3}, {alt_b, 4},
+                                       {alt_m, 5}, {alt_e, 6}, {alt_p, 7}, {alt_a, 8}};
+
+    // Working copies; a selection of 0 is a stored value that none of the choices shows.
+    int clone_select = off_on_choice(EEPROM.CLONE);
+    int dtmf_burst_select = off_on_choice(EEPROM.DTMF_BURST);
+    int sel_time_select = off_on_choice(EEPROM.CALL_WAIT);
+    int password_select = off_on_choice(EEPROM.PASSWORD_FLG);
+    int bclo_select = off_on_choice(EEPROM.BCLO);
+    int tot_select = code_choice(EEPROM.TOT, 16);
+    int tot_start = first_row(tot_select, 16);
+    int middle_code_select = middle_code_choice(EEPROM.CALL_MID);
+    int middle_code_start = first_row(middle_code_select, 12);
+    char password[7];
+    std::memcpy(password, EEPROM.PASSWORD, 6);
+    password[6] = '\0';
+
+    dialog_handle *dialog = create_dialog(2, 2, 20, 75, "GENERAL DATA 2 ", key_list, 13);
+    put_dialog(dialog, 1, 2, "|C|loning:");
+    radioset_handle *clone = create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &clone_select);
+    put_dialog(dialog, 5, 2, "|T|OT:");
+    list_handle *tot =
+        create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &tot_start, &tot_select, nullptr);
+    put_dialog(dialog, 11, 2, "|D|TMF burst-time:");
+    radioset_handle *dtmf_burst =
+        create_radioset(dialog, 12, 2, 2, 10, dtmf_burst_radio, 2, &dtmf_burst_select);
+    put_dialog(dialog, 15, 2, "|B|usy Channel Lock Out:");
+    radioset_handle *bclo = create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &bclo_select);
+    put_dialog(dialog, 1, 25, "|M|iddle code:");
+    list_handle *middle_code = create_list(dialog, 2, 25, list_rows, 3, middle_code_list, 12,
+                                           &middle_code_start, &middle_code_select, nullptr);
+    put_dialog(dialog, 7, 25, "D|e|lay for 1st digit DTMF:");
+    radioset_handle *sel_time =
+        create_radioset(dialog, 8, 25, 2, 10, sel_time_radio, 2, &sel_time_select);
+    put_dialog(dialog, 1, 53, "|P|assword feature:");
+    radioset_handle *password_feature =
+        create_radioset(dialog, 2, 53, 2, 10, password_radio, 2, &password_select);
+    put_dialog(dialog, 5, 53, "P|a|ssword:");
+    string_handle *password_field =
+        create_string(dialog, 6, 53, 6, password, 6, nullptr, nullptr);
+    button_handle *ok = create_button(dialog, 15, 32, "OK|<ENTER>|");
+    button_handle *cancel = create_button(dialog, 15, 45, "Cancel|<ESC>|");
+
+    unsigned short key = 0;
+    {
+        status_row keys_line(key_line);
+        int item = 1;
+        for (;;) {
+            switch (item) {
+            case 1:
+                key = dialog_radioset(clone);
+                break;
+            case 2:
+                key = dialog_list(tot);
+                break;
+            case 3:
+                key = dialog_radioset(dtmf_burst);
+                break;
+            case 4:
+                key = dialog_radioset(bclo);
+                break;
+            case 5:
+                key = dialog_list(middle_code);
+                break;
+            case 6:
+                key = dialog_radioset(sel_time);
+                break;
+            case 7:
+                key = dialog_radioset(password_feature);
+                break;
+            case 8:
+                key = dialog_string(password_field);
+                if (key != keys::f1 && key != keys::esc && key != alt_m) {
+                    if (!validate_password(password)) {
+                        // The message has been shown: back into the field, the key not acted on.
+                        continue;
+                    }
+                    put_string(password_field);
+                }
+                break;
+            case 9:
+                key = run_button(ok, keys::enter);
+                break;
+            default:
+                key = run_button(cancel, keys::esc);
+                break;
+            }
+            if (key == keys::enter || key == keys::esc) {
+                break;
+            }
+            if (key == keys::f1) {
+                help_system("GENERAL_DATA_2");
+            } else if (int next = moved_focus(key, item, 10, hot_keys)) {
+                item = next;
+            }
+        }
+
+        if (key == keys::enter) {
+            EEPROM.CLONE = off_on_value(clone_select);
+            store_code(EEPROM.TOT, tot_select, 16);
+            EEPROM.DTMF_BURST = off_on_value(dtmf_burst_select);
+            EEPROM.BCLO = off_on_value(bclo_select);
+            if (is_choice(middle_code_select, 12)) {
+                EEPROM.CALL_MID = middle_code_value(middle_code_select);
+            }
+            EEPROM.CALL_WAIT = off_on_value(sel_time_select);
+            EEPROM.PASSWORD_FLG = off_on_value(password_select);
+            // A text of fewer than 3 characters is the blank password, six spaces. A shorter
+            // password than 6 ends with zero bytes: what the edit buffer held after its end
+            // (an older password, earlier keystrokes) is not stored.
+            const std::size_t length = std::strlen(password);
+            if (length < 3) {
+                std::memset(EEPROM.PASSWORD, ' ', 6);
+            } else {
+                std::memset(EEPROM.PASSWORD, 0, 6);
+                std::memcpy(EEPROM.PASSWORD, password, length);
+            }
+        }
+    }
+    remove_button(cancel);
+    remove_button(ok);
+    remove_radioset(password_feature);
+    remove_radioset(sel_time);
+    remove_radioset(bclo);
+    remove_radioset(dtmf_burst);
+    remove_radioset(clone);
+    remove_list(middle_code);
+    remove_list(tot);
+    remove_string(password_field);
+    remove_dialog(dialog);
+    return key == keys::enter ? 1 : 0;
+}

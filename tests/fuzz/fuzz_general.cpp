@@ -1,0 +1,130 @@
+// The two general settings panels over an arbitrary image and arbitrary keys: the first byte picks
+// the panel, the next 30 are the stored fields, the rest choose keys from a table of the keys the
+// panels know. Whatever the bytes, the panel ends (Esc keys follow the script), Esc or Cancel
+// leaves the image as it was, OK changes only the panel's own fields, and a stored password is
+// six spaces or its characters followed by zero bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "editors/general.h"
+#include "image/eep.h"
+#include "kit/base.h"
+#include "platform/headless.h"
+
+namespace {
+
+// The panels' own keys, and some they do not know.
+const std::uint16_t key_table[] = {
+    keys::tab,   keys::shift_tab, keys::enter, keys::esc,    keys::f1,    keys::space,
+    keys::up,    keys::down,      keys::left,  keys::right,  keys::home,  keys::end,
+    keys::pgup,  keys::pgdn,      keys::backspace, keys::del, keys::ins,  keys::f10,
+    0x2600,      0x2500,          0x3100,      0x3000,       0x2F00,      0x1E00,
+    0x1200,      0x1300,          0x2E00,      0x1400,       0x2000,      0x1900,
+    0x3200,      0x1E61 /* a */,  0x3062 /* b */, 0x1265 /* e */, 0x1372 /* r */,
+    0x2064 /* d */, 0x0231 /* 1 */, 0x0A39 /* 9 */, 0x092A /* * */, 0x0423 /* # */,
+    0x0B30 /* 0 */, 0x0E7F /* Ctrl-Backspace */, keys::grey_up,
+};
+
+void setup()
+{
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    platform::set_backend(std::make_unique<platform::headless_backend>());
+    platform::set_monochrome_option(false);
+    reset_tcua();
+    init_tcua(0);
+}
+
+bool in(std::size_t at, std::size_t from, std::size_t n)
+{
+    return at >= from && at < from + n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 31) {
+        return 0;
+    }
+    setup();
+    auto *hl = static_cast<platform::headless_backend *>(platform::current_backend());
+
+    data_init();
+    const u8 *f = data + 1;
+    EEPROM.TEL_SND = *f++;
+    EEPROM.KEY_LOCK = *f++;
+    EEPROM.BELL = *f++;
+    EEPROM.VOL = *f++;
+    EEPROM.ANI_TIMING = *f++;
+    std::memcpy(EEPROM.ANI_16, f, 8);
+    f += 8;
+    std::memcpy(EEPROM.ANI_3, f, 2);
+    f += 2;
+    EEPROM.BEEP = *f++;
+    EEPROM.TX_POWER = *f++;
+    EEPROM.CLONE = *f++;
+    EEPROM.TOT = *f++;
+    EEPROM.DTMF_BURST = *f++;
+    EEPROM.CALL_MID = *f++;
+    EEPROM.CALL_WAIT = *f++;
+    EEPROM.BCLO = *f++;
+    EEPROM.PASSWORD_FLG = *f++;
+    std::memcpy(EEPROM.PASSWORD, f, 6);
+    f += 6;
+
+    std::vector<std::uint16_t> script;
+    for (std::size_t i = 31; i < size && script.size() < 200; ++i) {
+        script.push_back(key_table[data[i] % std::size(key_table)]);
+    }
+    // Enough Esc keys to end the panel from anywhere, an error message included.
+    script.insert(script.end(), 4, keys::esc);
+    while (hl->keys_left() > 0) {
+        hl->read_key();
+    }
+    hl->feed(script);
+
+    eep before;
+    std::memcpy(&before, &EEPROM, sizeof before);
+    const bool second = data[0] & 1;
+    const int result = second ? general2_data_panel() : general_data_panel();
+
+    const auto *old_bytes = reinterpret_cast<const u8 *>(&before);
+    const auto *new_bytes = reinterpret_cast<const u8 *>(&EEPROM);
+    for (std::size_t at = 0; at < sizeof(eep); ++at) {
+        if (old_bytes[at] == new_bytes[at]) {
+            continue;
+        }
+        bool own = false;
+        if (result == 1 && !second) {
+            own = at == offsetof(eep, TEL_SND) || at == offsetof(eep, KEY_LOCK) ||
+                  at == offsetof(eep, BELL) || at == offsetof(eep, VOL) ||
+                  at == offsetof(eep, ANI_TIMING) || in(at, offsetof(eep, ANI_16), 10) ||
+                  at == offsetof(eep, BEEP) || at == offsetof(eep, TX_POWER);
+        } else if (result == 1) {
+            own = at == offsetof(eep, CLONE) || in(at, offsetof(eep, TOT), 5) ||
+                  in(at, offsetof(eep, PASSWORD_FLG), 7);
+        }
+        if (!own) {
+            std::abort();
+        }
+    }
+    if (result == 1 && second) {
+        const u8 *p = EEPROM.PASSWORD;
+        const std::size_t n = strnlen(reinterpret_cast<const char *>(p), 6);
+        const bool blank = std::memcmp(p, "      ", 6) == 0;
+        for (std::size_t i = n; i < 6 && !blank; ++i) {
+            if (p[i] != 0 || n < 3) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// File names as the file list shows them, on arbitrary bytes: one cell per character, so never
+// more cells than bytes and never a NUL cell; printable ASCII stays as it is.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view name(reinterpret_cast<const char *>(data), size);
+    const std::string cells = platform::cp437_of_utf8(name);
+    if (cells.size() > name.size() || cells.find('\0') != std::string::npos) {
+        std::abort();
+    }
+    bool ascii = true;
+    for (unsigned char c : name) {
+        ascii = ascii && c >= 0x20 && c < 0x7F;
+    }
+    if (ascii && cells != name) {
+        std::abort();
+    }
+    return 0;
+}
