@@ -418,7 +418,7 @@ std::string tone_name(u8 tone_byte)
 {
     const char *text = tone_text(tone_byte);
     if (text == nullptr) {
-        return printf_text("index %u", tone_byte & 0x3Fu);
+        return printf_text("?%02u", tone_byte & 0x3Fu);
     }
     return text[0] == ' ' ? text + 1 : text;
 }

@@ -26,8 +26,8 @@ const u8 *channel_record(const eep &image, int bank, int channel);
 u8 *channel_record(eep &image, int bank, int channel);
 
 // Texts of the panels, as the catalogue shows them.
-// The tone of a tone byte without its leading space ("67.0"), or "index NN" when its low six bits
-// name no tone.
+// The tone of a tone byte without its leading space ("67.0"), or "?NN" as the channel lists mark
+// a stored index NN that names no tone.
 std::string tone_name(u8 tone_byte);
 // The step list entry of a step code (bits 2-0) without its leading space ("5.0", "12.5").
 std::string step_name(u8 step_code);
