@@ -158,14 +158,15 @@ TEST(image_catalogue_test, choices_show_a_stored_byte_the_panel_would_not_write_
     image.TEL_SND = 0x83;
     image.STEP[0] = 0x0A;
     image.ANI_TIMING = 7;
-    image.CALL_MID = 11;
+    image.CALL_MID = 10; // the DTMF digit A, which the middle code list does not offer
+    image.BELL = 8;
     image.BANK5_INF = 0x01;
     image.BANK5_FLG[0] = 1;
     image.B5_CH[0].RCV_TS = 0x80 | 45; // a tone index that names no tone
     const std::vector<std::string> lines = lines_of(dump_text(image));
     for (const char *expected : {"Key lock: Keylock on (0x05)", "Landline Call: 2* (0x83)",
                                  "bank 1 step frequency: 12.5 (0x0A)", "ANI sent upon: code 7",
-                                 "Middle code: code 11",
+                                 "Middle code: code 10", "Bell level: code 8",
                                  "  000  000.0000  Dec   ?45      None   5.00  00.0000  -      None  "
                                  "67.0     None"}) {
         EXPECT_TRUE(has_line(lines, expected)) << expected;

@@ -230,8 +230,12 @@ void add_general_fields(catalogue_builder &out, const eep &image)
         image.TEL_SND == 0x81 ? "1*" : choice("2*", image.TEL_SND, 0x82), &image.TEL_SND, 1);
     add("key_lock", "Key lock", off_on(image.KEY_LOCK, "Keylock off", "Keylock on"),
         &image.KEY_LOCK, 1);
-    add("bell_level", "Bell level", printf_text("%02u", image.BELL), &image.BELL, 1);
-    add("volume_level", "Volume level", printf_text("%02u", image.VOL), &image.VOL, 1);
+    // A stored value the panel offers no choice for shows as "code N".
+    auto level = [](u8 stored) {
+        return printf_text(stored < 8 ? "%02u" : "code %u", stored);
+    };
+    add("bell_level", "Bell level", level(image.BELL), &image.BELL, 1);
+    add("volume_level", "Volume level", level(image.VOL), &image.VOL, 1);
     add("ani_sent_upon", "ANI sent upon",
         image.ANI_TIMING < 4 ? ani_send_texts[image.ANI_TIMING]
                              : printf_text("code %u", image.ANI_TIMING),
@@ -258,7 +262,8 @@ void add_general2_fields(catalogue_builder &out, const eep &image)
         &image.BCLO, 1);
     const u8 mid = image.CALL_MID;
     add("middle_code", "Middle code",
-        mid < 16 && mid != 0x0B ? std::string(1, dtmf_t[mid]) : printf_text("code %u", mid),
+        mid <= 9 || mid == 14 || mid == 15 ? std::string(1, dtmf_t[mid])
+                                           : printf_text("code %u", mid),
         &image.CALL_MID, 1);
     add("delay_for_1st_digit_dtmf", "Delay for 1st digit DTMF",
         off_on(image.CALL_WAIT, "400 ms", "1000 ms"), &image.CALL_WAIT, 1);
