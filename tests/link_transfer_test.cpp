@@ -587,7 +587,8 @@ TEST_F(link_transfer_test, a_write_pauses_30_ms_before_and_after_acknowledging_t
     run(write_all, nullptr);
     std::vector<traced_line> lines = trace_lines(read_text(work + "/trace.txt"));
     std::size_t ack = 0;
-    while (ack < lines.size() && !(lines[ack].direction == "TX" && lines[ack].data == bytes{link_ack})) {
+    while (ack < lines.size() &&
+           !(lines[ack].direction == "TX" && lines[ack].data == bytes{link_ack})) {
         ++ack;
     }
     ASSERT_LT(ack, lines.size());
