@@ -299,6 +299,35 @@ TEST_F(cli_radio_test, help_and_version)
     EXPECT_NE(r.out.find("serial devices"), std::string::npos) << r.out;
 }
 
+TEST_F(cli_radio_test, the_trace_works_before_and_after_the_command)
+{
+    std::string device = radio(pattern_image(25));
+    for (bool before : {true, false}) {
+        const std::string trace = work + "/trace" + std::to_string(before) + ".txt";
+        std::vector<std::string> args = {"read", "--port", device, "-o", work + "/c.ewd",
+                                         "--force"};
+        args.insert(before ? args.begin() : args.end(), {"--trace", trace});
+        run_result r = run(args);
+        EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+        EXPECT_NE(read_text(trace).find(" TX 02 01 50 AE 03"), std::string::npos) << before;
+    }
+}
+
+TEST(cli_manual_test, the_manual_page_covers_every_command_and_option)
+{
+    std::string source = __FILE__;
+    std::string page = read_text(source.substr(0, source.rfind("/tests/")) + "/man/rq417.1");
+    ASSERT_FALSE(page.empty());
+    for (const char *text :
+         {".B rq417 read", ".B rq417 write", ".B rq417 verify", ".B rq417 ports", "\\-\\-port",
+          "\\-\\-force", "\\-\\-backup\\-dir", "\\-\\-no\\-backup",
+          "\\-\\-with\\-factory\\-data", "\\-\\-no\\-verify", "\\-\\-log",
+          "\\-\\-trace", "\\-\\-com1", "\\-\\-com2", "\\-\\-mono", "EXIT STATUS",
+          ".B 130"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // write
 

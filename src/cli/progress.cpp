@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace cli {
 
 namespace {
@@ -74,7 +76,11 @@ void progress_board::close()
 
 std::string progress_board::text(const line &l) const
 {
-    std::string s = l.device + "  ";
+    std::size_t width = 0;
+    for (const auto &other : lines_) {
+        width = std::max(width, other.device.size());
+    }
+    std::string s = l.device + std::string(width - l.device.size(), ' ') + "  ";
     if (l.done) {
         return s + (l.ok ? "done" : "failed");
     }
