@@ -516,7 +516,7 @@ TEST_F(cli_radio_test, three_radios_in_parallel_one_failing)
     write_text(log, "{\"earlier\":true}\n");
     run_result r = run({"write", file("image.ewd", image), "--port", devices[0], "--port",
                         devices[1], "--port", devices[2], "--backup-dir", work + "/backups",
-                        "--log", log});
+                        "--log", log, "--trace", work + "/trace.txt"});
     EXPECT_EQ(r.status, cli::exit_transfer_failed) << r.out << r.err;
     EXPECT_NE(r.out.find(devices[0] + ": ok"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(devices[1] + ": FAILED: EEPROM WRITE ERROR (RESPONSE) !!!"),
@@ -530,6 +530,12 @@ TEST_F(cli_radio_test, three_radios_in_parallel_one_failing)
         EXPECT_TRUE(same(load(work + "/written" + std::to_string(i) + ".ewd"), expected)) << i;
     }
     EXPECT_EQ(backups().size(), 3u);
+    // One trace of all three lines: each line names its device.
+    const std::string trace = read_text(work + "/trace.txt");
+    for (const auto &d : devices) {
+        EXPECT_NE(trace.find(" " + d + " TX 02 01 50 AE 03\n"), std::string::npos) << d;
+        EXPECT_NE(trace.find(" " + d + " TX 02 01 30 CE 03\n"), std::string::npos) << d;
+    }
 
     std::istringstream lines(read_text(log));
     std::string line;

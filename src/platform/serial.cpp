@@ -308,6 +308,8 @@ bool serial_port::open(const std::string &path)
         reason_ = open_failure_reason(path, err);
         error_ = "Cannot open " + path + ": " + reason_;
         note(error_);
+        unregister_port(slot_);
+        slot_ = -1;
         if (fd_ >= 0) {
             if (exclusive) {
                 ioctl(fd_, TIOCNXCL);
@@ -336,6 +338,8 @@ bool serial_port::open(const std::string &path)
     if (tcgetattr(fd_, &saved_) != 0) {
         return fail(errno);
     }
+    // From here on a terminating signal puts the device back as it found it.
+    slot_ = register_port(fd_, saved_);
     termios raw = saved_;
     cfmakeraw(&raw);
     raw.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -349,7 +353,6 @@ bool serial_port::open(const std::string &path)
         return fail(errno);
     }
     saved_valid_ = true;
-    slot_ = register_port(fd_, saved_);
     // Clone cables often draw their power from DTR and RTS. A pseudo-terminal has no modem
     // lines; the call then fails harmlessly.
     int lines = TIOCM_DTR | TIOCM_RTS;
