@@ -341,8 +341,9 @@ void build(CLI::App &app, command_state &s)
     verify->callback([&s] { s.status = run_verify(s); });
 
     CLI::App *ports = app.add_subcommand("ports", "List the serial devices present");
+    add_trace(ports, s);
     ports->footer(exit_text);
-    ports->callback([&s] { s.status = run_ports(); });
+    ports->callback([&s] { s.status = start_trace(s) ? run_ports() : exit_file_error; });
 
     add_image_commands(app, s.status);
 }
