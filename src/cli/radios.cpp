@@ -200,6 +200,11 @@ class radio_job {
 
         board_.phase(row_, "write");
         transfer_outcome w = engine_.write(image);
+        if (w.result == transfer_result::stopped && w.block <= 0) {
+            set(exit_interrupted, "interrupted before the first block was written: the radio "
+                                  "is unchanged");
+            return;
+        }
         if (w.result == transfer_result::stopped) {
             set(exit_interrupted, "interrupted during the write at block " +
                                       std::to_string(w.block) +
