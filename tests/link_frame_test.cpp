@@ -293,7 +293,7 @@ TEST_F(link_port_test, drcv_with_nothing_answering_gives_up_after_three_seconds)
     u8 bf[frame_buffer_size];
     std::memset(bf, 0xA5, sizeof bf);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(drcv(bf), 0);
+    EXPECT_EQ(drcv(bf), no_frame);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
@@ -310,7 +310,7 @@ TEST_F(link_port_test, a_frame_broken_off_is_no_frame)
     bytes part = {0x02, 0x81, 0x80, 0x11, 0x22, 0x33};
     radio.put(part);
     u8 bf[frame_buffer_size] = {};
-    EXPECT_EQ(drcv(bf), 0);
+    EXPECT_EQ(drcv(bf), frame_broken);
 }
 
 TEST_F(link_port_test, in_aux_times_out_with_a_byte_value)
@@ -334,7 +334,7 @@ TEST_F(link_port_test, a_vanished_device_reads_as_silence)
     EXPECT_TRUE(timed_out);
     EXPECT_EQ(out_aux(link_ack), 0x80);
     u8 bf[frame_buffer_size] = {0x02, 0x01, 0x50, 0xAE, 0x03};
-    EXPECT_EQ(drcv(bf), 0);
+    EXPECT_EQ(drcv(bf), no_frame);
     EXPECT_EQ(bf[2], 0x50);
 }
 

@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
     link_transfer, radio_write_test,
     ::testing::Values(
         write_case{"complete", {}, nullptr, 31, true, true},
-        write_case{"no_ready_reply", {"no-answer"}, receive_data1, -1, false, false},
+        write_case{"no_ready_reply", {"no-answer"}, receive_data2, -1, false, false},
         write_case{"ready_reply_bad_bcc", {"bad-ready"}, receive_data1, -1, false, false},
         write_case{"ready_reply_wrong_data", {"ready-data"}, receive_data2, -1, false, false},
         write_case{"block_10_nak", {"nak:10"}, response, 10, false, true},
@@ -485,6 +485,124 @@ TEST_F(link_transfer_test, whole_frames_put_the_same_bytes_on_the_line_as_byte_b
     EXPECT_EQ(traced("TX"), framed_tx);
     EXPECT_EQ(traced("RX"), framed_rx);
     EXPECT_GT(framed_tx.size(), 32u * 133u);
+}
+
+// The blank image is written only when the user says so.
+TEST_F(link_transfer_test, writing_the_blank_image_asks_first_and_no_writes_nothing)
+{
+    start_radio({});
+    data_init();
+    const eep blank = EEPROM;
+    struct {
+        std::uint16_t answer;
+        bool written;
+    } cases[] = {{keys::alt_n, false}, {keys::esc, false}, {keys::alt_y, true}};
+    for (auto c : cases) {
+        std::remove((work + "/written.ewd").c_str());
+        platform::set_trace_file(work + "/trace.txt");
+        std::vector<std::string> snapshots;
+        screen->snapshots = &snapshots;
+        screen->feed({c.answer});
+        write_all();
+        screen->snapshots = nullptr;
+        ASSERT_FALSE(snapshots.empty());
+        EXPECT_NE(snapshots[0].find("Write the blank memory image to the radio?"),
+                  std::string::npos)
+            << snapshots[0];
+        EXPECT_NE(snapshots[0].find("CONFIRMATION"), std::string::npos) << snapshots[0];
+        EXPECT_EQ(snapshots.size(), 1u) << "a second panel waited for a key";
+        EXPECT_EQ(sent().empty(), !c.written) << std::hex << c.answer;
+        eep written{};
+        bool saved = parse_ewd(read_text(work + "/written.ewd"), written);
+        EXPECT_EQ(saved, c.written);
+        if (c.written) {
+            EXPECT_TRUE(same(written, blank));
+        }
+    }
+}
+
+TEST_F(link_transfer_test, any_other_image_is_written_without_a_question)
+{
+    start_radio({});
+    data_init();
+    EEPROM.VOL = 4; // one byte away from the blank image
+    run(write_all, nullptr);
+    eep written{};
+    ASSERT_TRUE(parse_ewd(read_text(work + "/written.ewd"), written));
+    EXPECT_TRUE(same(written, EEPROM));
+}
+
+// The protocol's 30 ms pauses, as the trace's time stamps show them.
+struct traced_line {
+    double time;
+    std::string direction;
+    bytes data;
+};
+
+std::vector<traced_line> trace_lines(const std::string &text)
+{
+    std::vector<traced_line> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        traced_line t;
+        if (!(fields >> t.time >> t.direction) || (t.direction != "TX" && t.direction != "RX")) {
+            continue;
+        }
+        unsigned value = 0;
+        while (fields >> std::hex >> value) {
+            t.data.push_back(static_cast<u8>(value));
+        }
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+TEST_F(link_transfer_test, a_read_pauses_30_ms_before_every_acknowledgement)
+{
+    start_radio({});
+    run(read_all, nullptr);
+    std::vector<traced_line> lines = trace_lines(read_text(work + "/trace.txt"));
+    int acknowledgements = 0;
+    double last_rx = -1;
+    for (const auto &l : lines) {
+        if (l.direction == "RX") {
+            last_rx = l.time;
+            continue;
+        }
+        if (l.data == bytes{link_ack}) {
+            ++acknowledgements;
+            ASSERT_GE(last_rx, 0);
+            EXPECT_GE(l.time - last_rx, 0.029) << "acknowledgement " << acknowledgements;
+        }
+    }
+    EXPECT_EQ(acknowledgements, 34); // ready reply, 32 blocks, end frame
+}
+
+TEST_F(link_transfer_test, a_write_pauses_30_ms_before_and_after_acknowledging_the_reply)
+{
+    start_radio({});
+    EEPROM = pattern_image(13);
+    run(write_all, nullptr);
+    std::vector<traced_line> lines = trace_lines(read_text(work + "/trace.txt"));
+    std::size_t ack = 0;
+    while (ack < lines.size() &&
+           !(lines[ack].direction == "TX" && lines[ack].data == bytes{link_ack})) {
+        ++ack;
+    }
+    ASSERT_LT(ack, lines.size());
+    ASSERT_GT(ack, 0u);
+    EXPECT_EQ(lines[ack - 1].direction, "RX");
+    EXPECT_GE(lines[ack].time - lines[ack - 1].time, 0.029) << "before the acknowledgement";
+    std::size_t block = ack + 1;
+    while (block < lines.size() && lines[block].direction != "TX") {
+        ++block;
+    }
+    ASSERT_LT(block, lines.size());
+    ASSERT_GE(lines[block].data.size(), 3u);
+    EXPECT_EQ(lines[block].data[2], cmd_block);
+    EXPECT_GE(lines[block].time - lines[ack].time, 0.029) << "before block 0";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -530,6 +648,7 @@ TEST_F(link_transfer_test, the_read_panel_shows_every_block_number_with_the_curs
 TEST_F(link_transfer_test, the_write_panel_shows_every_block_number)
 {
     start_radio({});
+    EEPROM = pattern_image(12);
     run(write_all, nullptr);
     std::vector<std::string> texts;
     for (const auto &panel : screen->shown) {
@@ -637,7 +756,8 @@ TEST_F(no_radio_test, a_read_fails_after_more_than_three_seconds_and_within_six)
 
 TEST_F(no_radio_test, a_write_fails_after_more_than_three_seconds_and_within_six)
 {
-    long waited = timed_run(write_all, receive_data1);
+    EEPROM = pattern_image(11);
+    long waited = timed_run(write_all, receive_data2);
     EXPECT_GT(waited, 3000);
     EXPECT_LT(waited, 6000);
 }

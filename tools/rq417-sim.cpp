@@ -80,6 +80,7 @@ enum class fault_kind {
     no_end,      // read: no end frame
     bad_end,     // read: end frame with code 0x61
     nak_end,     // write: end frame answered with NAK
+    bad_store,   // write: block N stored with one byte wrong, yet acknowledged
 };
 
 struct fault_name {
@@ -101,6 +102,7 @@ constexpr fault_name fault_names[] = {
     {"no-end", fault_kind::no_end, false},
     {"bad-end", fault_kind::bad_end, false},
     {"nak-end", fault_kind::nak_end, false},
+    {"bad-store", fault_kind::bad_store, true},
 };
 
 struct fault {
@@ -134,7 +136,8 @@ const char usage_text[] =
     "  --dump-clean FILE   write the memory as a read leaves it after the channel clean-up, exit\n"
     "  --fault KIND[:N]    misbehave (may be given more than once):\n"
     "      no-answer, bad-ready, ready-data, no-end, bad-end, nak-end,\n"
-    "      bad-bcc:N, short-block:N, long-block:N, silent-from:N, nak:N, gone:N\n"
+    "      bad-bcc:N, short-block:N, long-block:N, silent-from:N, nak:N, gone:N,\n"
+    "      bad-store:N (block N of a write kept with its byte 5 wrong, yet acknowledged)\n"
     "      (N: block number 0 to 31)\n";
 
 [[noreturn]] void usage_error(const std::string &text)
@@ -665,6 +668,10 @@ class radio {
                 return;
             }
             std::memcpy(memory_ + 128 * block_, &frame_[3], 128);
+            if (find_fault(fault_kind::bad_store, block_)) {
+                log_event("block " + std::to_string(block_) + " stored wrongly");
+                memory_[128 * block_ + 5] ^= 0x5A;
+            }
             ++block_;
             send(ack, t);
             return;

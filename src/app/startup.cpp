@@ -41,7 +41,13 @@ const char *usage_text =
     "  --trace FILE  write every byte sent to and received from the radio to FILE\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
-    "  FILE          channel table (.EWD) to load at start-up\n";
+    "  FILE          channel table (.EWD) to load at start-up\n"
+    "\n"
+    "Commands, without the screen (rq417 COMMAND --help, man rq417):\n"
+    "  rq417 read --port DEV -o FILE.ewd       read a radio into a file\n"
+    "  rq417 write FILE.ewd --port DEV ...     back up, write and verify radios\n"
+    "  rq417 verify FILE.ewd --port DEV        compare a radio with a file\n"
+    "  rq417 ports                             list the serial devices\n";
 
 struct options {
     const char *file = nullptr;

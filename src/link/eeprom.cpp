@@ -5,7 +5,9 @@
 
 #include "kit/base.h"
 #include "kit/dialog.h"
+#include "kit/stdpanel/confirm.h"
 #include "kit/stdpanel/error.h"
+#include "link/engine.h"
 #include "platform/serial.h"
 #include "platform/video.h"
 
@@ -14,19 +16,11 @@ bool link_bytewise = false;
 
 namespace {
 
-platform::serial_port port;
+serial_line port;
 std::string open_error;
 
 // The widest message line an error panel shows.
 constexpr std::size_t error_text_width = 68;
-
-// Time the line needs for n bytes, doubled, on top of the per-byte time-out: the limit for a
-// whole frame's echo.
-std::int64_t frame_echo_deadline(std::size_t n)
-{
-    return platform::monotonic_ms() + aux_byte_timeout_ms +
-           2 * static_cast<std::int64_t>(n) * platform::serial_byte_us / 1000 + 1;
-}
 
 // "Cannot open PATH: REASON", the path cut at its front when the whole would not fit.
 std::string open_failure_message(const std::string &path, const std::string &reason)
@@ -41,13 +35,6 @@ std::string open_failure_message(const std::string &path, const std::string &rea
         }
     }
     return head + shown + tail;
-}
-
-// Sends an acknowledgement and discards its echo.
-void send_acknowledgement(u8 byte)
-{
-    out_aux(byte);
-    in_aux();
 }
 
 // The progress panel of a transfer: its dialog, the hidden cursor, the text line.
@@ -79,25 +66,55 @@ class progress_panel {
     dialog_handle *dialog_;
 };
 
-// Closes the port when a transfer ends, whichever way.
-struct link_session {
-    link_session() = default;
-    ~link_session() { close_aux(); }
-    link_session(const link_session &) = delete;
-    link_session &operator=(const link_session &) = delete;
+// The panel's view of an engine's progress.
+class panel_listener : public transfer_listener {
+  public:
+    panel_listener(progress_panel &panel, const char *block_format)
+        : panel_(panel), format_(block_format)
+    {
+    }
+    void block_started(transfer_kind, int n) override { panel_.show_block(format_, n); }
+
+  private:
+    progress_panel &panel_;
+    const char *format_;
 };
 
-// Ends a transfer with a message: the port is let go first, so the device is free while the
-// message waits for its key.
-void fail(const char *message)
+// Runs one transfer on the chosen port under the panel: opens the port, runs the engine, closes
+// the port, and shows the message of a failure (the port is let go first, so the device is
+// free while the message waits for its key). True when the transfer succeeded.
+template <typename Run>
+bool run_transfer(const char *title, const char *block_format, Run run)
 {
+    progress_panel panel(title);
+    panel.show("Sending Command ...");
+    if (!init()) {
+        close_aux();
+        error_panel(aux_error().c_str());
+        return false;
+    }
+    panel_listener listener(panel, block_format);
+    transfer_engine engine(port, &listener);
+    engine.set_bytewise(link_bytewise);
+    transfer_outcome outcome = run(engine);
     close_aux();
-    error_panel(message);
+    if (!outcome.ok()) {
+        error_panel(outcome.message.c_str());
+        return false;
+    }
+    return true;
 }
 
-bool is_ready_reply(u8 cmd, const u8 *tb, int tlen)
+// True when the image is exactly the blank image of data_init (which makes EEPROM blank, so it
+// runs on a copy kept aside).
+bool is_blank_image(const eep &image)
 {
-    return cmd == cmd_ready && tlen >= 2 && tb[0] == 0x00 && tb[1] == 0x20;
+    const eep candidate = image;
+    const eep saved = EEPROM;
+    data_init();
+    const bool blank = std::memcmp(&EEPROM, &candidate, sizeof candidate) == 0;
+    EEPROM = saved;
+    return blank;
 }
 
 } // namespace
@@ -135,79 +152,24 @@ const std::string &aux_error()
 
 int out_aux(int byte)
 {
-    u8 b = static_cast<u8>(byte);
-    return port.write_bytes(&b, 1, platform::monotonic_ms() + aux_byte_timeout_ms) ? 0 : 0x80;
+    return frame_link(port).out_aux(byte);
 }
 
 int in_aux(bool *timed_out)
 {
-    int b = port.read_byte(platform::monotonic_ms() + aux_byte_timeout_ms);
-    if (timed_out) {
-        *timed_out = b < 0;
-    }
-    return b < 0 ? 0 : b;
-}
-
-void send_set(u8 *bf, u8 cmd, const u8 *tb, int tlen)
-{
-    bf[0] = link_stx;
-    bf[1] = static_cast<u8>(tlen + 1);
-    bf[2] = cmd;
-    u8 sum = static_cast<u8>(tlen + 1 + cmd);
-    for (int i = 0; i < tlen; ++i) {
-        bf[3 + i] = tb[i];
-        sum = static_cast<u8>(sum + tb[i]);
-    }
-    bf[3 + tlen] = static_cast<u8>(sum ^ 0xFF);
-    bf[4 + tlen] = link_etx;
+    return frame_link(port).in_aux(timed_out);
 }
 
 void dsend(const u8 *buf, int ken)
 {
-    const std::size_t n = static_cast<std::size_t>(ken) + 5;
-    if (link_bytewise) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out_aux(buf[i]);
-            in_aux();
-        }
-        return;
-    }
-    // The whole frame goes out at once and its echo is read back under one limit, so the
-    // wait for the echo is paid once per frame, not once per byte.
-    std::int64_t deadline = frame_echo_deadline(n);
-    port.write_bytes(buf, n, deadline);
-    u8 echo[frame_buffer_size];
-    port.read_bytes(echo, n, deadline);
+    frame_link link(port);
+    link.set_bytewise(link_bytewise);
+    link.dsend(buf, ken);
 }
 
 int drcv(u8 *buf)
 {
-    const std::int64_t limit = platform::monotonic_ms() + frame_start_wait_ms + 1;
-    for (;;) {
-        std::int64_t now = platform::monotonic_ms();
-        if (now >= limit) {
-            platform::trace_note("no frame came");
-            return 0;
-        }
-        std::int64_t until = now + aux_byte_timeout_ms;
-        int b = port.read_byte(until < limit ? until : limit);
-        if (b == link_stx) {
-            break;
-        }
-    }
-    buf[0] = link_stx;
-    bool timed_out = false;
-    buf[1] = static_cast<u8>(in_aux(&timed_out));
-    // A byte that does not come breaks the frame: waiting out a time-out for each of the
-    // remaining bytes could not mend it.
-    for (int i = 0; !timed_out && i < buf[1] + 2; ++i) {
-        buf[2 + i] = static_cast<u8>(in_aux(&timed_out));
-    }
-    if (timed_out) {
-        platform::trace_note("frame broken off");
-        return 0;
-    }
-    return 1;
+    return frame_link(port).drcv(buf);
 }
 
 int dsendr(u8 *buf, int ken)
@@ -216,78 +178,10 @@ int dsendr(u8 *buf, int ken)
     return drcv(buf);
 }
 
-int rcv_check(const u8 *bf, u8 *cmd, u8 *tb, int *tlen)
-{
-    if (bf[0] != link_stx || bf[1] < 1) {
-        return 0;
-    }
-    const int len = bf[1];
-    *cmd = bf[2];
-    *tlen = len - 1;
-    u8 sum = static_cast<u8>(len + bf[2]);
-    for (int i = 0; i < len - 1; ++i) {
-        tb[i] = bf[3 + i];
-        sum = static_cast<u8>(sum + bf[3 + i]);
-    }
-    if (bf[2 + len] != static_cast<u8>(sum ^ 0xFF) || bf[3 + len] != link_etx) {
-        return 0;
-    }
-    return 1;
-}
-
 bool read_sub(eep *image)
 {
-    progress_panel panel("READ");
-    panel.show("Sending Command ...");
-    link_session session;
-    if (!init()) {
-        fail(aux_error().c_str());
-        return false;
-    }
-    u8 bf[frame_buffer_size];
-    u8 tb[data_buffer_size];
-    u8 cmd = 0;
-    int tlen = 0;
-
-    send_set(bf, cmd_read_request, nullptr, 0);
-    if (!dsendr(bf, 0) || !rcv_check(bf, &cmd, tb, &tlen)) {
-        fail("EEPROM WRITE ERROR (RECEIVE DATA) !!!");
-        return false;
-    }
-    if (!is_ready_reply(cmd, tb, tlen)) {
-        fail("EEPROM WRITE ERROR (RECEIVE DATA) !!!");
-        return false;
-    }
-    platform::pause_ms(30);
-    send_acknowledgement(link_ack);
-
-    // Only a read that brought every block whole may replace the target.
-    eep scratch{};
-    u8 *position = image_bytes(scratch);
-    for (int n = 0; n < block_count; ++n) {
-        panel.show_block("Reading Block number %3.3d ...   ", n);
-        int came = drcv(bf);
-        platform::pause_ms(30);
-        if (!came || !rcv_check(bf, &cmd, tb, &tlen) || tlen != block_size) {
-            send_acknowledgement(link_nak);
-            fail("EEPROM READ ERROR !!!");
-            return false;
-        }
-        std::memcpy(position, tb, block_size);
-        send_acknowledgement(link_ack);
-        position += block_size;
-    }
-
-    int came = drcv(bf);
-    platform::pause_ms(30);
-    if (!came || !rcv_check(bf, &cmd, tb, &tlen) || cmd != cmd_end) {
-        send_acknowledgement(link_nak);
-        fail("EEPROM WRITE ERROR (END DATA) !!!");
-        return false;
-    }
-    send_acknowledgement(link_ack);
-    *image = scratch;
-    return true;
+    return run_transfer("READ", "Reading Block number %3.3d ...   ",
+                        [&](transfer_engine &engine) { return engine.read(*image); });
 }
 
 void read_all()
@@ -305,45 +199,11 @@ void read_hardware()
 
 void write_all()
 {
-    progress_panel panel("WRITE");
-    panel.show("Sending Command ...");
-    link_session session;
-    if (!init()) {
-        fail(aux_error().c_str());
+    // The blank image holds no channels and placeholder factory data (intermediate frequency,
+    // band limits): writing it over a radio is asked for first.
+    if (is_blank_image(EEPROM) && !confirmation_panel(8, write_blank_question)) {
         return;
     }
-    u8 bf[frame_buffer_size];
-    u8 tb[data_buffer_size];
-    u8 cmd = 0;
-    int tlen = 0;
-
-    send_set(bf, cmd_write_request, nullptr, 0);
-    if (!dsendr(bf, 0) || !rcv_check(bf, &cmd, tb, &tlen)) {
-        fail("EEPROM WRITE ERROR (RECEIVE DATA1) !!!");
-        return;
-    }
-    if (!is_ready_reply(cmd, tb, tlen)) {
-        fail("EEPROM WRITE ERROR (RECEIVE DATA2) !!!");
-        return;
-    }
-    platform::pause_ms(30);
-    send_acknowledgement(link_ack);
-    platform::pause_ms(30);
-
-    const u8 *memory = image_bytes(EEPROM);
-    for (int n = 0; n < block_count; ++n) {
-        panel.show_block(" Sending block number %3.3d ...  ", n);
-        std::memcpy(tb, memory + block_size * n, block_size);
-        send_set(bf, static_cast<u8>(cmd_block + n), tb, block_size);
-        dsend(bf, block_size);
-        if (in_aux() != link_ack) {
-            fail("EEPROM WRITE ERROR (RESPONSE) !!!");
-            return;
-        }
-    }
-    send_set(bf, cmd_end, nullptr, 0);
-    dsend(bf, 0);
-    if (in_aux() != link_ack) {
-        fail("EEPROM WRITE ERROR (END RESPONSE) !!!");
-    }
+    run_transfer("WRITE", " Sending block number %3.3d ...  ",
+                 [&](transfer_engine &engine) { return engine.write(EEPROM); });
 }

@@ -1,15 +1,13 @@
-// The clone link with the radio: the port on COM1 or COM2, the frames in which commands and
-// memory blocks travel, and the three transfers (Radio Read, Hardware Read, Radio Write) with
-// their progress panel and messages.
-//
-// Frame: STX, LEN (CMD and DATA together), CMD, DATA (0 to 254 bytes), BCC (complement of the
-// 8-bit sum of LEN, CMD and DATA), ETX. Acknowledgements are the single bytes ACK and NAK. The
-// cable returns every byte the PC sends; that echo is read back and discarded.
+// The screen program's clone link: the port on COM1 or COM2, and the three transfers (Radio
+// Read, Hardware Read, Radio Write) shown with their progress panel and error panels. The frames
+// and the transfers themselves are the transfer engine's (link/frame.h, link/engine.h); this is
+// the screen's view of them, on the one port the program uses at a time.
 #pragma once
 
 #include <string>
 
 #include "image/eep.h"
+#include "link/frame.h"
 
 // The port of the transfers: 1 COM1, 2 COM2.
 extern int com_select;
@@ -17,28 +15,6 @@ extern int com_select;
 // Sends every frame one byte at a time, each byte followed by its echo, instead of the whole
 // frame followed by its whole echo. The bytes on the line are the same; kept for measurements.
 extern bool link_bytewise;
-
-constexpr u8 link_stx = 0x02;
-constexpr u8 link_etx = 0x03;
-constexpr u8 link_ack = 0x06;
-constexpr u8 link_nak = 0x15;
-
-// Command codes.
-constexpr u8 cmd_read_request = 0x50;
-constexpr u8 cmd_write_request = 0x30;
-constexpr u8 cmd_ready = 0x40;
-constexpr u8 cmd_block = 0x80; // + block number 0 to 31
-constexpr u8 cmd_end = 0x60;
-
-constexpr int frame_buffer_size = 259;
-constexpr int data_buffer_size = 254;
-constexpr int block_count = 32;
-constexpr int block_size = 128;
-
-// How long a byte may take to come before the line counts as silent.
-constexpr int aux_byte_timeout_ms = 1000;
-// How long a frame's start byte may take to come.
-constexpr int frame_start_wait_ms = 3000;
 
 // The port number of com_select: 1 for COM2, 0 for every other value.
 int aux_port();
@@ -53,24 +29,15 @@ void close_aux();
 // The message of the last port that could not be opened, short enough for an error panel.
 const std::string &aux_error();
 
-// Sends one byte; 0 when it went out, 0x80 (time-out) when not.
+// The frame operations (link/frame.h) on the chosen port.
 int out_aux(int byte);
-// Receives one byte, 0 to 255, waiting up to the per-byte time-out. On a time-out the result
-// is 0 and *timed_out (when given) is set.
 int in_aux(bool *timed_out = nullptr);
-
-// Builds the frame of cmd with tlen (0 to 254) data bytes from tb in bf.
-void send_set(u8 *bf, u8 cmd, const u8 *tb, int tlen);
-// Sends the frame in buf with ken data bytes (ken + 5 bytes) and reads back its echo.
 void dsend(const u8 *buf, int ken);
-// Receives one frame into buf: 1 when a whole frame came. 0 when no start byte came within the
-// wait (buf untouched) or a byte of the frame did not come (buf holds what came): then there is
-// no frame to judge.
 int drcv(u8 *buf);
-// dsend, then drcv into the same buffer.
 int dsendr(u8 *buf, int ken);
-// 1 when bf holds a good frame, delivering its command, data and data length; 0 if not.
-int rcv_check(const u8 *bf, u8 *cmd, u8 *tb, int *tlen);
+
+// The question asked before the blank image is written over a radio.
+constexpr const char *write_blank_question = "Write the blank memory image to the radio?";
 
 // A read transfer into the image, with its own panel and messages. The blocks are gathered in a
 // scratch image and reach `image` only when the whole read succeeded: true then.
@@ -79,5 +46,6 @@ bool read_sub(eep *image);
 void read_all();
 // Hardware Read: the radio's memory into EEPROM2, then its hardware information into EEPROM.
 void read_hardware();
-// Radio Write: EEPROM into the radio.
+// Radio Write: EEPROM into the radio. When EEPROM is exactly the blank image it asks first and
+// writes only on Yes.
 void write_all();

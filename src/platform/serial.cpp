@@ -1,9 +1,11 @@
 #include "platform/serial.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -38,7 +40,8 @@ class trace_log {
 
     bool start(const std::string &path, std::string *error)
     {
-        stop();
+        std::lock_guard<std::mutex> hold(mutex_);
+        stop_locked();
         if (path.empty()) {
             return true;
         }
@@ -50,32 +53,36 @@ class trace_log {
             return false;
         }
         origin_ = monotonic_us();
-        note("trace of the clone cable: time in seconds, TX sent, RX received");
+        active_ = true;
+        note_locked("", "trace of the clone cable: time in seconds, TX sent, RX received");
         return true;
     }
 
     void stop()
     {
-        if (file_) {
-            end_line();
-            std::fclose(file_);
-            file_ = nullptr;
-        }
+        std::lock_guard<std::mutex> hold(mutex_);
+        stop_locked();
     }
 
-    bool active() const { return file_ != nullptr; }
+    bool active() const { return active_.load(); }
 
-    void bytes(const char *direction, const unsigned char *data, std::size_t length)
+    void bytes(const std::string &label, const char *direction, const unsigned char *data,
+               std::size_t length)
     {
+        if (!active()) {
+            return;
+        }
+        std::lock_guard<std::mutex> hold(mutex_);
         if (!file_) {
             return;
         }
         for (std::size_t i = 0; i < length; ++i) {
             std::int64_t now = monotonic_us();
-            if (pending_.empty() || direction != direction_ ||
+            if (pending_.empty() || direction != direction_ || label != label_ ||
                 pending_.size() >= trace_bytes_per_line || now - last_ > trace_gap_us) {
                 end_line();
                 direction_ = direction;
+                label_ = label;
                 first_ = now;
             }
             pending_.push_back(data[i]);
@@ -83,17 +90,37 @@ class trace_log {
         }
     }
 
-    void note(const std::string &text)
+    void note(const std::string &label, const std::string &text)
+    {
+        if (!active()) {
+            return;
+        }
+        std::lock_guard<std::mutex> hold(mutex_);
+        note_locked(label, text);
+    }
+
+  private:
+    void stop_locked()
+    {
+        if (file_) {
+            end_line();
+            std::fclose(file_);
+            file_ = nullptr;
+            active_ = false;
+        }
+    }
+
+    void note_locked(const std::string &label, const std::string &text)
     {
         if (!file_) {
             return;
         }
         end_line();
-        std::fprintf(file_, "%s -- %s\n", stamp(monotonic_us()).c_str(), text.c_str());
+        std::fprintf(file_, "%s -- %s%s\n", stamp(monotonic_us()).c_str(),
+                     label.empty() ? "" : (label + ": ").c_str(), text.c_str());
         std::fflush(file_);
     }
 
-  private:
     std::string stamp(std::int64_t us) const
     {
         char text[32];
@@ -108,7 +135,11 @@ class trace_log {
         if (pending_.empty()) {
             return;
         }
-        std::string line = stamp(first_) + " " + direction_;
+        std::string line = stamp(first_) + " ";
+        if (!label_.empty()) {
+            line += label_ + " ";
+        }
+        line += direction_;
         for (unsigned char b : pending_) {
             char hex[4];
             std::snprintf(hex, sizeof hex, " %02X", b);
@@ -119,8 +150,11 @@ class trace_log {
         pending_.clear();
     }
 
+    std::mutex mutex_;
+    std::atomic<bool> active_{false};
     std::FILE *file_ = nullptr;
     std::int64_t origin_ = 0;
+    std::string label_;
     std::vector<unsigned char> pending_;
     const char *direction_ = "";
     std::int64_t first_ = 0;
@@ -128,6 +162,38 @@ class trace_log {
 };
 
 trace_log trace;
+
+// The open ports, for the handlers of terminating signals: a fixed table a handler can walk
+// without taking a lock. A slot is claimed under the mutex and published by storing its
+// descriptor last; a handler only reads slots whose descriptor is set.
+struct open_port_slot {
+    std::atomic<int> fd{-1};
+    termios saved{};
+};
+constexpr int port_slots = 64;
+open_port_slot open_ports[port_slots];
+std::mutex open_ports_mutex;
+
+int register_port(int fd, const termios &saved)
+{
+    std::lock_guard<std::mutex> hold(open_ports_mutex);
+    for (int i = 0; i < port_slots; ++i) {
+        if (open_ports[i].fd.load() < 0) {
+            open_ports[i].saved = saved;
+            open_ports[i].fd.store(fd);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregister_port(int slot)
+{
+    if (slot >= 0) {
+        std::lock_guard<std::mutex> hold(open_ports_mutex);
+        open_ports[slot].fd.store(-1);
+    }
+}
 
 // Sleeps until the deadline: the wait of a line that stays silent.
 void sleep_until(std::int64_t deadline_ms)
@@ -203,7 +269,26 @@ bool tracing()
 
 void trace_note(const std::string &text)
 {
-    trace.note(text);
+    trace.note("", text);
+}
+
+void release_serial_ports_now()
+{
+    for (auto &slot : open_ports) {
+        int fd = slot.fd.exchange(-1);
+        if (fd >= 0) {
+            int lines = TIOCM_DTR | TIOCM_RTS;
+            ioctl(fd, TIOCMBIC, &lines);
+            tcsetattr(fd, TCSANOW, &slot.saved);
+            ioctl(fd, TIOCNXCL);
+            ::close(fd);
+        }
+    }
+}
+
+void serial_port::note(const std::string &text) const
+{
+    trace.note(label_, text);
 }
 
 serial_port::~serial_port()
@@ -222,7 +307,9 @@ bool serial_port::open(const std::string &path)
     auto fail = [&](int err) {
         reason_ = open_failure_reason(path, err);
         error_ = "Cannot open " + path + ": " + reason_;
-        trace_note(error_);
+        note(error_);
+        unregister_port(slot_);
+        slot_ = -1;
         if (fd_ >= 0) {
             if (exclusive) {
                 ioctl(fd_, TIOCNXCL);
@@ -251,6 +338,8 @@ bool serial_port::open(const std::string &path)
     if (tcgetattr(fd_, &saved_) != 0) {
         return fail(errno);
     }
+    // From here on a terminating signal puts the device back as it found it.
+    slot_ = register_port(fd_, saved_);
     termios raw = saved_;
     cfmakeraw(&raw);
     raw.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -269,7 +358,7 @@ bool serial_port::open(const std::string &path)
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &lines);
     tcflush(fd_, TCIFLUSH);
-    trace_note("open " + path + ": 9600 8N1 raw, DTR and RTS raised");
+    note("open " + path + ": 9600 8N1 raw, DTR and RTS raised");
     return true;
 }
 
@@ -278,6 +367,8 @@ void serial_port::close()
     if (fd_ < 0) {
         return;
     }
+    unregister_port(slot_);
+    slot_ = -1;
     if (!gone_) {
         int lines = TIOCM_DTR | TIOCM_RTS;
         ioctl(fd_, TIOCMBIC, &lines);
@@ -290,7 +381,7 @@ void serial_port::close()
     ::close(fd_);
     fd_ = -1;
     saved_valid_ = false;
-    trace_note("close " + path_);
+    note("close " + path_);
 }
 
 void serial_port::lose(int err)
@@ -299,7 +390,7 @@ void serial_port::lose(int err)
         return;
     }
     gone_ = true;
-    trace_note("device gone: " + std::string(err ? std::strerror(err) : "hang-up"));
+    note("device gone: " + std::string(err ? std::strerror(err) : "hang-up"));
 }
 
 bool serial_port::write_bytes(const unsigned char *data, std::size_t length,
@@ -312,7 +403,7 @@ bool serial_port::write_bytes(const unsigned char *data, std::size_t length,
     while (done < length) {
         ssize_t n = ::write(fd_, data + done, length - done);
         if (n > 0) {
-            trace.bytes("TX", data + done, static_cast<std::size_t>(n));
+            trace.bytes(label_, "TX", data + done, static_cast<std::size_t>(n));
             done += static_cast<std::size_t>(n);
             continue;
         }
@@ -325,7 +416,7 @@ bool serial_port::write_bytes(const unsigned char *data, std::size_t length,
         }
         int left = milliseconds_left(deadline_ms);
         if (left == 0) {
-            trace_note("write stalled");
+            note("write stalled");
             return false;
         }
         pollfd p{fd_, POLLOUT, 0};
@@ -371,7 +462,7 @@ std::size_t serial_port::read_bytes(unsigned char *data, std::size_t length,
         }
         ssize_t n = ::read(fd_, data + done, length - done);
         if (n > 0) {
-            trace.bytes("RX", data + done, static_cast<std::size_t>(n));
+            trace.bytes(label_, "RX", data + done, static_cast<std::size_t>(n));
             done += static_cast<std::size_t>(n);
         } else if (n == 0) {
             // Readable, yet nothing to read: the other end hung up.
@@ -383,7 +474,7 @@ std::size_t serial_port::read_bytes(unsigned char *data, std::size_t length,
         }
     }
     if (done < length && !gone_) {
-        trace_note("time-out: " + std::to_string(done) + " of " + std::to_string(length) +
+        note("time-out: " + std::to_string(done) + " of " + std::to_string(length) +
                    " bytes came");
     }
     return done;

@@ -5,6 +5,9 @@
 // without flow control, with DTR and RTS raised; closing it lowers DTR and RTS and puts the
 // device's own settings back.
 //
+// Each port is used by one thread at a time; several ports may be used by several threads at
+// once, and the trace takes their lines in turn.
+//
 // Every wait is a poll with a time limit on the monotonic clock; nothing here waits without
 // bound. A device that goes away while open (a USB adapter pulled: EIO, ENXIO, hang-up, end of
 // file) turns into a silent line: reads wait out their time-out and yield nothing, writes do
@@ -38,6 +41,11 @@ bool tracing();
 // Adds an event line to the trace (when tracing).
 void trace_note(const std::string &text);
 
+// Gives back every serial port the process holds open, as a terminating signal's handler must:
+// the exclusive mode released, the device's own settings restored, the descriptor closed.
+// Async-signal-safe; meant for the way out of a process that is about to end.
+void release_serial_ports_now();
+
 class serial_port {
   public:
     serial_port() = default;
@@ -58,6 +66,11 @@ class serial_port {
     // The reason part of error(), without the device.
     const std::string &reason() const { return reason_; }
     const std::string &path() const { return path_; }
+    // A label for this port's trace lines ("LABEL TX ..."), for when several ports are traced
+    // at once; empty (the default) gives the plain lines.
+    void set_trace_label(const std::string &label) { label_ = label; }
+    // Adds an event line of this port to the trace.
+    void note(const std::string &text) const;
 
     // Writes all bytes, waiting for room until the deadline (monotonic_ms). False when the
     // device is gone or the bytes could not all be written in time.
@@ -72,12 +85,14 @@ class serial_port {
     void lose(int err);
 
     int fd_ = -1;
+    int slot_ = -1; // the entry of the open port in the table the signal handlers release
     bool gone_ = false;
     bool saved_valid_ = false;
     termios saved_{};
     std::string path_;
     std::string error_;
     std::string reason_;
+    std::string label_;
 };
 
 } // namespace platform

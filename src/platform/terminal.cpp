@@ -24,6 +24,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/serial.h"
 
 namespace platform {
 
@@ -251,6 +252,9 @@ void on_continue(int)
 
 void on_terminate(int sig)
 {
+    // The serial port is given back as the terminal is: a port left with its exclusive flag and
+    // the transfer's settings would refuse the next program that opens it.
+    release_serial_ports_now();
     give_back_now();
     _exit(128 + sig);
 }
@@ -295,6 +299,7 @@ void on_stop(int)
 
 void on_crash(int sig, siginfo_t *info, void *)
 {
+    release_serial_ports_now();
     give_back_now();
     if (const struct sigaction *old = previous_action(sig)) {
         sigaction(sig, old, nullptr);
@@ -315,6 +320,7 @@ std::terminate_handler previous_terminate = nullptr;
 // An exception nobody caught: the terminal comes back first, so its message is seen.
 void on_uncaught()
 {
+    release_serial_ports_now();
     give_back_now();
     if (previous_terminate) {
         previous_terminate();

@@ -1,0 +1,84 @@
+// The command line's radio commands: read, write (with backup and verify, several radios at
+// once), verify and ports, and the command line itself.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image/eep.h"
+#include "link/engine.h"
+
+namespace cli {
+
+// Runs the command line on the arguments (argv[1] a command name): the exit status.
+int run(int argc, char **argv);
+
+// True when the arguments name a command of the command line: the first argument that is not an
+// option (or the value of the screen program's --com1, --com2, --trace) is a command name.
+bool is_command_line(int argc, char **argv);
+
+// The flag the termination signals set; engines stop after their current frame once it is set.
+std::atomic<bool> &stop_flag();
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP: the first sets stop_flag, a second gives
+// every serial port back and ends the process at once.
+void install_stop_handlers();
+
+// What write does to each radio.
+struct write_options {
+    std::vector<std::string> ports;
+    bool backup = true;
+    std::string backup_dir; // empty: the default directory
+    bool with_factory_data = false;
+    bool verify = true;
+    std::string log; // JSON lines appended here; empty: none
+};
+
+// The outcome for one radio.
+struct radio_result {
+    std::string device;
+    int status = 0;       // an exit_status
+    std::string result;   // "ok", "transfer-failed", "verify-mismatch", "file-error", "interrupted"
+    std::string message;  // what happened and what to do
+    std::string backup;   // the backup file, empty when none was kept
+    double seconds = 0;
+};
+
+// Where backups go by default: ${XDG_STATE_HOME:-~/.local/state}/rq417/backups.
+std::string default_backup_dir();
+// A backup file name for a device at a time (UTC): 20261224T055518Z-ttyUSB0.ewd.
+std::string backup_name(const std::string &device, long long unix_seconds);
+
+// Programs every radio of the options with the image, in parallel, one engine each; progress
+// goes to `progress` (null: none). Results in the order of the ports.
+std::vector<radio_result> write_radios(const eep &image, const write_options &options,
+                                       std::FILE *progress);
+// Reads every radio and compares it with the image (the radio's own factory data taken into the
+// image unless with_factory_data).
+std::vector<radio_result> verify_radios(const eep &image, const std::vector<std::string> &ports,
+                                        bool with_factory_data, std::FILE *progress);
+
+// The exit status of several radios' results: 0 when all are ok, else the first of
+// interrupted, transfer failed, verify mismatch, file error that occurs.
+int combined_status(const std::vector<radio_result> &results);
+
+// The first differing addresses of two images, as "0x0123 (expected 0xAB, read 0xCD)", at most
+// `limit` of them, and the count of all.
+std::string describe_mismatch(const eep &expected, const eep &got, int limit, int &count);
+
+// A transfer's message with what the user can do about it.
+std::string advice(const transfer_outcome &outcome, const std::string &device);
+
+// The serial devices under a /dev directory: by-id names with what they point to, then the
+// ttyUSB and ttyACM devices.
+struct serial_device {
+    std::string path;
+    std::string target; // for a by-id name: the device it points to
+};
+std::vector<serial_device> list_serial_devices(const std::string &dev_root);
+
+// The JSON line of a result for the log.
+std::string log_line(const radio_result &result, long long unix_seconds);
+
+} // namespace cli
