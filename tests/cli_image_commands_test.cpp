@@ -1,12 +1,18 @@
+// The image commands: dump, diff, export and import on an app of their own, and as the real
+// program, against files and the virtual radio.
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "image/codec.h"
 #include "image/csv.h"
 #include "image/ewd.h"
+#include "sim_process.h"
 
 namespace
 {
@@ -246,6 +253,130 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
     EXPECT_EQ(run({"import", path("new.csv"), "--into", path("radio.ewd")}).status,
               cli::exit_usage);
     EXPECT_FALSE(fs::exists(path("x.ewd")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real program
+
+// Runs the program with the arguments: its status, output and errors.
+run_result run_program(const fs::path &dir, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> args = {RQ417_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const std::string out = (dir / "out.txt").string();
+    const std::string err = (dir / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    run_result r{-1, "", ""};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = read_all(out);
+    r.err = read_all(err);
+    return r;
+}
+
+class cli_image_program_test : public cli_image_commands_test
+{
+  protected:
+    // A virtual radio holding `memory`; returns its device.
+    std::string radio(const eep &memory)
+    {
+        const std::string n = std::to_string(sims_.size());
+        write_all(path(("sim" + n + ".ewd").c_str()), ewd_text(memory));
+        const std::vector<std::string> args = {"--load", path(("sim" + n + ".ewd").c_str())};
+        sims_.push_back(std::make_unique<sim_process>(RQ417_SIM_BINARY, args,
+                                                      path(("sim" + n + ".log").c_str())));
+        EXPECT_FALSE(sims_.back()->path().empty()) << "the virtual radio printed no device";
+        return sims_.back()->path();
+    }
+    void TearDown() override
+    {
+        sims_.clear();
+        cli_image_commands_test::TearDown();
+    }
+    run_result program(const std::vector<std::string> &args) { return run_program(dir_, args); }
+
+    std::vector<std::unique_ptr<sim_process>> sims_;
+};
+
+TEST_F(cli_image_program_test, dump_of_a_file_and_of_a_radio)
+{
+    const run_result text = program({"dump", path("radio.ewd")});
+    EXPECT_EQ(text.status, cli::exit_ok) << text.err;
+    EXPECT_EQ(text.out, dump_text(image_));
+
+    const std::string device = radio(image_);
+    const run_result json =
+        program({"--trace", path("trace.txt"), "dump", "--json", "--port", device});
+    EXPECT_EQ(json.status, cli::exit_ok) << json.err;
+    EXPECT_EQ(json.out, dump_json(image_));
+    EXPECT_NE(read_all(path("trace.txt")).find("RX"), std::string::npos);
+
+    const run_result missing = program({"dump", "--port", path("no-such-tty")});
+    EXPECT_EQ(missing.status, cli::exit_transfer_failed);
+    EXPECT_NE(missing.err.find("rq417 dump: " + path("no-such-tty") + ": Cannot open"),
+              std::string::npos)
+        << missing.err;
+
+    const run_result usage = program({"dump", path("radio.ewd"), "--bogus"});
+    EXPECT_EQ(usage.status, cli::exit_usage);
+}
+
+TEST_F(cli_image_program_test, diff_of_a_radio_and_a_file_in_either_order)
+{
+    eep meant = image_;
+    meant.B5_CH[2].SHIFT = 0;
+    write_all(path("meant.ewd"), ewd_text(meant));
+    const std::string device = radio(image_);
+
+    const run_result radio_first = program({"diff", "--port", device, path("meant.ewd")});
+    EXPECT_EQ(radio_first.status, 1) << radio_first.err;
+    EXPECT_EQ(radio_first.out, "bank 5 channel 002 shift: + -> -\n");
+    const run_result file_first = program({"diff", path("meant.ewd"), "--port", device});
+    EXPECT_EQ(file_first.status, 1) << file_first.err;
+    EXPECT_EQ(file_first.out, "bank 5 channel 002 shift: - -> +\n");
+    const run_result same = program({"diff", path("radio.ewd"), "--port", device});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    EXPECT_EQ(program({"diff", path("radio.ewd")}).status, 2);
+    EXPECT_EQ(program({"diff", "--port", device, "--port", device}).status, 2);
+    EXPECT_EQ(program({"diff", "--bogus", path("radio.ewd"), path("meant.ewd")}).status, 2);
+}
+
+TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
+{
+    const run_result exported =
+        program({"export", path("radio.ewd"), "-o", path("channels.csv")});
+    EXPECT_EQ(exported.status, cli::exit_ok) << exported.err;
+    const run_result imported = program(
+        {"import", path("channels.csv"), "--into", path("radio.ewd"), "-o", path("out.ewd")});
+    EXPECT_EQ(imported.status, cli::exit_ok) << imported.err;
+    EXPECT_EQ(read_all(path("out.ewd")), read_all(path("radio.ewd")));
+
+    write_all(path("bad.csv"), "Location,Frequency,Tone\r\n101,145.5,DTCS\r\n");
+    const run_result refused = program(
+        {"import", path("bad.csv"), "--into", path("radio.ewd"), "-o", path("bad.ewd")});
+    EXPECT_EQ(refused.status, cli::exit_file_error);
+    EXPECT_EQ(refused.err, path("bad.csv") +
+                               ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
+                               "rq417 import: nothing written: 1 problem\n");
+    EXPECT_FALSE(fs::exists(path("bad.ewd")));
 }
 
 } // namespace

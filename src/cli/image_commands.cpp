@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/radio.h"
 #include "image/catalogue.h"
 #include "image/csv.h"
 #include "image/ewd.h"
 #include "platform/fs.h"
+#include "platform/serial.h"
 
 namespace cli {
 
@@ -57,8 +59,10 @@ bool read_image_file(const std::string &command, const std::string &name, eep &i
     return true;
 }
 
+// Reads a radio; Ctrl-C stops the transfer after its current frame and gives the port back.
 bool read_from_radio(const std::string &command, const std::string &device, eep &image)
 {
+    install_stop_handlers();
     std::string message;
     if (!read_radio(device, image, message)) {
         say(command, device + ": " + message);
@@ -66,6 +70,56 @@ bool read_from_radio(const std::string &command, const std::string &device, eep 
     }
     return true;
 }
+
+// The trace file of a command: its own --trace, else the one given before the command's name.
+struct trace_choice {
+    std::string own;
+    const CLI::Option *before = nullptr;
+
+    // Starts tracing when a trace file was given; false (with the message said) when it cannot
+    // be written.
+    bool start(const std::string &command) const
+    {
+        std::string path = own;
+        if (path.empty() && before != nullptr && before->count() > 0) {
+            path = before->as<std::string>();
+        }
+        if (path.empty()) {
+            return true;
+        }
+        std::string error;
+        if (!platform::set_trace_file(path, &error)) {
+            say(command, error);
+            return false;
+        }
+        return true;
+    }
+};
+
+void add_trace_option(CLI::App *command, trace_choice &trace, const CLI::App &app)
+{
+    command->add_option("--trace", trace.own,
+                        "write every byte sent to and received from the radio to FILE")
+        ->type_name("FILE");
+    trace.before = app.get_option_no_throw("--trace");
+}
+
+const char *const dump_exit_text = "Exit status:\n"
+                                   "  0    done\n"
+                                   "  2    usage error\n"
+                                   "  3    file error (cannot be read, not a channel table)\n"
+                                   "  4    the radio could not be read\n"
+                                   "  130  interrupted (Ctrl-C)";
+const char *const diff_exit_text = "Exit status, as diff(1):\n"
+                                   "  0    the images are the same\n"
+                                   "  1    they differ\n"
+                                   "  2    trouble (usage, a file or a radio that cannot be read)\n"
+                                   "  130  interrupted (Ctrl-C)";
+const char *const file_exit_text =
+    "Exit status:\n"
+    "  0    done\n"
+    "  2    usage error\n"
+    "  3    file error (cannot be read or written, not a channel table, refused content)";
 
 bool write_output(const std::string &command, const std::string &name, const std::string &data)
 {
@@ -86,6 +140,7 @@ struct dump_options {
     std::string file;
     std::string port;
     bool json = false;
+    trace_choice trace;
 };
 
 int run_dump(const dump_options &o)
@@ -94,10 +149,13 @@ int run_dump(const dump_options &o)
         say("dump", "give either a channel table FILE or --port DEV");
         return exit_usage;
     }
+    if (!o.trace.start("dump")) {
+        return exit_file_error;
+    }
     eep image{};
     if (!o.port.empty()) {
         if (!read_from_radio("dump", o.port, image)) {
-            return exit_transfer_failed;
+            return stop_flag() ? exit_interrupted : exit_transfer_failed;
         }
     } else if (!read_image_file("dump", o.file, image)) {
         return exit_file_error;
@@ -117,6 +175,7 @@ struct diff_options {
     CLI::Option *files_option = nullptr;
     CLI::Option *port_option = nullptr;
     CLI::App *command = nullptr;
+    trace_choice trace;
 };
 
 int run_diff(const diff_options &o)
@@ -140,12 +199,19 @@ int run_diff(const diff_options &o)
         say("diff", "give two images: files A B, or --port DEV for one or both");
         return diff_trouble;
     }
+    if (sources[0].radio && sources[1].radio && sources[0].name == sources[1].name) {
+        say("diff", "--port " + sources[0].name + " is given twice");
+        return diff_trouble;
+    }
+    if (!o.trace.start("diff")) {
+        return diff_trouble;
+    }
     eep images[2]{};
     for (int k = 0; k < 2; ++k) {
         const bool read = sources[k].radio ? read_from_radio("diff", sources[k].name, images[k])
                                            : read_image_file("diff", sources[k].name, images[k]);
         if (!read) {
-            return diff_trouble;
+            return sources[k].radio && stop_flag() ? exit_interrupted : diff_trouble;
         }
     }
     const std::vector<std::string> lines = diff_lines(images[0], images[1]);
@@ -160,10 +226,14 @@ int run_diff(const diff_options &o)
 struct export_options {
     std::string file;
     std::string output;
+    trace_choice trace;
 };
 
 int run_export(const export_options &o)
 {
+    if (!o.trace.start("export")) {
+        return exit_file_error;
+    }
     eep image{};
     if (!read_image_file("export", o.file, image)) {
         return exit_file_error;
@@ -188,10 +258,14 @@ struct import_options {
     std::string csv;
     std::string into;
     std::string output;
+    trace_choice trace;
 };
 
 int run_import(const import_options &o)
 {
+    if (!o.trace.start("import")) {
+        return exit_file_error;
+    }
     std::string text;
     if (!read_input("import", o.csv, text)) {
         return exit_file_error;
@@ -218,41 +292,56 @@ void add_image_commands(CLI::App &app, int &status)
 {
     // The options live as long as the app: the callbacks run while it parses.
     auto dump = std::make_shared<dump_options>();
-    CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name");
+    CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name, as the "
+                                             "panels show it");
     d->add_option("FILE", dump->file, "a channel table file (.EWD)");
-    d->add_option("--port", dump->port, "read the image from the radio on this serial device");
+    d->add_option("--port", dump->port, "read the image from the radio on this serial device")
+        ->type_name("DEV");
     d->add_flag("--json", dump->json, "one JSON document with stable keys");
+    add_trace_option(d, dump->trace, app);
+    d->footer(dump_exit_text);
     d->callback([dump, &status] { status = run_dump(*dump); });
 
     auto diff = std::make_shared<diff_options>();
-    CLI::App *f = app.add_subcommand(
-        "diff", "Show the differences of two images by field name (exit 0 same, 1 differ, 2 "
-                "trouble)");
+    CLI::App *f = app.add_subcommand("diff", "Show the differences of two images by field name");
     diff->command = f;
     diff->files_option =
-        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port");
+        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port")
+            ->type_name("FILE");
     diff->port_option = f->add_option("--port", diff->ports,
-                                      "read an image from the radio on this serial device; "
+                                      "read an image from the radio on this serial device; it "
                                       "stands where it is given, before or after a file")
                             ->expected(1)
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+                            ->allow_extra_args(false)
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                            ->type_name("DEV");
+    add_trace_option(f, diff->trace, app);
+    f->footer(diff_exit_text);
     f->callback([diff, &status] { status = run_diff(*diff); });
 
     auto exp = std::make_shared<export_options>();
     CLI::App *e =
         app.add_subcommand("export", "Write the channels in use as a CSV channel list");
     e->add_option("FILE", exp->file, "a channel table file (.EWD)")->required();
-    e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)");
+    e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)")
+        ->type_name("FILE");
+    add_trace_option(e, exp->trace, app);
+    e->footer(file_exit_text);
     e->callback([exp, &status] { status = run_export(*exp); });
 
     auto imp = std::make_shared<import_options>();
     CLI::App *i = app.add_subcommand(
-        "import", "Write the channels of a CSV channel list into a copy of an image");
+        "import", "Write the channels of a CSV channel list into a copy of an image: all rows "
+                  "or none");
     i->add_option("CSV", imp->csv, "the CSV channel list")->required();
     i->add_option("--into", imp->into, "the channel table file (.EWD) to start from")
-        ->required();
+        ->required()
+        ->type_name("FILE");
     i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
-        ->required();
+        ->required()
+        ->type_name("FILE");
+    add_trace_option(i, imp->trace, app);
+    i->footer(file_exit_text);
     i->callback([imp, &status] { status = run_import(*imp); });
 }
 
