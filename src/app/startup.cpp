@@ -23,7 +23,6 @@
 
 char program_dir[PATH_MAX];
 char default_path[PATH_MAX];
-char help_file[PATH_MAX] = "TALMORE.HLP";
 
 namespace {
 
