@@ -108,7 +108,7 @@ int help(int depth, const char *link, const char *current_file, const char *curr
                  level.last_key == keys::backspace);
         if (end == help_view_end::draw_failed) {
             char message[512];
-            std::snprintf(message, sizeof message, "help file \"%s\" changed while it was shown",
+            std::snprintf(message, sizeof message, "help file changed or removed: \"%s\"",
                           level.file.c_str());
             if (failed_drawing != message) {
                 error_panel(message);
