@@ -1,6 +1,7 @@
 // Screen output of the real program on a pseudo-terminal (80 x 25, xterm-256color): how long the
 // first screen takes, how many bytes it costs, how many bytes one menu step costs against a full
-// repaint, and the program's peak memory. Prints one line per figure.
+// repaint, the same for one step in the channel list of bank 1 and for opening and closing a
+// channel editor, and the program's peak memory. Prints one line per figure.
 //
 //   bench_screen [path-to-rq417]
 #include <cerrno>
@@ -157,6 +158,37 @@ int main(int argc, char **argv)
     if (first_bytes > 0) {
         figure("ratio_down_to_first_screen", static_cast<double>(down_bytes) / first_bytes);
     }
+
+    // Bank data, Enter on Bank1, Enter in its information panel: the channel list of bank 1.
+    s.answer("b");
+    s.answer("\r");
+    std::size_t from = s.output.size();
+    [[maybe_unused]] ssize_t w = ::write(s.master, "\r", 1);
+    if (!s.settle("Bank no. 1", from)) {
+        std::printf("channel list: \"Bank no. 1\" did not appear\n");
+        ok = false;
+    }
+    const long list_down_bytes = s.answer("\x1b[B");
+    const long editor_open_bytes = s.answer("\r");
+    const long editor_close_bytes = s.answer("\x1b");
+    before = s.output.size();
+    ::kill(s.pid, SIGCONT);
+    s.settle();
+    const long list_repaint_bytes = static_cast<long>(s.output.size() - before);
+    figure("channel_list_down_bytes", list_down_bytes, "bytes");
+    figure("channel_editor_open_bytes", editor_open_bytes, "bytes");
+    figure("channel_editor_close_bytes", editor_close_bytes, "bytes");
+    figure("channel_list_full_repaint_bytes", list_repaint_bytes, "bytes");
+    if (list_repaint_bytes > 0) {
+        const double repaint = static_cast<double>(list_repaint_bytes);
+        figure("ratio_list_down_to_full_repaint", list_down_bytes / repaint);
+        figure("ratio_editor_open_to_full_repaint", editor_open_bytes / repaint);
+        figure("ratio_editor_close_to_full_repaint", editor_close_bytes / repaint);
+    }
+    // Esc three times: the list, the bank information and the bank selection close.
+    s.answer("\x1b");
+    s.answer("\x1b");
+    s.answer("\x1b");
 
     // Alt-F, then x: File, Exit.
     s.answer("\x1b" "f");

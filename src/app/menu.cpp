@@ -1,5 +1,6 @@
 #include "app/menu.h"
 
+#include "editors/channel.h"
 #include "files/file.h"
 #include "kit/radio.h"
 #include "kit/button.h"
@@ -129,8 +130,10 @@ int menu_system()
     case 57:
         Com_Sel_Panel();
         break;
-    case 52: // bank data, general and general 2: their panels come in a later version
-    case 53:
+    case 52:
+        bank_sel_panel();
+        break;
+    case 53: // general and general 2: their panels come in a later version
     case 58:
     default:
         break;

@@ -1,0 +1,38 @@
+// The bank data panels: bank selection, bank information, and the channel lists and channel
+// editors of banks 1-3 (receive and transmit frequency) and banks 4-5 (frequency, offset and
+// shift). Every change goes straight into the working image EEPROM.
+#pragma once
+
+#include "image/eep.h"
+
+// The current bank, 1 to 5, and the first visible row of the bank list: they live for the run,
+// so the selection panel reopens on the last bank chosen.
+extern int bank_sel_select;
+extern int bank_sel_start;
+
+// Lines of the channel list (20 for banks 1-3, 10 for banks 4-5), and pointers to them for the
+// list box. Each line is at most 80 characters and a terminator.
+constexpr int channel_line_size = 81;
+extern char channel_list[20][channel_line_size];
+extern char *channel_list_ptr[20];
+// Per bank (element b-1): first visible row and 1-based selected line of its channel list.
+extern int channel_start[5];
+extern int channel_select[5];
+
+// The used flags of bank b (1 to 5): 20 or 10 bytes, 0 = free.
+u8 *bank_flags(int bank);
+
+// The text shown for a stored tone byte (its low six bits) in a 5-character column: the tone, or
+// "?NN" right-aligned when the stored index names no tone. `text` holds 6 bytes.
+void tone_column(char *text, u8 tone_byte);
+
+void bank_sel_panel();
+int bank_inf_panel();
+
+void make_channel_list_123(const ch *records);
+void channel_list_123();
+void channel_edit_panel_123(ch *records, int chno);
+
+void make_channel_list_45(const cb_ch *records);
+void channel_list_45();
+void channel_edit_panel_45(cb_ch *records, int chno);

@@ -1,0 +1,119 @@
+// The bank data panels on arbitrary image bytes and keys. The first byte picks a family (bit 0:
+// banks 1-3 or 4-5) and whether the channel is in use (bit 1); then come 16 bytes of channel
+// record and the keys, one byte each from a table of the keys the editor knows. The list line of
+// any record has its fixed length and bars, the editor always ends (Esc keys follow the input),
+// and a save touches only what it may: the reserved bytes and bits 7-1 of the reference and shift
+// bytes stay, and a stored tone is a tone or the index that was there.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "editors/channel.h"
+#include "image/codec.h"
+#include "kit/base.h"
+#include "platform/headless.h"
+
+namespace
+{
+
+const std::uint16_t key_table[] = {
+    keys::enter, keys::esc,  keys::tab,   keys::shift_tab, keys::up,   keys::down,  keys::left,
+    keys::right, keys::home, keys::end,   keys::pgup,      keys::pgdn, keys::del,   keys::ins,
+    keys::f1,    keys::f10,  keys::space, keys::backspace, 0x1300,     0x1400,      0x2D00,
+    0x0B30,      0x0231,     0x0332,      0x0433,          0x0534,     0x0635,      0x0736,
+    0x0837,      0x0938,     0x0A39,      0x342E,          0x0C2D,     0x0D2B,      0x1474,
+    0x1372,      0x2D78,     0x2C7A,      0x333C,          0x1E61,
+};
+
+platform::headless_backend *start_screen()
+{
+    static platform::headless_backend *headless = [] {
+        auto b = std::make_unique<platform::headless_backend>();
+        platform::headless_backend *p = b.get();
+        platform::set_backend(std::move(b));
+        platform::set_monochrome_option(false);
+        init_tcua(0);
+        return p;
+    }();
+    return headless;
+}
+
+void check_line(const char *line, std::size_t length, std::size_t second_bar)
+{
+    if (std::strlen(line) != length || static_cast<unsigned char>(line[6]) != 0xB3 ||
+        static_cast<unsigned char>(line[second_bar]) != 0xB3) {
+        std::abort();
+    }
+}
+
+bool tone_ok(u8 after, u8 before)
+{
+    u8 index = after & 0x3F;
+    return index < tone_count || index == (before & 0x3F);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 17) {
+        return 0;
+    }
+    platform::headless_backend *headless = start_screen();
+    const bool is_45 = data[0] & 1;
+    const u8 flag = (data[0] & 2) ? 1 : 0;
+    std::vector<std::uint16_t> script;
+    for (std::size_t i = 17; i < size; ++i) {
+        script.push_back(key_table[data[i] % (sizeof key_table / sizeof key_table[0])]);
+    }
+    script.insert(script.end(), 8, keys::esc);
+    headless->feed(script);
+
+    data_init();
+    // The record as the editor starts on it: a free channel is blanked when it is opened.
+    if (is_45) {
+        bank_sel_select = 4;
+        std::memcpy(&EEPROM.B4_CH[3], data + 1, 16);
+        EEPROM.BANK4_FLG[3] = flag;
+        make_channel_list_45(EEPROM.B4_CH);
+        check_line(channel_list[3], 71, 50);
+        cb_ch base = EEPROM.B4_CH[3];
+        if (!flag) {
+            blank_channel_45(&base);
+        }
+        channel_edit_panel_45(EEPROM.B4_CH, 3);
+        const cb_ch &after = EEPROM.B4_CH[3];
+        if (std::memcmp(after.dum, base.dum, 6) != 0 ||
+            (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
+            (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) || EEPROM.BANK4_FLG[3] > 1 ||
+            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS)) {
+            std::abort();
+        }
+    } else {
+        bank_sel_select = 2;
+        std::memcpy(&EEPROM.B_CH[1][19], data + 1, 16);
+        EEPROM.BANK2_FLG[19] = flag;
+        make_channel_list_123(EEPROM.B_CH[1]);
+        check_line(channel_list[19], 74, 40);
+        ch base = EEPROM.B_CH[1][19];
+        if (!flag) {
+            blank_channel_123(&base);
+        }
+        channel_edit_panel_123(EEPROM.B_CH[1], 19);
+        const ch &after = EEPROM.B_CH[1][19];
+        if (std::memcmp(after.dum, base.dum, 6) != 0 ||
+            (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
+            (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) || EEPROM.BANK2_FLG[19] > 1 ||
+            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS)) {
+            std::abort();
+        }
+    }
+    // What is left of the script belongs to this input only.
+    while (headless->keys_left() > 0) {
+        headless->read_key();
+    }
+    return 0;
+}
