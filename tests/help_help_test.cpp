@@ -41,7 +41,7 @@ std::string read_all(const std::string &name)
 std::set<std::string> program_topics()
 {
     std::set<std::string> topics = {"", "*", "INDEX"};
-    const std::regex call(R"re(help_system\("([^"]*)"\))re");
+    const std::regex call(R"re(help_system\("([^"]*)"\)|panel_focus \w+\{[^}]*"([^"]*)"\})re");
     const std::regex question(R"re((?:confirmation_panel\([^,]+,\s*|_question\s*=\s*)"([^"]+)")re");
     for (const auto &e : fs::recursive_directory_iterator(std::string(RQ417_SOURCE_DIR) + "/src")) {
         if (e.path().extension() != ".cpp") {
@@ -49,7 +49,7 @@ std::set<std::string> program_topics()
         }
         const std::string text = read_all(e.path().string());
         for (std::sregex_iterator i(text.begin(), text.end(), call), end; i != end; ++i) {
-            topics.insert((*i)[1].str());
+            topics.insert((*i)[1].matched ? (*i)[1].str() : (*i)[2].str());
         }
         for (std::sregex_iterator i(text.begin(), text.end(), question), end; i != end; ++i) {
             topics.insert("CONFIRM%" + (*i)[1].str());
@@ -165,7 +165,8 @@ class help_files_test : public screen_test
 TEST_F(help_files_test, every_topic_of_the_program_is_a_chapter)
 {
     const std::set<std::string> topics = program_topics();
-    for (const char *expected : {"FILE_PROMPT", "CONFIRM%File Exists.  Overwrite?"}) {
+    for (const char *expected : {"FILE_PROMPT", "CONFIRM%File Exists.  Overwrite?", "BANK_SELECT",
+                                 "BANK_INFOMATION", "CHANNEL_DATA", "CHANNEL_NUMBER"}) {
         EXPECT_EQ(topics.count(expected), 1u) << expected << " not found in the sources";
     }
     // The topics of the editor panels, also when their panels are not in this tree.
