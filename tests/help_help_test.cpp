@@ -240,6 +240,8 @@ TEST_F(help_files_test, lines_fit_and_every_global_is_defined)
     std::smatch version;
     ASSERT_TRUE(std::regex_search(cmake, version, std::regex(R"(project\(rq417 VERSION ([0-9.]+))")));
     EXPECT_EQ(globals["VERSION"], version[1].str());
+    // The help on help tells how many pages may be open.
+    EXPECT_EQ(globals["HELP_LEVELS"], std::to_string(help_level_limit));
 
     // A ^G code not written as the characters ^^G.
     const std::regex used(R"re((?:^|[^^])\^G-?[0-9]*"([^"]*)")re");
