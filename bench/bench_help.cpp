@@ -164,7 +164,8 @@ int main(int argc, char **argv)
         const auto escaped = clock_type::now();
         w = ::write(s.master, "\x1b", 1);
         s.settle();
-        close_ms.push_back(std::chrono::duration<double, std::milli>(s.last_byte - escaped).count());
+        close_ms.push_back(
+            std::chrono::duration<double, std::milli>(s.last_byte - escaped).count());
         close_bytes = static_cast<long>(s.output.size() - from);
     }
     if (!open_ms.empty()) {

@@ -103,7 +103,8 @@ TEST_F(viewer_test, layout_of_a_short_page)
     EXPECT_EQ(f.text(0, 0, 1), "╔");
     EXPECT_EQ(f.text(0, left, static_cast<int>(path.size())), path);
     EXPECT_EQ(f.attr(0, left), color_data.help_border_color);
-    EXPECT_EQ(f.text(1, 0, 80), "║" + std::string(36, ' ') + "Alpha" + std::string(37, ' ') + "║");
+    EXPECT_EQ(f.text(1, 0, 80),
+              "║" + std::string(36, ' ') + "Alpha" + std::string(37, ' ') + "║");
     EXPECT_EQ(f.attr(1, 37), color_data.help_chapter_color);
     EXPECT_EQ(f.text(2, 0, 17), "║plain text only ");
     EXPECT_EQ(f.attr(2, 1), color_data.help_text_color);
@@ -337,7 +338,8 @@ TEST_F(viewer_test, a_file_that_vanishes_closes_its_level_only)
     };
     run("", {keys::enter, keys::pgdn, keys::space, keys::esc});
     EXPECT_EQ(at(1).text(1, 37, 5), "Other");
-    EXPECT_NE(at(2).text(10, 0, 80).find("help file changed or removed: \"" + dir.path()), std::string::npos);
+    EXPECT_NE(at(2).text(10, 0, 80).find("help file changed or removed: \"" + dir.path()),
+              std::string::npos);
     EXPECT_EQ(at(3).text(1, 36, 8), "Contents");
 }
 

@@ -238,7 +238,8 @@ TEST_F(help_files_test, lines_fit_and_every_global_is_defined)
     // The version shown is the program's.
     const std::string cmake = read_all(std::string(RQ417_SOURCE_DIR) + "/CMakeLists.txt");
     std::smatch version;
-    ASSERT_TRUE(std::regex_search(cmake, version, std::regex(R"(project\(rq417 VERSION ([0-9.]+))")));
+    ASSERT_TRUE(
+        std::regex_search(cmake, version, std::regex(R"(project\(rq417 VERSION ([0-9.]+))")));
     EXPECT_EQ(globals["VERSION"], version[1].str());
     // The help on help tells how many pages may be open.
     EXPECT_EQ(globals["HELP_LEVELS"], std::to_string(help_level_limit));
@@ -289,7 +290,8 @@ int shown_width(const std::string &line, const std::map<std::string, std::string
                 }
                 const std::size_t close = line.find('"', j + 1);
                 const auto value = globals.find(line.substr(j + 1, close - j - 1));
-                const int length = value == globals.end() ? 0 : static_cast<int>(value->second.size());
+                const int length =
+                    value == globals.end() ? 0 : static_cast<int>(value->second.size());
                 column += length > width ? length : width;
                 i = close;
             } else {

@@ -344,7 +344,8 @@ void highlight_search_text(int row, const char *text)
     }
     const int n = static_cast<int>(std::strlen(text));
     const unsigned char base = color_data.help_text_color;
-    const auto mark = static_cast<unsigned char>(((base & 0x07) << 4) | ((base & 0x70) >> 4) | 0x80);
+    const auto mark =
+        static_cast<unsigned char>(((base & 0x07) << 4) | ((base & 0x70) >> 4) | 0x80);
     for (int column = 1; 79 - n > column; ++column) {
         bool same = true;
         for (int k = 0; k < n && same; ++k) {

@@ -1,7 +1,7 @@
 // The help on arbitrary help file bytes: the first line of an input is the topic (a link text),
-// the rest is the help file, which is also read as the globals file beside it. The chapter lookup, every
-// page drawing of the chapter and a scripted run of the viewer must stay inside their buffers,
-// keep the link index of the page on its text rows, and give the screen back.
+// the rest is the help file, which is also read as the globals file beside it. The chapter
+// lookup, every page drawing of the chapter and a scripted run of the viewer must stay inside
+// their buffers, keep the link index of the page on its text rows, and give the screen back.
 #include <unistd.h>
 
 #include <climits>
@@ -44,7 +44,8 @@ platform::headless_backend *start()
 
 void write(const std::string &name, const char *data, std::size_t size)
 {
-    std::ofstream(work_dir + name, std::ios::binary).write(data, static_cast<std::streamsize>(size));
+    std::ofstream(work_dir + name, std::ios::binary)
+        .write(data, static_cast<std::streamsize>(size));
 }
 
 void check_links()
