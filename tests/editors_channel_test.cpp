@@ -242,7 +242,7 @@ TEST_F(channel_test, bank_selection_keys)
          false, 2},
         {"Left from OK back to the list", {keys::tab, keys::left, keys::end, keys::esc}, false, 5},
         {"Alt-X", {alt_x}, false, 1},
-        {"F1 then Esc", {keys::f1, keys::esc}, false, 1},
+        {"F1 then Esc", {keys::f1, keys::esc, keys::esc}, false, 1}, // Esc closes the help
     };
     for (const auto &c : cases) {
         hl().frames.clear();
@@ -529,7 +529,7 @@ TEST_F(channel_test, channel_editor_123_refused_frequency_keeps_the_focus)
     type("1000");
     feed({keys::tab, keys::enter}); // Tab is refused; Enter closes the message
     type("145");
-    feed({keys::f1}); // help, then the same field again
+    feed({keys::f1, keys::esc}); // help, closed with Esc, then the same field again
     feed({keys::tab, keys::esc});
     channel_edit_panel_123(EEPROM.B_CH[0], 1);
     // Frame 5 awaits the key that closes the message.
@@ -537,9 +537,9 @@ TEST_F(channel_test, channel_editor_123_refused_frequency_keeps_the_focus)
     EXPECT_EQ(at(5, 10, 10, 60), "Expecting <digit><digit><digit>.<digit><digit><digit><digit>");
     EXPECT_EQ(at(6, 10, 15, 8), "1000    ");
     EXPECT_EQ(cursor(6), "10,15");
-    EXPECT_EQ(cursor(10), "10,15"); // after F1 the same field runs again
-    EXPECT_EQ(at(11, 10, 15, 8), "145.0000");
-    EXPECT_EQ(cursor(11), "13,5"); // the decode radio set
+    EXPECT_EQ(cursor(11), "10,15"); // after F1 the same field runs again
+    EXPECT_EQ(at(12, 10, 15, 8), "145.0000");
+    EXPECT_EQ(cursor(12), "13,5"); // the decode radio set
 }
 
 TEST_F(channel_test, channel_editor_123_tone_list_and_reference_bits)

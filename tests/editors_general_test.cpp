@@ -243,7 +243,7 @@ TEST_F(general_test, digit_fields_are_normalised_when_left_except_with_esc_or_f1
         {typed("12ab") + std::vector<unsigned short>{keys::tab, keys::esc}, "12AB"},
         {typed("12ab") + std::vector<unsigned short>{keys::shift_tab, keys::esc}, "12AB"},
         {typed("fe9") + std::vector<unsigned short>{alt_l, keys::esc}, "FE9∙"},
-        {typed("12ab") + std::vector<unsigned short>{keys::f1, keys::esc}, "12ab"},
+        {typed("12ab") + std::vector<unsigned short>{keys::f1, keys::esc, keys::esc}, "12ab"},
     };
     for (const auto &c : cases) {
         data_init();
@@ -297,7 +297,7 @@ TEST_F(general_test, general_panel_hot_keys_and_focus_moves)
                                    keys::enter}, &eep::TEL_SND, 0x82},
         {"Right and Left between the buttons",
          {alt_r, keys::tab, keys::right, keys::left, keys::enter}, &eep::TX_POWER, 0},
-        {"F1 keeps the focus", {alt_k, keys::f1, keys::down, keys::enter}, &eep::KEY_LOCK, 1},
+        {"F1 keeps the focus", {alt_k, keys::f1, keys::esc, keys::down, keys::enter}, &eep::KEY_LOCK, 1},
         {"other keys keep the focus", {alt_r, alt_m, keys::f10, keys::down, keys::enter},
          &eep::TX_POWER, 1},
     };
@@ -630,7 +630,7 @@ TEST_F(general_test, password_with_a_control_character_keeps_the_focus)
         {"Tab, then Alt-M", "ab\x01" "cd\0", {keys::tab, keys::enter, alt_m, keys::enter}, 1,
          std::string("AB\x01" "cd\0", 6)},
         {"Enter, then Esc", "\x85PWD\0\0", {keys::enter, keys::space, keys::esc}, 0, ""},
-        {"F1 leaves it as it is", "x\x7F\x1Bz\0\0", {keys::f1, alt_m, keys::enter}, 1,
+        {"F1 leaves it as it is", "x\x7F\x1Bz\0\0", {keys::f1, keys::esc, alt_m, keys::enter}, 1,
          std::string("x\x7F\x1Bz\0\0", 6)},
         {"retyped", "\x01\x02\x03\0\0\0",
          std::vector<unsigned short>{keys::tab, keys::enter} + typed("new") +
@@ -683,7 +683,7 @@ TEST_F(general_test, general2_panel_hot_keys)
          &eep::PASSWORD_FLG, 1},
         {"Tab wraps from Cancel", {alt_a, keys::tab, keys::tab, keys::tab, keys::down,
                                    keys::enter}, &eep::CLONE, 1},
-        {"F1 keeps the focus", {alt_p, keys::f1, keys::down, keys::enter}, &eep::PASSWORD_FLG,
+        {"F1 keeps the focus", {alt_p, keys::f1, keys::esc, keys::down, keys::enter}, &eep::PASSWORD_FLG,
          1},
     };
     for (const auto &c : cases) {

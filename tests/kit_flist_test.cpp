@@ -470,7 +470,7 @@ TEST_F(file_panel_test, esc_f1_and_enter_show_their_buttons_pressed)
             }
         }
     };
-    keys({keys::f1, keys::esc});
+    keys({keys::f1, keys::esc, keys::esc}); // F1 opens the help, whose Esc closes it
     EXPECT_EQ(run("GW418.EWD"), keys::esc);
     keys({keys::enter});
     EXPECT_EQ(run("GW418.EWD"), keys::enter);

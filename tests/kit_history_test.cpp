@@ -127,8 +127,11 @@ TEST_F(history_panel_test, keys_choose_an_entry_or_cancel)
          {keys::tab, keys::up, keys::tab, keys::down, keys::enter},
          1,
          "SECOND"},
-        {"F1 keeps the panel open", {keys::f1, keys::down, keys::enter}, 1, "SECOND"},
-        {"Help pressed keeps the panel open", {keys::shift_tab, keys::space, keys::esc}, 0, "KEEP"},
+        {"F1 keeps the panel open", {keys::f1, keys::esc, keys::down, keys::enter}, 1, "SECOND"},
+        {"Help pressed keeps the panel open",
+         {keys::shift_tab, keys::space, keys::esc, keys::esc},
+         0,
+         "KEEP"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "kit/stdpanel/cerror.h"
 #include "kit/stdpanel/confirm.h"
 #include "kit/stdpanel/error.h"
+#include "support/help_files.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -151,8 +152,8 @@ TEST_F(stdpanel_test, confirmation_answers)
         {{keys::shift_tab, keys::shift_tab, keys::shift_tab, keys::enter}, 1}, // wraps round
         {{keys::up, keys::tab, keys::enter}, 1},             // Help, then wraps to Yes
         {{key_x, keys::f2, key_y}, 1},                       // unknown keys are ignored
-        {{keys::tab, keys::tab, keys::enter, keys::esc}, 0}, // Help keeps the panel open
-        {{keys::f1, key_y}, 1},
+        {{keys::tab, keys::tab, keys::enter, keys::esc, keys::esc}, 0}, // Help keeps the panel open
+        {{keys::f1, keys::esc, key_y}, 1}, // Esc closes the help
     };
     for (const auto &c : cases) {
         int before = hl().keys_read;
@@ -167,12 +168,22 @@ TEST_F(stdpanel_test, confirmation_answers)
 
 TEST_F(stdpanel_test, confirmation_help_leaves_the_panel_as_it_was)
 {
+    help_dir dir;
+    dir.write("H.HLP", chapter("CONFIRM", "Questions", {"File Exists.  Overwrite?"}));
+    dir.use("H.HLP");
     std::vector<std::string> screens;
-    hl().on_read = [&] { screens.push_back(cells()); };
-    feed({keys::f1, keys::esc});
+    std::string help_title;
+    hl().on_read = [&] {
+        screens.push_back(cells());
+        if (screens.size() == 2) {
+            help_title = text(1, 35, 9);
+        }
+    };
+    feed({keys::f1, keys::esc, keys::esc});
     confirmation_panel(8, "File Exists.  Overwrite?");
-    ASSERT_EQ(screens.size(), 2u);
-    EXPECT_EQ(screens[0], screens[1]);
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_EQ(help_title, "Questions");
+    EXPECT_EQ(screens[0], screens[2]);
 }
 
 // Error panel.

@@ -23,7 +23,6 @@
 
 char program_dir[PATH_MAX];
 char default_path[PATH_MAX];
-char help_file[PATH_MAX] = "TALMORE.HLP";
 
 namespace {
 
@@ -220,8 +219,11 @@ int rq417_main(int argc, char **argv)
     if (access(help_file, R_OK) != 0) {
         // Installed layout: the program in <prefix>/bin, its help in <prefix>/share/rq417.
         std::string installed = std::string(program_dir) + "../share/rq417/RQ417.HLP";
+        char resolved[PATH_MAX];
         if (access(installed.c_str(), R_OK) == 0) {
-            std::snprintf(help_file, sizeof help_file, "%s", installed.c_str());
+            // The help window's border shows this path: without the "bin/.." detour.
+            std::snprintf(help_file, sizeof help_file, "%s",
+                          realpath(installed.c_str(), resolved) ? resolved : installed.c_str());
         }
     }
 

@@ -1,9 +1,12 @@
 // Start-up, heading and shut-down.
 #pragma once
 
+#include <climits>
+
 extern char program_dir[];
 extern char default_path[];
-extern char help_file[];
+// The help file in use (defined by the help).
+extern char help_file[PATH_MAX];
 
 // program_dir joined with a name, in the shared default_path buffer.
 char *default_dir(const char *name);
