@@ -1,9 +1,348 @@
+// The image commands: dump and diff by field name, and the channel list CSV export and import.
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "cli/cli.h"
+#include "cli/radio.h"
+#include "image/catalogue.h"
+#include "image/csv.h"
+#include "image/ewd.h"
+#include "platform/fs.h"
+#include "platform/serial.h"
 
 namespace cli {
 
-void add_image_commands(CLI::App &, int &)
+namespace {
+
+// Larger inputs are refused rather than read in part: a channel table is 10016 bytes and a
+// channel list of all 80 channels a few kilobytes.
+constexpr std::size_t input_limit = 1 << 20;
+
+void say(const std::string &command, const std::string &message)
 {
+    std::fprintf(stderr, "rq417 %s: %s\n", command.c_str(), message.c_str());
+}
+
+// Reads a whole file of at most input_limit bytes.
+bool read_input(const std::string &command, const std::string &name, std::string &text)
+{
+    if (!platform::read_file(name.c_str(), text, input_limit + 1)) {
+        say(command, name + ": cannot read: " + std::strerror(errno));
+        return false;
+    }
+    if (text.size() > input_limit) {
+        say(command, name + ": larger than 1 MiB, not read");
+        return false;
+    }
+    return true;
+}
+
+// A channel table file read exactly as stored: no channel clean-up, so every byte is shown.
+bool read_image_file(const std::string &command, const std::string &name, eep &image)
+{
+    std::string text;
+    if (!read_input(command, name, text)) {
+        return false;
+    }
+    eep scratch{};
+    if (!parse_ewd(text, scratch)) {
+        say(command, name + ": not a channel table file (a header line and 256 lines of "
+                            "address and hex data)");
+        return false;
+    }
+    image = scratch;
+    return true;
+}
+
+// Reads a radio; Ctrl-C stops the transfer after its current frame and gives the port back.
+bool read_from_radio(const std::string &command, const std::string &device, eep &image)
+{
+    install_stop_handlers();
+    std::string message;
+    if (!read_radio(device, image, message)) {
+        say(command, device + ": " + message);
+        return false;
+    }
+    return true;
+}
+
+// The trace file of a command: its own --trace, else the one given before the command's name.
+struct trace_choice {
+    std::string own;
+    const CLI::Option *before = nullptr;
+
+    // Starts tracing when a trace file was given; false (with the message said) when it cannot
+    // be written.
+    bool start(const std::string &command) const
+    {
+        std::string path = own;
+        if (path.empty() && before != nullptr && before->count() > 0) {
+            path = before->as<std::string>();
+        }
+        if (path.empty()) {
+            return true;
+        }
+        std::string error;
+        if (!platform::set_trace_file(path, &error)) {
+            say(command, error);
+            return false;
+        }
+        return true;
+    }
+};
+
+void add_trace_option(CLI::App *command, trace_choice &trace, const CLI::App &app)
+{
+    command->add_option("--trace", trace.own,
+                        "write every byte sent to and received from the radio to FILE")
+        ->type_name("FILE");
+    trace.before = app.get_option_no_throw("--trace");
+}
+
+const char *const dump_exit_text = "Exit status:\n"
+                                   "  0    done\n"
+                                   "  2    usage error\n"
+                                   "  3    file error (cannot be read, not a channel table)\n"
+                                   "  4    the radio could not be read\n"
+                                   "  130  interrupted (Ctrl-C)";
+const char *const diff_exit_text = "Exit status, as diff(1):\n"
+                                   "  0    the images are the same\n"
+                                   "  1    they differ\n"
+                                   "  2    trouble (usage, a file or a radio that cannot be read)\n"
+                                   "  130  interrupted (Ctrl-C)";
+const char *const file_exit_text =
+    "Exit status:\n"
+    "  0    done\n"
+    "  2    usage error\n"
+    "  3    file error (cannot be read or written, not a channel table, refused content)";
+
+bool write_output(const std::string &command, const std::string &name, const std::string &data)
+{
+    if (!platform::save_atomic(name.c_str(), data)) {
+        say(command, name + ": cannot write: " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void write_stdout(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+struct dump_options {
+    std::string file;
+    std::string port;
+    bool json = false;
+    trace_choice trace;
+};
+
+int run_dump(const dump_options &o)
+{
+    if (o.file.empty() == o.port.empty()) {
+        say("dump", "give either a channel table FILE or --port DEV");
+        return exit_usage;
+    }
+    if (!o.trace.start("dump")) {
+        return exit_file_error;
+    }
+    eep image{};
+    if (!o.port.empty()) {
+        if (!read_from_radio("dump", o.port, image)) {
+            return stop_flag() ? exit_interrupted : exit_transfer_failed;
+        }
+    } else if (!read_image_file("dump", o.file, image)) {
+        return exit_file_error;
+    }
+    write_stdout(o.json ? dump_json(image) : dump_text(image));
+    return exit_ok;
+}
+
+// Exit statuses of diff, as diff(1) has them: 0 the same, 1 they differ, 2 trouble.
+constexpr int diff_same = exit_ok;
+constexpr int diff_differ = exit_differ;
+constexpr int diff_trouble = 2;
+
+struct diff_options {
+    std::vector<std::string> files;
+    std::vector<std::string> ports;
+    CLI::Option *files_option = nullptr;
+    CLI::Option *port_option = nullptr;
+    CLI::App *command = nullptr;
+    trace_choice trace;
+};
+
+int run_diff(const diff_options &o)
+{
+    // The two images in the order given, files and radios alike.
+    struct source {
+        bool radio;
+        std::string name;
+    };
+    std::vector<source> sources;
+    std::size_t next_file = 0;
+    std::size_t next_port = 0;
+    for (const CLI::Option *option : o.command->parse_order()) {
+        if (option == o.files_option && next_file < o.files.size()) {
+            sources.push_back({false, o.files[next_file++]});
+        } else if (option == o.port_option && next_port < o.ports.size()) {
+            sources.push_back({true, o.ports[next_port++]});
+        }
+    }
+    if (sources.size() != 2) {
+        say("diff", "give two images: files A B, or --port DEV for one or both");
+        return diff_trouble;
+    }
+    if (sources[0].radio && sources[1].radio && sources[0].name == sources[1].name) {
+        say("diff", "--port " + sources[0].name + " is given twice");
+        return diff_trouble;
+    }
+    if (!o.trace.start("diff")) {
+        return diff_trouble;
+    }
+    eep images[2]{};
+    for (int k = 0; k < 2; ++k) {
+        const bool read = sources[k].radio ? read_from_radio("diff", sources[k].name, images[k])
+                                           : read_image_file("diff", sources[k].name, images[k]);
+        if (!read) {
+            return sources[k].radio && stop_flag() ? exit_interrupted : diff_trouble;
+        }
+    }
+    const std::vector<std::string> lines = diff_lines(images[0], images[1]);
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line + "\n";
+    }
+    write_stdout(text);
+    return lines.empty() ? diff_same : diff_differ;
+}
+
+struct export_options {
+    std::string file;
+    std::string output;
+    trace_choice trace;
+};
+
+int run_export(const export_options &o)
+{
+    if (!o.trace.start("export")) {
+        return exit_file_error;
+    }
+    eep image{};
+    if (!read_image_file("export", o.file, image)) {
+        return exit_file_error;
+    }
+    std::string text;
+    std::vector<csv_problem> problems;
+    if (!export_csv(image, text, problems)) {
+        for (const csv_problem &p : problems) {
+            say("export", o.file + ": " + p.reason);
+        }
+        say("export", "nothing written: these channels have no CSV form");
+        return exit_file_error;
+    }
+    if (o.output.empty() || o.output == "-") {
+        write_stdout(text);
+        return exit_ok;
+    }
+    return write_output("export", o.output, text) ? exit_ok : exit_file_error;
+}
+
+struct import_options {
+    std::string csv;
+    std::string into;
+    std::string output;
+    trace_choice trace;
+};
+
+int run_import(const import_options &o)
+{
+    if (!o.trace.start("import")) {
+        return exit_file_error;
+    }
+    std::string text;
+    if (!read_input("import", o.csv, text)) {
+        return exit_file_error;
+    }
+    eep image{};
+    if (!read_image_file("import", o.into, image)) {
+        return exit_file_error;
+    }
+    std::vector<csv_problem> problems;
+    if (!import_csv(text, image, problems)) {
+        for (const csv_problem &p : problems) {
+            std::fprintf(stderr, "%s:%d: %s\n", o.csv.c_str(), p.line, p.reason.c_str());
+        }
+        say("import", "nothing written: " + std::to_string(problems.size()) +
+                          (problems.size() == 1 ? " problem" : " problems"));
+        return exit_file_error;
+    }
+    return write_output("import", o.output, ewd_text(image)) ? exit_ok : exit_file_error;
+}
+
+} // namespace
+
+void add_image_commands(CLI::App &app, int &status)
+{
+    // The options live as long as the app: the callbacks run while it parses.
+    auto dump = std::make_shared<dump_options>();
+    CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name, as the "
+                                             "panels show it");
+    d->add_option("FILE", dump->file, "a channel table file (.EWD)");
+    d->add_option("--port", dump->port, "read the image from the radio on this serial device")
+        ->type_name("DEV");
+    d->add_flag("--json", dump->json, "one JSON document with stable keys");
+    add_trace_option(d, dump->trace, app);
+    d->footer(dump_exit_text);
+    d->callback([dump, &status] { status = run_dump(*dump); });
+
+    auto diff = std::make_shared<diff_options>();
+    CLI::App *f = app.add_subcommand("diff", "Show the differences of two images by field name");
+    diff->command = f;
+    diff->files_option =
+        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port")
+            ->type_name("FILE");
+    diff->port_option = f->add_option("--port", diff->ports,
+                                      "read an image from the radio on this serial device; it "
+                                      "stands where it is given, before or after a file")
+                            ->expected(1)
+                            ->allow_extra_args(false)
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                            ->type_name("DEV");
+    add_trace_option(f, diff->trace, app);
+    f->footer(diff_exit_text);
+    f->callback([diff, &status] { status = run_diff(*diff); });
+
+    auto exp = std::make_shared<export_options>();
+    CLI::App *e =
+        app.add_subcommand("export", "Write the channels in use as a CSV channel list");
+    e->add_option("FILE", exp->file, "a channel table file (.EWD)")->required();
+    e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)")
+        ->type_name("FILE");
+    add_trace_option(e, exp->trace, app);
+    e->footer(file_exit_text);
+    e->callback([exp, &status] { status = run_export(*exp); });
+
+    auto imp = std::make_shared<import_options>();
+    CLI::App *i = app.add_subcommand(
+        "import", "Write the channels of a CSV channel list into a copy of an image: all rows "
+                  "or none");
+    i->add_option("CSV", imp->csv, "the CSV channel list")->required();
+    i->add_option("--into", imp->into, "the channel table file (.EWD) to start from")
+        ->required()
+        ->type_name("FILE");
+    i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
+        ->required()
+        ->type_name("FILE");
+    add_trace_option(i, imp->trace, app);
+    i->footer(file_exit_text);
+    i->callback([imp, &status] { status = run_import(*imp); });
 }
 
 } // namespace cli

@@ -1,0 +1,65 @@
+// The field catalogue of the memory image: every field by name with the text the editor panels
+// show for it, and the bytes no field names. `rq417 dump` prints it (as text or JSON) and
+// `rq417 diff` compares two images through it. Pure functions; nothing here draws.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "image/eep.h"
+
+// Bank helpers shared by the catalogue and the channel list (CSV) format.
+constexpr int bank_count = 5;
+// 20 channels for banks 1 to 3, 10 for banks 4 and 5.
+int channels_of_bank(int bank);
+// The bank's info byte (`BANK1_INF` to `BANK5_INF`).
+u8 bank_info(const eep &image, int bank);
+// In use as the bank information panel shows it: "Used SMP" or "Used DUP" for banks 1 to 3
+// (mode bits 2 or 3), "Used" for banks 4 and 5 (bit 0).
+bool bank_in_use(const eep &image, int bank);
+const u8 *bank_flags(const eep &image, int bank);
+u8 *bank_flags(eep &image, int bank);
+// The 16-byte record of channel `channel` (0-based) of a bank; a `ch` for banks 1 to 3 and a
+// `cb_ch` for banks 4 and 5.
+const u8 *channel_record(const eep &image, int bank, int channel);
+u8 *channel_record(eep &image, int bank, int channel);
+
+// Texts of the panels, as the catalogue shows them.
+// The tone of a tone byte without its leading space ("67.0"), or "?NN" as the channel lists mark
+// a stored index NN that names no tone.
+std::string tone_name(u8 tone_byte);
+// The step list entry of a step code (bits 2-0) without its leading space ("5.0", "12.5").
+std::string step_name(u8 step_code);
+// Characters of a text field: printable ASCII as they are, a backslash as "\\", any other byte as
+// "\xNN", so the text is valid UTF-8 and tells every byte.
+std::string byte_text(const u8 *bytes, std::size_t length);
+
+struct image_field {
+    std::vector<std::string> path; // the keys of the JSON document, outermost first
+    std::string label;             // the name in the dump and the diff
+    std::string text;              // the panel's text of the stored value
+    bool quoted;                   // a text field (names, digits): shown in double quotes
+    bool shown;                    // false for the channels the dump leaves out (not in use)
+    std::size_t offset;            // the bytes the field reads
+    std::size_t length;
+};
+
+// Every field of the image, always in the same order and with the same paths and labels, so
+// the catalogues of two images compare entry by entry. The channels of every bank are listed, in
+// use or not; `shown` tells which the dump shows.
+std::vector<image_field> image_catalogue(const eep &image);
+
+// The byte runs no field of the catalogue reads (the reserved bytes), in address order.
+const std::vector<byte_run> &unnamed_runs();
+
+// The dump as text lines ending in '\n'.
+std::string dump_text(const eep &image);
+// The dump as one JSON document (pretty-printed, stable keys), ending in '\n'.
+std::string dump_json(const eep &image);
+
+// The differences between two images, one a line without its line end: a field whose text
+// differs by name ("bank 2 channel 005 receive frequency: 145.5000 -> 145.5250"), and the
+// changed bytes that no changed text explains by address. Empty exactly when the images are the
+// same bytes.
+std::vector<std::string> diff_lines(const eep &a, const eep &b);

@@ -1,0 +1,814 @@
+#include "image/csv.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "image/catalogue.h"
+#include "image/codec.h"
+
+const char *const csv_columns[21] = {
+    "Location", "Name",     "Frequency", "Duplex",      "Offset",   "Tone",     "rToneFreq",
+    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",   "TStep",
+    "Skip",     "Power",    "Comment",   "URCALL",      "RPT1CALL", "RPT2CALL", "DVCODE"};
+
+namespace
+{
+
+enum column : int {
+    col_location,
+    col_name,
+    col_frequency,
+    col_duplex,
+    col_offset,
+    col_tone,
+    col_rtone,
+    col_ctone,
+    col_dtcs_code,
+    col_dtcs_polarity,
+    col_rx_dtcs_code,
+    col_cross_mode,
+    col_mode,
+    col_tstep,
+    col_skip,
+    col_power,
+    col_comment,
+};
+
+// The value a column missing from the file stands for.
+const char *column_default(int index)
+{
+    switch (index) {
+    case col_offset: return "0.000000";
+    case col_rtone:
+    case col_ctone: return "88.5";
+    case col_dtcs_code:
+    case col_rx_dtcs_code: return "023";
+    case col_dtcs_polarity: return "NN";
+    case col_cross_mode: return "Tone->Tone";
+    case col_mode: return "FM";
+    default: return "";
+    }
+}
+
+constexpr const char *tstep_texts[8] = {"5.00",  "10.00", "12.50", "15.00",
+                                        "20.00", "25.00", "30.00", "50.00"};
+
+// Largest offset of banks 4 and 5, in 100 Hz units: 15.999 MHz.
+constexpr long offset_limit = 159990;
+// Largest frequency a field holds, in 100 Hz units: 999.9995 MHz.
+constexpr long frequency_limit = 9999995;
+
+std::string trim(std::string_view text)
+{
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t')) {
+        ++from;
+    }
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) {
+        --to;
+    }
+    return std::string(text.substr(from, to - from));
+}
+
+bool same_word(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        char x = a[k];
+        char y = b[k];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = static_cast<char>(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A cell as a reason quotes it: printable ASCII, at most 40 characters.
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (std::size_t k = 0; k < text.size() && k < 40; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+    if (text.size() > 40) {
+        out += "...";
+    }
+    return out + "\"";
+}
+
+enum class mhz_form { ok, malformed, too_fine };
+
+// A decimal number of MHz ("145.5", "145.512500", "145") in 100 Hz units, below 1000 MHz.
+// Digits past the fourth decimal must be zero: the fields have no place for them.
+mhz_form parse_mhz(std::string_view text, long &units)
+{
+    units = 0;
+    std::size_t k = 0;
+    int whole_digits = 0;
+    long whole = 0;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+        whole = whole * 10 + (text[k] - '0');
+        if (whole >= 1000) {
+            return mhz_form::malformed;
+        }
+        ++whole_digits;
+        ++k;
+    }
+    long fraction = 0;
+    int fraction_digits = 0;
+    bool fine = false;
+    if (k < text.size() && text[k] == '.') {
+        ++k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+            if (fraction_digits < 4) {
+                fraction = fraction * 10 + (text[k] - '0');
+            } else if (text[k] != '0') {
+                fine = true;
+            }
+            ++fraction_digits;
+            ++k;
+        }
+    }
+    if (k != text.size() || whole_digits + fraction_digits == 0) {
+        return mhz_form::malformed;
+    }
+    for (int d = fraction_digits; d < 4; ++d) {
+        fraction *= 10;
+    }
+    units = whole * 10000 + fraction;
+    return fine ? mhz_form::too_fine : mhz_form::ok;
+}
+
+// MHz text with six decimals.
+std::string mhz_text(long units)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld.%06ld", units / 10000, (units % 10000) * 100);
+    return text;
+}
+
+// What a frequency field shows for the value: the 100 Hz digit is not stored and reads as 5
+// after a 1 kHz digit of 2 or 7.
+long held_frequency(long units)
+{
+    const long khz = units / 10;
+    const long last = khz % 10;
+    return khz * 10 + ((last == 2 || last == 7) ? 5 : 0);
+}
+
+// The value of a stored frequency field in 100 Hz units, none when a digit is not decimal.
+std::optional<long> field_frequency(const u8 *field)
+{
+    char work[9];
+    fload(work, field);
+    long units = 0;
+    if (parse_mhz(work, units) != mhz_form::ok) {
+        return std::nullopt;
+    }
+    return units;
+}
+
+// The value of a stored offset field in 100 Hz units, none when a digit is not decimal.
+std::optional<long> field_offset(const u8 *field)
+{
+    char work[8];
+    offload(work, field);
+    long units = 0;
+    if (parse_mhz(work, units) != mhz_form::ok) {
+        return std::nullopt;
+    }
+    return units;
+}
+
+void store_frequency(u8 *field, long units)
+{
+    if (field_frequency(field) == units) {
+        return; // the same value may be held in other bytes (nibbles the codec ignores)
+    }
+    char work[32];
+    std::snprintf(work, sizeof work, "%03ld.%04ld", units / 10000, units % 10000);
+    fsave(field, work);
+}
+
+void store_offset(u8 *field, long units)
+{
+    if (field_offset(field) == units) {
+        return;
+    }
+    char work[32];
+    std::snprintf(work, sizeof work, "%02ld.%04ld", units / 10000, units % 10000);
+    offsave(field, work);
+}
+
+// The tone list index of a tone frequency text ("88.5", "088.50"), or -1.
+int tone_index(std::string_view text)
+{
+    long units = 0;
+    // The same number form as frequencies: tones are below 1000 Hz.
+    if (parse_mhz(text, units) != mhz_form::ok) {
+        return -1;
+    }
+    for (int k = 0; k < tone_count; ++k) {
+        long listed = 0;
+        parse_mhz(trim(tone_list[k]), listed);
+        if (listed == units) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+std::string tone_column_text(u8 tone_byte)
+{
+    return trim(tone_list[tone_byte & 0x3F]);
+}
+
+// The CSV form of one field: quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string &text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+// What one row asks for one channel, once it has passed every check.
+struct channel_row {
+    int line;
+    int bank;
+    int channel;
+    long receive;
+    long transmit;     // banks 1 to 3
+    long offset;       // banks 4 and 5
+    int shift;         // banks 4 and 5: 1 plus, 0 minus, -1 left as it is
+    int decode_tone;   // -1 when decode is off
+    int encode_tone;   // -1 when encode is off
+    bool receive_scrambler;
+    bool transmit_scrambler;
+    bool receive_reference; // 6.25 kHz
+    bool transmit_reference;
+};
+
+// The scrambler and reference settings of a Comment ("BANK1; RxScrambler=On; RxRef=6.25"):
+// the tokens it knows, the last of a kind counting; other text is ignored.
+bool read_comment(const std::string &comment, channel_row &row, std::string &reason)
+{
+    std::size_t from = 0;
+    while (from <= comment.size()) {
+        std::size_t end = comment.find(';', from);
+        if (end == std::string::npos) {
+            end = comment.size();
+        }
+        const std::string token = trim(std::string_view(comment).substr(from, end - from));
+        from = end + 1;
+        const std::size_t equals = token.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const std::string key = trim(std::string_view(token).substr(0, equals));
+        const std::string value = trim(std::string_view(token).substr(equals + 1));
+        if (same_word(key, "RxScrambler") || same_word(key, "TxScrambler")) {
+            bool on = false;
+            if (same_word(value, "On")) {
+                on = true;
+            } else if (!same_word(value, "Off")) {
+                reason = "Comment " + quoted(token) + ": a scrambler is On or Off";
+                return false;
+            }
+            (same_word(key, "RxScrambler") ? row.receive_scrambler : row.transmit_scrambler) = on;
+        } else if (same_word(key, "RxRef") || same_word(key, "TxRef")) {
+            long units = 0;
+            if (parse_mhz(value, units) != mhz_form::ok || (units != 50000 && units != 62500)) {
+                reason = "Comment " + quoted(token) + ": a reference is 5.00 or 6.25";
+                return false;
+            }
+            (same_word(key, "RxRef") ? row.receive_reference : row.transmit_reference) =
+                units == 62500;
+        }
+    }
+    return true;
+}
+
+bool read_tones(const std::vector<std::string> &cells, channel_row &row, std::string &reason)
+{
+    const std::string &mode = cells[col_tone];
+    auto tone_of = [&](int column, int &index) {
+        index = tone_index(cells[column]);
+        if (index < 0) {
+            reason = std::string(csv_columns[column]) + " " + quoted(cells[column]) +
+                     " is not a tone of the tone list";
+            return false;
+        }
+        return true;
+    };
+    row.decode_tone = -1;
+    row.encode_tone = -1;
+    if (mode.empty()) {
+        return true;
+    }
+    if (same_word(mode, "Tone")) {
+        return tone_of(col_rtone, row.encode_tone);
+    }
+    if (same_word(mode, "TSQL")) {
+        if (!tone_of(col_ctone, row.decode_tone)) {
+            return false;
+        }
+        row.encode_tone = row.decode_tone;
+        return true;
+    }
+    if (same_word(mode, "DTCS") || same_word(mode, "DTCS-R")) {
+        reason = "Tone " + quoted(mode) + ": the radio has no DTCS, only CTCSS tones";
+        return false;
+    }
+    if (same_word(mode, "Cross")) {
+        const std::string &cross = cells[col_cross_mode];
+        if (same_word(cross, "Tone->Tone")) {
+            return tone_of(col_rtone, row.encode_tone) && tone_of(col_ctone, row.decode_tone);
+        }
+        if (same_word(cross, "->Tone")) {
+            return tone_of(col_ctone, row.decode_tone);
+        }
+        if (same_word(cross, "Tone->")) {
+            return tone_of(col_rtone, row.encode_tone);
+        }
+        if (cross.find("DTCS") != std::string::npos || cross.find("dtcs") != std::string::npos) {
+            reason = "CrossMode " + quoted(cross) + ": the radio has no DTCS, only CTCSS tones";
+        } else {
+            reason = "CrossMode " + quoted(cross) + " is not one of Tone->Tone, ->Tone, Tone->";
+        }
+        return false;
+    }
+    reason = "Tone " + quoted(mode) + " is not one of \"\", Tone, TSQL, Cross";
+    return false;
+}
+
+// A frequency cell that a field holds exactly.
+bool read_frequency(const std::string &cell, const char *what, long &units, std::string &reason)
+{
+    const mhz_form form = parse_mhz(cell, units);
+    if (form == mhz_form::malformed || units > frequency_limit) {
+        reason = std::string(what) + " " + quoted(cell) + " is not a frequency in MHz";
+        return false;
+    }
+    if (form == mhz_form::too_fine || held_frequency(units) != units) {
+        reason = std::string(what) + " " + quoted(cell) +
+                 " is not one the radio holds (1 kHz steps; it would show " +
+                 mhz_text(held_frequency(units)) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool read_offset_45(const std::string &cell, long units, std::string &reason)
+{
+    if (units > offset_limit) {
+        reason = "offset " + quoted(cell) + " is beyond 15.999 MHz";
+        return false;
+    }
+    if (units % 10 != 0) {
+        reason = "offset " + quoted(cell) + " is not one the radio holds (1 kHz steps)";
+        return false;
+    }
+    return true;
+}
+
+bool read_duplex(const std::vector<std::string> &cells, channel_row &row, std::string &reason)
+{
+    const std::string &duplex = cells[col_duplex];
+    const std::string &offset_cell = cells[col_offset];
+    const bool plus = duplex == "+";
+    const bool minus = duplex == "-";
+    const bool split = same_word(duplex, "split");
+    if (same_word(duplex, "off")) {
+        reason = "Duplex \"off\": the radio cannot switch transmit off";
+        return false;
+    }
+    if (!duplex.empty() && !plus && !minus && !split) {
+        reason = "Duplex " + quoted(duplex) + " is not one of \"\", +, -, split";
+        return false;
+    }
+    long offset = 0;
+    if (plus || minus) {
+        const mhz_form form = parse_mhz(offset_cell, offset);
+        if (form == mhz_form::malformed) {
+            reason = "Offset " + quoted(offset_cell) + " is not a frequency in MHz";
+            return false;
+        }
+        if (form == mhz_form::too_fine) {
+            reason = "Offset " + quoted(offset_cell) + " is not one the radio holds (1 kHz steps)";
+            return false;
+        }
+    }
+    if (row.bank <= 3) {
+        if (split) {
+            return read_frequency(offset_cell, "Offset (the transmit frequency)", row.transmit,
+                                  reason);
+        }
+        row.transmit = plus ? row.receive + offset : minus ? row.receive - offset : row.receive;
+        if (row.transmit < 0 || row.transmit > frequency_limit ||
+            held_frequency(row.transmit) != row.transmit) {
+            const std::string shown = row.transmit < 0 ? "below 0" : mhz_text(row.transmit);
+            reason = "the transmit frequency (Frequency " + std::string(plus ? "+" : "-") +
+                     " Offset) " + shown + " is not one the radio holds";
+            return false;
+        }
+        return true;
+    }
+    if (split) {
+        long transmit = 0;
+        if (!read_frequency(offset_cell, "Offset (the transmit frequency)", transmit, reason)) {
+            return false;
+        }
+        row.shift = transmit >= row.receive ? 1 : 0;
+        row.offset = transmit >= row.receive ? transmit - row.receive : row.receive - transmit;
+        return read_offset_45(mhz_text(row.offset), row.offset, reason);
+    }
+    row.shift = plus ? 1 : minus ? 0 : -1;
+    row.offset = offset;
+    return read_offset_45(offset_cell, offset, reason);
+}
+
+// Checks one row; true with `row` filled, false with the reason.
+bool read_row(const std::vector<std::string> &cells, channel_row &row, const eep &image,
+              std::string &reason)
+{
+    const std::string &location = cells[col_location];
+    long number = -1;
+    if (!location.empty() && location.size() <= 4 &&
+        location.find_first_not_of("0123456789") == std::string::npos) {
+        number = std::stol(location);
+    }
+    row.bank = static_cast<int>(number / 100);
+    row.channel = static_cast<int>(number % 100);
+    if (number < 0 || row.bank < 1 || row.bank > bank_count ||
+        row.channel >= channels_of_bank(row.bank)) {
+        reason = "Location " + quoted(location) +
+                 " is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)";
+        return false;
+    }
+    if (!bank_in_use(image, row.bank)) {
+        reason = "Location " + location + ": bank " + std::to_string(row.bank) +
+                 " is not in use";
+        return false;
+    }
+    if (cells[col_frequency].empty()) {
+        reason = "no Frequency";
+        return false;
+    }
+    if (!read_frequency(cells[col_frequency], "Frequency", row.receive, reason)) {
+        return false;
+    }
+    if (!read_duplex(cells, row, reason)) {
+        return false;
+    }
+    if (!read_tones(cells, row, reason)) {
+        return false;
+    }
+    row.receive_scrambler = row.transmit_scrambler = false;
+    row.receive_reference = row.transmit_reference = false;
+    return read_comment(cells[col_comment], row, reason);
+}
+
+void set_bit(u8 &byte, u8 bit, bool on)
+{
+    byte = static_cast<u8>(on ? (byte | bit) : (byte & ~bit));
+}
+
+// Bits 0-5 take the tone only when it is used; an unused side keeps its index.
+void store_tone_byte(u8 &byte, int tone, bool scrambler)
+{
+    set_bit(byte, 0x80, tone >= 0);
+    if (tone >= 0) {
+        byte = static_cast<u8>((byte & 0xC0) | tone);
+    }
+    set_bit(byte, 0x40, scrambler);
+}
+
+void store_row(eep &image, const channel_row &row)
+{
+    u8 *flags = bank_flags(image, row.bank);
+    u8 *record = channel_record(image, row.bank, row.channel);
+    if (flags[row.channel] == 0) {
+        // A free channel starts from the blank channel, as in the channel editor.
+        if (row.bank <= 3) {
+            blank_channel_123(reinterpret_cast<ch *>(record));
+        } else {
+            blank_channel_45(reinterpret_cast<cb_ch *>(record));
+        }
+        flags[row.channel] = 1;
+    }
+    store_frequency(record, row.receive);
+    store_tone_byte(record[6], row.decode_tone, row.receive_scrambler);
+    store_tone_byte(record[7], row.encode_tone, row.transmit_scrambler);
+    set_bit(record[8], 0x01, row.receive_reference);
+    if (row.bank <= 3) {
+        store_frequency(record + 3, row.transmit);
+        set_bit(record[9], 0x01, row.transmit_reference);
+    } else {
+        store_offset(record + 3, row.offset);
+        if (row.shift >= 0) {
+            set_bit(record[9], 0x01, row.shift == 1);
+        }
+    }
+}
+
+// The CSV cells of one channel in use; false with the reason when it has no CSV form.
+bool channel_cells(const eep &image, int bank, int channel, std::vector<std::string> &cells,
+                   std::string &reason)
+{
+    const u8 *record = channel_record(image, bank, channel);
+    cells.assign(std::size(csv_columns), "");
+    const std::optional<long> receive = field_frequency(record);
+    if (!receive) {
+        reason = "its receive frequency bytes are not decimal digits";
+        return false;
+    }
+    const bool decode = record[6] & 0x80;
+    const bool encode = record[7] & 0x80;
+    if ((decode && tone_text(record[6]) == nullptr) ||
+        (encode && tone_text(record[7]) == nullptr)) {
+        reason = "a tone in use has an index that names no tone";
+        return false;
+    }
+    cells[col_location] = std::to_string(bank * 100 + channel);
+    cells[col_frequency] = mhz_text(*receive);
+    if (bank <= 3) {
+        const std::optional<long> transmit = field_frequency(record + 3);
+        if (!transmit) {
+            reason = "its transmit frequency bytes are not decimal digits";
+            return false;
+        }
+        const bool same_band = (*receive < 3000000) == (*transmit < 3000000);
+        if (*transmit == *receive) {
+            cells[col_offset] = mhz_text(0);
+        } else if (same_band) {
+            cells[col_duplex] = *transmit > *receive ? "+" : "-";
+            cells[col_offset] = mhz_text(*transmit > *receive ? *transmit - *receive
+                                                              : *receive - *transmit);
+        } else {
+            cells[col_duplex] = "split";
+            cells[col_offset] = mhz_text(*transmit);
+        }
+    } else {
+        const std::optional<long> offset = field_offset(record + 3);
+        if (!offset) {
+            reason = "its offset bytes are not decimal digits";
+            return false;
+        }
+        cells[col_duplex] = (record[9] & 1) ? "+" : "-";
+        cells[col_offset] = mhz_text(*offset);
+    }
+    cells[col_rtone] = cells[col_ctone] = "88.5";
+    cells[col_cross_mode] = "Tone->Tone";
+    if (encode && !decode) {
+        cells[col_tone] = "Tone";
+        cells[col_rtone] = tone_column_text(record[7]);
+    } else if (encode && decode && (record[6] & 0x3F) == (record[7] & 0x3F)) {
+        cells[col_tone] = "TSQL";
+        cells[col_ctone] = tone_column_text(record[6]);
+    } else if (encode && decode) {
+        cells[col_tone] = "Cross";
+        cells[col_rtone] = tone_column_text(record[7]);
+        cells[col_ctone] = tone_column_text(record[6]);
+    } else if (decode) {
+        cells[col_tone] = "Cross";
+        cells[col_cross_mode] = "->Tone";
+        cells[col_ctone] = tone_column_text(record[6]);
+    }
+    cells[col_dtcs_code] = cells[col_rx_dtcs_code] = "023";
+    cells[col_dtcs_polarity] = "NN";
+    cells[col_mode] = "FM";
+    cells[col_tstep] = tstep_texts[image.STEP[bank - 1] & 0x07];
+    cells[col_power] = image.TX_POWER == 0 ? "Low" : "High";
+
+    std::string name = byte_text(image.BANK[bank - 1].NAME, 5);
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    std::string comment = name.empty() ? "" : name + "; ";
+    comment += std::string("RxScrambler=") + ((record[6] & 0x40) ? "On" : "Off");
+    comment += std::string("; TxScrambler=") + ((record[7] & 0x40) ? "On" : "Off");
+    comment += std::string("; RxRef=") + ((record[8] & 1) ? "6.25" : "5.00");
+    if (bank <= 3) {
+        comment += std::string("; TxRef=") + ((record[9] & 1) ? "6.25" : "5.00");
+    }
+    cells[col_comment] = comment;
+    return true;
+}
+
+} // namespace
+
+bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &error_line,
+               std::string &reason)
+{
+    records.clear();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    int line = 1;
+    std::size_t k = 0;
+    while (k < text.size()) {
+        csv_record record{line, {}};
+        std::string field;
+        bool any = false; // the record has a character or a separator
+        for (;;) {
+            if (k < text.size() && text[k] == '"' && field.empty()) {
+                // A quoted field; text after its closing quote up to the separator is kept.
+                const int opened = line;
+                ++k;
+                for (;;) {
+                    if (k >= text.size()) {
+                        error_line = opened;
+                        reason = "a quoted field is not closed";
+                        return false;
+                    }
+                    if (text[k] == '"') {
+                        if (k + 1 < text.size() && text[k + 1] == '"') {
+                            field += '"';
+                            k += 2;
+                            continue;
+                        }
+                        ++k;
+                        break;
+                    }
+                    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 >= text.size() ||
+                                                                text[k + 1] != '\n'))) {
+                        ++line;
+                    }
+                    field += text[k];
+                    ++k;
+                }
+                any = true;
+            }
+            if (k >= text.size() || text[k] == '\n' || text[k] == '\r') {
+                record.fields.push_back(std::move(field));
+                if (k < text.size()) {
+                    k += (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ? 2 : 1;
+                    ++line;
+                }
+                break;
+            }
+            if (text[k] == ',') {
+                record.fields.push_back(std::move(field));
+                field.clear();
+                any = true;
+                ++k;
+                continue;
+            }
+            field += text[k];
+            any = true;
+            ++k;
+        }
+        if (any) {
+            records.push_back(std::move(record));
+        }
+    }
+    return true;
+}
+
+bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &problems)
+{
+    text.clear();
+    problems.clear();
+    std::string out;
+    for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
+        out += (c ? "," : "") + std::string(csv_columns[c]);
+    }
+    out += "\r\n";
+    std::vector<std::string> cells;
+    for (int bank = 1; bank <= bank_count; ++bank) {
+        if (!bank_in_use(image, bank)) {
+            continue;
+        }
+        for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
+            if (bank_flags(image, bank)[channel] == 0) {
+                continue;
+            }
+            std::string reason;
+            if (!channel_cells(image, bank, channel, cells, reason)) {
+                char name[40];
+                std::snprintf(name, sizeof name, "bank %d channel %03d: ", bank, channel);
+                problems.push_back({0, name + reason});
+                continue;
+            }
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                out += (c ? "," : "") + csv_field(cells[c]);
+            }
+            out += "\r\n";
+        }
+    }
+    if (!problems.empty()) {
+        return false;
+    }
+    text = std::move(out);
+    return true;
+}
+
+bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems)
+{
+    problems.clear();
+    std::vector<csv_record> records;
+    int error_line = 0;
+    std::string reason;
+    if (!parse_csv(text, records, error_line, reason)) {
+        problems.push_back({error_line, reason});
+        return false;
+    }
+    if (records.empty()) {
+        problems.push_back({1, "the file is empty: no header line"});
+        return false;
+    }
+    // Where each known column is in the file; -1 when it is missing.
+    const csv_record &header = records.front();
+    int where[std::size(csv_columns)];
+    for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
+        where[c] = -1;
+        for (std::size_t f = 0; f < header.fields.size(); ++f) {
+            if (same_word(trim(header.fields[f]), csv_columns[c])) {
+                where[c] = static_cast<int>(f);
+                break;
+            }
+        }
+    }
+    for (int needed : {col_location, col_frequency}) {
+        if (where[needed] < 0) {
+            problems.push_back({header.line, std::string("the header has no ") +
+                                                 csv_columns[needed] + " column"});
+        }
+    }
+    if (!problems.empty()) {
+        return false;
+    }
+    std::vector<channel_row> rows;
+    std::map<int, int> line_of_location;
+    std::vector<std::string> cells(std::size(csv_columns));
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const csv_record &record = records[r];
+        for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
+            const int f = where[c];
+            // A missing column, and an empty cell of one, stand for the column's default.
+            std::string cell = f >= 0 && static_cast<std::size_t>(f) < record.fields.size()
+                                   ? trim(record.fields[f])
+                                   : std::string();
+            cells[c] = cell.empty() && c != col_duplex && c != col_tone ? column_default(c)
+                                                                        : cell;
+        }
+        bool blank = true;
+        for (const std::string &field : record.fields) {
+            blank = blank && trim(field).empty();
+        }
+        if (blank) {
+            continue; // a line of separators or spaces only
+        }
+        channel_row row{};
+        row.line = record.line;
+        const bool good = read_row(cells, row, image, reason);
+        // A Location seen before is refused even when the earlier row was refused for
+        // another reason: either way one of the two rows is not what the user meant.
+        bool again = false;
+        int first_line = 0;
+        if (row.bank >= 1 && row.bank <= bank_count && row.channel >= 0 &&
+            row.channel < channels_of_bank(row.bank)) {
+            const auto [seen, fresh] =
+                line_of_location.emplace(row.bank * 100 + row.channel, record.line);
+            again = !fresh;
+            first_line = seen->second;
+        }
+        if (!good) {
+            problems.push_back({record.line, reason});
+        } else if (again) {
+            problems.push_back({record.line, "Location " +
+                                                 std::to_string(row.bank * 100 + row.channel) +
+                                                 " is also on line " +
+                                                 std::to_string(first_line)});
+        } else {
+            rows.push_back(row);
+        }
+    }
+    if (!problems.empty()) {
+        return false;
+    }
+    for (const channel_row &row : rows) {
+        store_row(image, row);
+    }
+    return true;
+}

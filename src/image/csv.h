@@ -1,0 +1,46 @@
+// Channel lists in the CSV columns that radio programming tools and repeater directories share
+// (Location, Name, Frequency, Duplex, Offset, Tone, ...): the export of the channels in use and
+// an all-or-nothing import into an image. Pure functions over text and images; nothing here
+// draws or touches files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/eep.h"
+
+// The columns, in the order export writes them.
+extern const char *const csv_columns[21];
+
+// One record of a CSV text: its fields and the line it starts on (1-based).
+struct csv_record {
+    int line;
+    std::vector<std::string> fields;
+};
+
+// Splits CSV text into records: fields separated by commas, optionally in double quotes (a
+// quote inside written twice, commas and line ends allowed inside), records ended by CR LF, LF or
+// CR; a UTF-8 byte order mark at the start is skipped and empty lines are left out. False with
+// `error_line` and `reason` when a quoted field is not closed.
+bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &error_line,
+               std::string &reason);
+
+// A reason the export or the import refuses, with the CSV line it concerns (0 when it concerns
+// no line, as in the export).
+struct csv_problem {
+    int line;
+    std::string reason;
+};
+
+// The CSV text (CR LF line ends) of the channels in use of the banks in use, one row each.
+// Returns false with `problems` naming every channel that has no CSV form (a frequency whose
+// digits are not decimal, a tone index in use that names no tone); `text` is then empty.
+bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &problems);
+
+// Imports the rows of a CSV text into `image`: every row is checked first, and only when all pass
+// are the channels written, each marked in use; channels not in the text stay as they were, and
+// so do the bits of a channel that the columns do not carry. Returns false with every refused
+// row in `problems` and `image` untouched. Export then import into the same image gives the same
+// bytes.
+bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems);

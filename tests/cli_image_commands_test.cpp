@@ -1,0 +1,382 @@
+// The image commands: dump, diff, export and import on an app of their own, and as the real
+// program, against files and the virtual radio.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli.h"
+#include "image/catalogue.h"
+#include "image/codec.h"
+#include "image/csv.h"
+#include "image/ewd.h"
+#include "sim_process.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct run_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the image commands on an app of their own, as the program's command line does.
+run_result run(const std::vector<std::string> &args)
+{
+    CLI::App app{"rq417"};
+    int status = -1;
+    cli::add_image_commands(app, status);
+    app.require_subcommand(1);
+    std::vector<const char *> argv = {"rq417"};
+    for (const std::string &a : args) {
+        argv.push_back(a.c_str());
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError &e) {
+        status = cli::exit_usage;
+    }
+    run_result result{status, testing::internal::GetCapturedStdout(),
+                      testing::internal::GetCapturedStderr()};
+    return result;
+}
+
+std::string read_all(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_all(const fs::path &p, const std::string &text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+eep programmed_image()
+{
+    data_init();
+    eep image = EEPROM;
+    image.BANK1_INF = 0x03;
+    image.BANK5_INF = 0x01;
+    fsave(image.B_CH[0][5].RXF, "145.5000");
+    fsave(image.B_CH[0][5].TXF, "144.9000");
+    image.B_CH[0][5].TRN_TS = 0x8C;
+    image.BANK1_FLG[5] = 1;
+    fsave(image.B5_CH[2].VHF, "438.5250");
+    offsave(image.B5_CH[2].OFFSET, "07.6000");
+    image.B5_CH[2].SHIFT = 1;
+    image.BANK5_FLG[2] = 1;
+    return image;
+}
+
+class cli_image_commands_test : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("rq417_cli_image_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        image_ = programmed_image();
+        write_all(path("radio.ewd"), ewd_text(image_));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const char *name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+    eep image_{};
+};
+
+TEST_F(cli_image_commands_test, dump_prints_the_catalogue_as_text_or_json)
+{
+    const run_result text = run({"dump", path("radio.ewd")});
+    EXPECT_EQ(text.status, cli::exit_ok) << text.err;
+    EXPECT_EQ(text.out, dump_text(image_));
+    EXPECT_NE(text.out.find("bank 1 use mode: Used DUP\n"), std::string::npos);
+
+    const run_result json = run({"dump", "--json", path("radio.ewd")});
+    EXPECT_EQ(json.status, cli::exit_ok) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["banks"]["5"]["channels"]["002"]["receive_frequency"], "438.5250");
+}
+
+TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
+{
+    write_all(path("bad.ewd"), "GW418:EEPROM(24LC32/Microchip)\r\n0000:FF\r\n");
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"dump", path("missing.ewd")}, cli::exit_file_error,
+         "rq417 dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
+        {{"dump", path("bad.ewd")}, cli::exit_file_error,
+         "rq417 dump: " + path("bad.ewd") + ": not a channel table file (a header line and 256 "
+                                            "lines of address and hex data)\n"},
+        {{"dump"}, cli::exit_usage, "rq417 dump: give either a channel table FILE or --port DEV\n"},
+        {{"dump", path("radio.ewd"), "--port", "/dev/null"}, cli::exit_usage,
+         "rq417 dump: give either a channel table FILE or --port DEV\n"},
+    };
+    for (const auto &c : cases) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // A radio that cannot be read: the transfer status and the reader's message.
+    const run_result radio = run({"dump", "--port", path("no-such-tty")});
+    EXPECT_EQ(radio.status, cli::exit_transfer_failed);
+    EXPECT_EQ(radio.err.rfind("rq417 dump: " + path("no-such-tty") + ": ", 0), 0u) << radio.err;
+    EXPECT_EQ(radio.out, "");
+}
+
+TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)
+{
+    eep changed = image_;
+    fsave(changed.B_CH[0][5].RXF, "145.5250");
+    changed.dum1[1] = 0x00;
+    write_all(path("changed.ewd"), ewd_text(changed));
+    write_all(path("copy.ewd"), ewd_text(image_));
+
+    const run_result same = run({"diff", path("radio.ewd"), path("copy.ewd")});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+
+    const run_result differ = run({"diff", path("radio.ewd"), path("changed.ewd")});
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_EQ(differ.out, "bank 1 channel 005 receive frequency: 145.5000 -> 145.5250\n"
+                          "byte 0x007: FF -> 00\n");
+    const run_result reverse = run({"diff", path("changed.ewd"), path("radio.ewd")});
+    EXPECT_EQ(reverse.out, "bank 1 channel 005 receive frequency: 145.5250 -> 145.5000\n"
+                           "byte 0x007: 00 -> FF\n");
+
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"diff", path("radio.ewd"), path("missing.ewd")},
+             {"diff", path("radio.ewd")},
+             {"diff", path("radio.ewd"), path("copy.ewd"), path("changed.ewd")},
+             {"diff", "--port", path("no-such-tty"), path("radio.ewd")},
+         }) {
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+    }
+
+    // A radio stands where --port is given: the first image that cannot be read is named.
+    const std::string tty = path("no-such-tty");
+    const run_result port_first = run({"diff", "--port", tty, path("missing.ewd")});
+    EXPECT_EQ(port_first.err.rfind("rq417 diff: " + tty + ": ", 0), 0u) << port_first.err;
+    const run_result port_second = run({"diff", path("missing.ewd"), "--port", tty});
+    EXPECT_EQ(port_second.err, "rq417 diff: " + path("missing.ewd") +
+                                   ": cannot read: No such file or directory\n");
+}
+
+TEST_F(cli_image_commands_test, export_writes_the_csv_to_a_file_or_standard_output)
+{
+    std::string expected;
+    std::vector<csv_problem> problems;
+    ASSERT_TRUE(export_csv(image_, expected, problems));
+
+    const run_result to_file = run({"export", path("radio.ewd"), "-o", path("channels.csv")});
+    EXPECT_EQ(to_file.status, cli::exit_ok) << to_file.err;
+    EXPECT_EQ(read_all(path("channels.csv")), expected);
+
+    const run_result to_stdout = run({"export", path("radio.ewd")});
+    EXPECT_EQ(to_stdout.status, cli::exit_ok);
+    EXPECT_EQ(to_stdout.out, expected);
+
+    eep bad = image_;
+    bad.B_CH[0][5].RXF[1] = 0xA5;
+    write_all(path("bad.ewd"), ewd_text(bad));
+    const run_result refused = run({"export", path("bad.ewd"), "-o", path("bad.csv")});
+    EXPECT_EQ(refused.status, cli::exit_file_error);
+    EXPECT_EQ(refused.err, "rq417 export: " + path("bad.ewd") +
+                               ": bank 1 channel 005: its receive frequency bytes are not "
+                               "decimal digits\n"
+                               "rq417 export: nothing written: these channels have no CSV "
+                               "form\n");
+    EXPECT_FALSE(fs::exists(path("bad.csv")));
+}
+
+TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_passes)
+{
+    // Export then import into the same file gives the same bytes.
+    ASSERT_EQ(run({"export", path("radio.ewd"), "-o", path("channels.csv")}).status, 0);
+    const run_result back = run({"import", path("channels.csv"), "--into", path("radio.ewd"),
+                                 "-o", path("out.ewd")});
+    EXPECT_EQ(back.status, cli::exit_ok) << back.err;
+    EXPECT_EQ(read_all(path("out.ewd")), read_all(path("radio.ewd")));
+
+    write_all(path("new.csv"), "Location,Frequency,Duplex,Offset\n106,146.52,,\n");
+    const run_result added = run({"import", path("new.csv"), "--into", path("radio.ewd"), "-o",
+                                  path("added.ewd")});
+    EXPECT_EQ(added.status, cli::exit_ok) << added.err;
+    eep expected = image_;
+    fsave(expected.B_CH[0][6].RXF, "146.5200");
+    fsave(expected.B_CH[0][6].TXF, "146.5200");
+    expected.BANK1_FLG[6] = 1;
+    EXPECT_EQ(read_all(path("added.ewd")), ewd_text(expected));
+
+    write_all(path("bad.csv"), "Location,Frequency,Duplex,Offset\n"
+                               "107,146.52,,\n"
+                               "205,145.5,,\n"
+                               "108,145.5,off,\n");
+    const run_result refused = run({"import", path("bad.csv"), "--into", path("radio.ewd"),
+                                    "-o", path("refused.ewd")});
+    EXPECT_EQ(refused.status, cli::exit_file_error);
+    EXPECT_EQ(refused.err, path("bad.csv") + ":3: Location 205: bank 2 is not in use\n" +
+                               path("bad.csv") +
+                               ":4: Duplex \"off\": the radio cannot switch transmit off\n"
+                               "rq417 import: nothing written: 2 problems\n");
+    EXPECT_FALSE(fs::exists(path("refused.ewd")));
+
+    // --into and -o are needed.
+    EXPECT_EQ(run({"import", path("new.csv"), "-o", path("x.ewd")}).status, cli::exit_usage);
+    EXPECT_EQ(run({"import", path("new.csv"), "--into", path("radio.ewd")}).status,
+              cli::exit_usage);
+    EXPECT_FALSE(fs::exists(path("x.ewd")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real program
+
+// Runs the program with the arguments: its status, output and errors.
+run_result run_program(const fs::path &dir, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> args = {RQ417_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const std::string out = (dir / "out.txt").string();
+    const std::string err = (dir / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    run_result r{-1, "", ""};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = read_all(out);
+    r.err = read_all(err);
+    return r;
+}
+
+class cli_image_program_test : public cli_image_commands_test
+{
+  protected:
+    // A virtual radio holding `memory`; returns its device.
+    std::string radio(const eep &memory)
+    {
+        const std::string n = std::to_string(sims_.size());
+        write_all(path(("sim" + n + ".ewd").c_str()), ewd_text(memory));
+        const std::vector<std::string> args = {"--load", path(("sim" + n + ".ewd").c_str())};
+        sims_.push_back(std::make_unique<sim_process>(RQ417_SIM_BINARY, args,
+                                                      path(("sim" + n + ".log").c_str())));
+        EXPECT_FALSE(sims_.back()->path().empty()) << "the virtual radio printed no device";
+        return sims_.back()->path();
+    }
+    void TearDown() override
+    {
+        sims_.clear();
+        cli_image_commands_test::TearDown();
+    }
+    run_result program(const std::vector<std::string> &args) { return run_program(dir_, args); }
+
+    std::vector<std::unique_ptr<sim_process>> sims_;
+};
+
+TEST_F(cli_image_program_test, dump_of_a_file_and_of_a_radio)
+{
+    const run_result text = program({"dump", path("radio.ewd")});
+    EXPECT_EQ(text.status, cli::exit_ok) << text.err;
+    EXPECT_EQ(text.out, dump_text(image_));
+
+    const std::string device = radio(image_);
+    const run_result json =
+        program({"--trace", path("trace.txt"), "dump", "--json", "--port", device});
+    EXPECT_EQ(json.status, cli::exit_ok) << json.err;
+    EXPECT_EQ(json.out, dump_json(image_));
+    EXPECT_NE(read_all(path("trace.txt")).find("RX"), std::string::npos);
+
+    const run_result missing = program({"dump", "--port", path("no-such-tty")});
+    EXPECT_EQ(missing.status, cli::exit_transfer_failed);
+    EXPECT_NE(missing.err.find("rq417 dump: " + path("no-such-tty") + ": Cannot open"),
+              std::string::npos)
+        << missing.err;
+
+    const run_result usage = program({"dump", path("radio.ewd"), "--bogus"});
+    EXPECT_EQ(usage.status, cli::exit_usage);
+}
+
+TEST_F(cli_image_program_test, diff_of_a_radio_and_a_file_in_either_order)
+{
+    eep meant = image_;
+    meant.B5_CH[2].SHIFT = 0;
+    write_all(path("meant.ewd"), ewd_text(meant));
+    const std::string device = radio(image_);
+
+    const run_result radio_first = program({"diff", "--port", device, path("meant.ewd")});
+    EXPECT_EQ(radio_first.status, 1) << radio_first.err;
+    EXPECT_EQ(radio_first.out, "bank 5 channel 002 shift: + -> -\n");
+    const run_result file_first = program({"diff", path("meant.ewd"), "--port", device});
+    EXPECT_EQ(file_first.status, 1) << file_first.err;
+    EXPECT_EQ(file_first.out, "bank 5 channel 002 shift: - -> +\n");
+    const run_result same = program({"diff", path("radio.ewd"), "--port", device});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    EXPECT_EQ(program({"diff", path("radio.ewd")}).status, 2);
+    EXPECT_EQ(program({"diff", "--port", device, "--port", device}).status, 2);
+    EXPECT_EQ(program({"diff", "--bogus", path("radio.ewd"), path("meant.ewd")}).status, 2);
+}
+
+TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
+{
+    const run_result exported =
+        program({"export", path("radio.ewd"), "-o", path("channels.csv")});
+    EXPECT_EQ(exported.status, cli::exit_ok) << exported.err;
+    const run_result imported = program(
+        {"import", path("channels.csv"), "--into", path("radio.ewd"), "-o", path("out.ewd")});
+    EXPECT_EQ(imported.status, cli::exit_ok) << imported.err;
+    EXPECT_EQ(read_all(path("out.ewd")), read_all(path("radio.ewd")));
+
+    write_all(path("bad.csv"), "Location,Frequency,Tone\r\n101,145.5,DTCS\r\n");
+    const run_result refused = program(
+        {"import", path("bad.csv"), "--into", path("radio.ewd"), "-o", path("bad.ewd")});
+    EXPECT_EQ(refused.status, cli::exit_file_error);
+    EXPECT_EQ(refused.err, path("bad.csv") +
+                               ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
+                               "rq417 import: nothing written: 1 problem\n");
+    EXPECT_FALSE(fs::exists(path("bad.ewd")));
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/catalogue.h"
+#include "image/codec.h"
+#include "image/csv.h"
+#include "image/eep.h"
+
+namespace
+{
+
+// The blank image with banks 1 to 3 "Used SMP" and banks 4 and 5 "Used".
+eep in_use_image()
+{
+    data_init();
+    eep image = EEPROM;
+    image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x02;
+    image.BANK4_INF = image.BANK5_INF = 0x01;
+    return image;
+}
+
+std::string hex(const u8 *bytes, int n)
+{
+    std::string out;
+    char b[4];
+    for (int k = 0; k < n; ++k) {
+        std::snprintf(b, sizeof b, "%02X", bytes[k]);
+        out += (k ? " " : "") + std::string(b);
+    }
+    return out;
+}
+
+std::string exported(const eep &image)
+{
+    std::string text;
+    std::vector<csv_problem> problems;
+    EXPECT_TRUE(export_csv(image, text, problems));
+    EXPECT_TRUE(problems.empty());
+    return text;
+}
+
+std::vector<csv_record> records_of(const std::string &text)
+{
+    std::vector<csv_record> records;
+    int line = 0;
+    std::string reason;
+    EXPECT_TRUE(parse_csv(text, records, line, reason)) << reason;
+    return records;
+}
+
+std::string problems_text(const std::vector<csv_problem> &problems)
+{
+    std::string out;
+    for (const csv_problem &p : problems) {
+        out += "line " + std::to_string(p.line) + ": " + p.reason + "\n";
+    }
+    return out;
+}
+
+// One channel set up in the image, the CSV row it exports to, and back.
+struct form_case {
+    int bank;
+    int channel;
+    const char *receive;
+    const char *transmit_or_offset;
+    u8 shift;
+    u8 rcv_ts, trn_ts, rcv_ref, trn_ref;
+    const char *location, *frequency, *duplex, *offset, *tone, *rtone, *ctone, *cross,
+        *comment;
+};
+
+const form_case form_cases[] = {
+    {1, 0, "145.5000", "145.5000", 0, 0x00, 0x00, 0, 0, "100", "145.500000", "", "0.000000", "",
+     "88.5", "88.5", "Tone->Tone",
+     "BANK1; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=5.00"},
+    {1, 19, "145.1000", "145.7000", 0, 0x00, 0x8C, 0, 0, "119", "145.100000", "+", "0.600000",
+     "Tone", "100.0", "88.5", "Tone->Tone",
+     "BANK1; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=5.00"},
+    {2, 7, "145.7250", "145.1250", 0, 0x92, 0x92, 0, 0, "207", "145.725000", "-", "0.600000",
+     "TSQL", "88.5", "123.0", "Tone->Tone",
+     "BANK2; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=5.00"},
+    {2, 8, "145.5000", "435.5000", 0, 0x80, 0x8C, 0, 1, "208", "145.500000", "split",
+     "435.500000", "Cross", "100.0", "67.0", "Tone->Tone",
+     "BANK2; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=6.25"},
+    // 300 MHz is the first frequency of the upper band.
+    {3, 10, "299.9950", "300.0000", 0, 0xE6, 0x00, 1, 1, "310", "299.995000", "split",
+     "300.000000", "Cross", "88.5", "250.3", "->Tone",
+     "BANK3; RxScrambler=On; TxScrambler=Off; RxRef=6.25; TxRef=6.25"},
+    {4, 0, "438.5125", "05.0000", 1, 0x00, 0x00, 0, 0, "400", "438.512500", "+", "5.000000", "",
+     "88.5", "88.5", "Tone->Tone", "BANK4; RxScrambler=Off; TxScrambler=Off; RxRef=5.00"},
+    {5, 9, "145.6000", "15.9990", 0, 0x00, 0xC0, 1, 0, "509", "145.600000", "-", "15.999000",
+     "Tone", "67.0", "88.5", "Tone->Tone", "BANK5; RxScrambler=Off; TxScrambler=On; RxRef=6.25"},
+};
+
+void set_up(eep &image, const form_case &c)
+{
+    u8 *record = channel_record(image, c.bank, c.channel);
+    fsave(record, c.receive);
+    if (c.bank <= 3) {
+        fsave(record + 3, c.transmit_or_offset);
+        record[9] = c.trn_ref;
+    } else {
+        offsave(record + 3, c.transmit_or_offset);
+        record[9] = c.shift;
+    }
+    record[6] = c.rcv_ts;
+    record[7] = c.trn_ts;
+    record[8] = c.rcv_ref;
+    bank_flags(image, c.bank)[c.channel] = 1;
+}
+
+TEST(image_csv_test, channel_forms_and_their_rows_both_ways)
+{
+    for (const form_case &c : form_cases) {
+        SCOPED_TRACE(c.location);
+        eep image = in_use_image();
+        set_up(image, c);
+        const std::string text = exported(image);
+        const std::vector<csv_record> records = records_of(text);
+        ASSERT_EQ(records.size(), 2u);
+        const std::vector<std::string> expected = {
+            c.location, "",    c.frequency, c.duplex, c.offset, c.tone,  c.rtone,
+            c.ctone,    "023", "NN",        "023",    c.cross,  "FM",    "15.00",
+            "",         "Low", c.comment,   "",       "",       "",      ""};
+        EXPECT_EQ(records[1].fields, expected);
+
+        // Back into an image where the channel is free and blank: the same record and in use.
+        eep target = in_use_image();
+        std::vector<csv_problem> problems;
+        ASSERT_TRUE(import_csv(text, target, problems)) << problems_text(problems);
+        EXPECT_EQ(hex(channel_record(target, c.bank, c.channel), 16),
+                  hex(channel_record(image, c.bank, c.channel), 16));
+        EXPECT_EQ(bank_flags(target, c.bank)[c.channel], 1);
+        EXPECT_EQ(std::memcmp(&target, &image, sizeof image), 0);
+    }
+}
+
+TEST(image_csv_test, export_writes_the_header_and_the_channels_in_use_of_the_banks_in_use)
+{
+    eep image = in_use_image();
+    image.BANK2_INF = 0x01; // shows "Not used"
+    image.TX_POWER = 1;
+    image.STEP[0] = 2;
+    fsave(image.B_CH[0][3].RXF, "146.5200");
+    fsave(image.B_CH[0][3].TXF, "146.5200");
+    image.BANK1_FLG[3] = 1;
+    image.BANK2_FLG[0] = 1; // a flag in a bank not in use
+    std::memcpy(image.BANK[0].NAME, "A,\"B ", 5);
+    const std::string text = exported(image);
+    EXPECT_EQ(text,
+              "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+              "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
+              "RPT2CALL,DVCODE\r\n"
+              "103,,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,High,"
+              "\"A,\"\"B; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=5.00\",,,,\r\n");
+}
+
+TEST(image_csv_test, export_refuses_channels_without_a_csv_form)
+{
+    eep image = in_use_image();
+    image.BANK1_FLG[2] = 1;
+    image.B_CH[0][2].RXF[0] = 0x0A; // a digit that is not decimal
+    image.BANK4_FLG[1] = 1;
+    image.B4_CH[1].TRN_TS = 0x80 | 45; // encode on with an index that names no tone
+    image.BANK5_FLG[1] = 1;
+    image.B5_CH[1].RCV_TS = 45; // decode off: the index is not used
+    std::string text = "old";
+    std::vector<csv_problem> problems;
+    EXPECT_FALSE(export_csv(image, text, problems));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(problems_text(problems),
+              "line 0: bank 1 channel 002: its receive frequency bytes are not decimal digits\n"
+              "line 0: bank 4 channel 001: a tone in use has an index that names no tone\n");
+}
+
+// An image whose channels hold every value their fields take, and bits the CSV does not carry.
+eep random_programmed_image(unsigned seed)
+{
+    std::mt19937 gen(seed);
+    auto digit = [&](unsigned most = 9) { return static_cast<u8>(gen() % (most + 1)); };
+    auto frequency = [&](u8 *field) {
+        field[0] = static_cast<u8>(digit() << 4 | digit());
+        field[1] = static_cast<u8>(digit() << 4 | digit());
+        field[2] = static_cast<u8>(digit() << 4 | digit());
+    };
+    auto tone_byte = [&]() {
+        u8 byte = static_cast<u8>(gen() & 0xC0);
+        return static_cast<u8>(byte | ((byte & 0x80) ? gen() % tone_count : gen() % 64));
+    };
+    eep image = in_use_image();
+    u8 *bytes = image_bytes(image);
+    for (std::size_t k = 0; k < eeprom_size; ++k) {
+        bytes[k] = static_cast<u8>(gen());
+    }
+    image.BANK1_INF = 0x82;
+    image.BANK2_INF = 0x03;
+    image.BANK3_INF = 0x7A;
+    image.BANK4_INF = 0xFF;
+    image.BANK5_INF = 0x01;
+    for (int bank = 1; bank <= bank_count; ++bank) {
+        image.BANK[bank - 1].NAME[1] = ','; // a name that needs quoting
+        for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
+            u8 *record = channel_record(image, bank, channel);
+            const u8 flags[] = {0, 1, 5};
+            bank_flags(image, bank)[channel] = flags[gen() % 3];
+            frequency(record);
+            if (bank <= 3) {
+                frequency(record + 3);
+            } else {
+                const u8 tens = digit(1);
+                record[5] = static_cast<u8>(gen() % 16 << 4 | tens);
+                record[4] = static_cast<u8>(digit(tens ? 5 : 9) << 4 | digit());
+                record[3] = static_cast<u8>(digit() << 4 | digit());
+            }
+            record[6] = tone_byte();
+            record[7] = tone_byte();
+        }
+    }
+    return image;
+}
+
+TEST(image_csv_test, export_then_import_into_the_same_image_gives_the_same_bytes)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const eep image = random_programmed_image(seed);
+        const std::string text = exported(image);
+        EXPECT_GT(records_of(text).size(), 30u) << seed;
+        eep again = image;
+        std::vector<csv_problem> problems;
+        ASSERT_TRUE(import_csv(text, again, problems)) << seed << "\n" << problems_text(problems);
+        EXPECT_EQ(std::memcmp(&again, &image, sizeof image), 0) << seed;
+
+        // Into an image where these channels are free, the same rows come out again.
+        eep fresh = image;
+        for (int bank = 1; bank <= bank_count; ++bank) {
+            std::memset(bank_flags(fresh, bank), 0, channels_of_bank(bank));
+        }
+        ASSERT_TRUE(import_csv(text, fresh, problems)) << seed << "\n" << problems_text(problems);
+        EXPECT_EQ(exported(fresh), text) << seed;
+    }
+}
+
+TEST(image_csv_test, import_reads_a_file_as_another_tool_writes_it)
+{
+    // Columns in another order, quoted fields (a comma, a doubled quote, a line end inside),
+    // extra columns, no cToneFreq, CrossMode or Comment columns, a byte order mark, LF ends.
+    const std::string lf =
+        "\xEF\xBB\xBF\"Frequency\",\"Location\",\"Name\",\"Tone\",\"rToneFreq\",\"Duplex\","
+        "\"Offset\",\"Mode\",\"Extra\"\n"
+        "\"146.520000\",\"101\",\"Simplex, calling\",\"\",\"88.5\",\"\",\"0.000000\",\"NFM\","
+        "\"x\"\n"
+        "147.000000,102,\"W1AW \"\"main\"\"\",Tone,100.0,+,0.600000,FM,\n"
+        "\n"
+        "145.5,103,\"two\nlines\",TSQL,,,,,\n"
+        "438.5,402,,Tone,67.0,-,7.6,FM,\n"
+        " 145.6 , 104 ,,Cross,136.5,split,435.000000,FM,\n";
+    std::string crlf;
+    for (char c : lf) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    for (const std::string &text : {lf, crlf}) {
+        eep image = in_use_image();
+        std::vector<csv_problem> problems;
+        ASSERT_TRUE(import_csv(text, image, problems)) << problems_text(problems);
+        const ch *bank1 = image.B_CH[0];
+        EXPECT_EQ(hex(bank1[1].RXF, 10), "20 65 14 20 65 14 00 00 00 00");
+        EXPECT_EQ(hex(bank1[2].RXF, 10), "00 70 14 00 76 14 00 8C 00 00");
+        // TSQL with the missing cToneFreq column: its default 88.5 (index 8).
+        EXPECT_EQ(hex(bank1[3].RXF, 10), "00 55 14 00 55 14 88 88 00 00");
+        // Cross with the missing CrossMode column: its default Tone->Tone, cToneFreq 88.5.
+        EXPECT_EQ(hex(bank1[4].RXF, 10), "00 56 14 00 50 43 88 95 00 00");
+        EXPECT_EQ(hex(image.B4_CH[2].VHF, 10), "00 85 43 00 76 00 00 80 00 00");
+        for (int channel : {1, 2, 3, 4}) {
+            EXPECT_EQ(image.BANK1_FLG[channel], 1);
+        }
+        EXPECT_EQ(image.BANK1_FLG[0], 0);
+        EXPECT_EQ(image.BANK4_FLG[2], 1);
+    }
+}
+
+TEST(image_csv_test, import_reads_the_forms_export_does_not_write)
+{
+    struct {
+        const char *row;
+        int bank, channel;
+        const char *bytes; // bytes 0 to 9 of the record
+    } cases[] = {
+        // Cross with encode only, as Tone.
+        {"101,145.5,,,Cross,100.0,,Tone->", 1, 1, "00 55 14 00 55 14 00 8C 00 00"},
+        // Keywords in any case.
+        {"102,145.5,SPLIT,435.5,tsql,,100.0", 1, 2, "00 55 14 00 55 43 8C 8C 00 00"},
+        // Banks 4-5: split becomes an offset and a shift; no Duplex is no offset.
+        {"401,438.5,split,431.9", 4, 1, "00 85 43 00 66 00 00 00 00 00"},
+        {"402,438.5,split,445.1,,,,,RxScrambler=on; RxRef=6.25", 4, 2,
+         "00 85 43 00 66 00 40 00 01 01"},
+        {"503,145.5,,", 5, 3, "00 55 14 00 00 00 00 00 00 00"},
+    };
+    for (const auto &c : cases) {
+        eep image = in_use_image();
+        std::vector<csv_problem> problems;
+        const std::string text =
+            std::string("Location,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,CrossMode,"
+                        "Comment\n") +
+            c.row + "\n";
+        ASSERT_TRUE(import_csv(text, image, problems)) << c.row << problems_text(problems);
+        EXPECT_EQ(hex(channel_record(image, c.bank, c.channel), 10), c.bytes) << c.row;
+        EXPECT_EQ(bank_flags(image, c.bank)[c.channel], 1) << c.row;
+    }
+}
+
+TEST(image_csv_test, import_leaves_channels_not_in_the_file_and_bits_it_does_not_carry)
+{
+    eep image = in_use_image();
+    fsave(image.B_CH[0][5].RXF, "145.0000");
+    image.BANK1_FLG[5] = 1;
+    image.B_CH[0][6].RCV_TS = 0x0C; // decode off, tone index 12
+    image.B_CH[0][6].RCV_REF = 0xFE;
+    image.BANK1_FLG[6] = 1;
+    const eep before = image;
+    std::vector<csv_problem> problems;
+    ASSERT_TRUE(import_csv("Location,Frequency\n106,145.525\n", image, problems));
+    EXPECT_EQ(std::memcmp(&image.B_CH[0][5], &before.B_CH[0][5], sizeof(ch)), 0);
+    EXPECT_EQ(hex(image.B_CH[0][6].RXF, 10), "25 55 14 25 55 14 0C 00 FE 00");
+}
+
+TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothing)
+{
+    const char *header = "Location,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,CrossMode,"
+                         "Comment\n";
+    struct {
+        const char *row;
+        const char *reason;
+    } cases[] = {
+        {"1x0,145.5", "Location \"1x0\" is not a channel (100-119, 200-219, 300-319, 400-409, "
+                      "500-509)"},
+        {"120,145.5", "Location \"120\" is not a channel (100-119, 200-219, 300-319, 400-409, "
+                      "500-509)"},
+        {"410,145.5", "Location \"410\" is not a channel (100-119, 200-219, 300-319, 400-409, "
+                      "500-509)"},
+        {"099,145.5", "Location \"099\" is not a channel (100-119, 200-219, 300-319, 400-409, "
+                      "500-509)"},
+        {"301,145.5", "Location 301: bank 3 is not in use"},
+        {"101,", "no Frequency"},
+        {"101,abc", "Frequency \"abc\" is not a frequency in MHz"},
+        {"101,1000", "Frequency \"1000\" is not a frequency in MHz"},
+        {"101,145.5.1", "Frequency \"145.5.1\" is not a frequency in MHz"},
+        {"101,145.5123", "Frequency \"145.5123\" is not one the radio holds (1 kHz steps; it "
+                         "would show 145.512500)"},
+        {"101,145.50625", "Frequency \"145.50625\" is not one the radio holds (1 kHz steps; it "
+                          "would show 145.506000)"},
+        {"101,145.5,off", "Duplex \"off\": the radio cannot switch transmit off"},
+        {"101,145.5,x", "Duplex \"x\" is not one of \"\", +, -, split"},
+        {"101,145.5,-,146", "the transmit frequency (Frequency - Offset) below 0 is not one the "
+                            "radio holds"},
+        {"101,145.5,+,abc", "Offset \"abc\" is not a frequency in MHz"},
+        {"101,145.5,split,1000", "Offset (the transmit frequency) \"1000\" is not a frequency "
+                                 "in MHz"},
+        {"401,438.5,+,16.000000", "offset \"16.000000\" is beyond 15.999 MHz"},
+        {"401,438.5,+,0.0125", "offset \"0.0125\" is not one the radio holds (1 kHz steps)"},
+        {"401,438.5,split,455.5", "offset \"17.000000\" is beyond 15.999 MHz"},
+        {"101,145.5,,,Tone,88.6", "rToneFreq \"88.6\" is not a tone of the tone list"},
+        {"101,145.5,,,TSQL,,123.4", "cToneFreq \"123.4\" is not a tone of the tone list"},
+        {"101,145.5,,,DTCS", "Tone \"DTCS\": the radio has no DTCS, only CTCSS tones"},
+        {"101,145.5,,,Cross,88.5,88.5,DTCS->Tone",
+         "CrossMode \"DTCS->Tone\": the radio has no DTCS, only CTCSS tones"},
+        {"101,145.5,,,Cross,88.5,88.5,Tone->DTCS",
+         "CrossMode \"Tone->DTCS\": the radio has no DTCS, only CTCSS tones"},
+        {"101,145.5,,,Cross,88.5,88.5,Tone-Tone",
+         "CrossMode \"Tone-Tone\" is not one of Tone->Tone, ->Tone, Tone->"},
+        {"101,145.5,,,TSQL-R", "Tone \"TSQL-R\" is not one of \"\", Tone, TSQL, Cross"},
+        {"101,145.5,,,,,,,BANK1; RxRef=7", "Comment \"RxRef=7\": a reference is 5.00 or 6.25"},
+        {"101,145.5,,,,,,,TxScrambler=maybe",
+         "Comment \"TxScrambler=maybe\": a scrambler is On or Off"},
+        {"101,\"145.5", "a quoted field is not closed"},
+    };
+    eep image = in_use_image();
+    image.BANK3_INF = 0x01;
+    const eep before = image;
+    for (const auto &c : cases) {
+        // The bad row after a good one, so the good one is not written either.
+        const std::string text = std::string(header) + "102,146.52\n" + c.row + "\n";
+        std::vector<csv_problem> problems;
+        EXPECT_FALSE(import_csv(text, image, problems)) << c.row;
+        EXPECT_EQ(problems_text(problems), "line 3: " + std::string(c.reason) + "\n") << c.row;
+        EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0) << c.row;
+    }
+}
+
+TEST(image_csv_test, import_reports_every_refused_row_and_file_faults)
+{
+    eep image = in_use_image();
+    const eep before = image;
+    struct {
+        std::string text;
+        const char *problems;
+    } cases[] = {
+        {"Location,Name,Frequency\n101,\"a\nb\",145.5\n102,,x\n103,,146\n102,,147\n104,,y\n",
+         "line 4: Frequency \"x\" is not a frequency in MHz\n"
+         "line 6: Location 102 is also on line 4\n"
+         "line 7: Frequency \"y\" is not a frequency in MHz\n"},
+        {"", "line 1: the file is empty: no header line\n"},
+        {"Name,Freq\n101,145.5\n", "line 1: the header has no Location column\n"
+                                   "line 1: the header has no Frequency column\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<csv_problem> problems;
+        EXPECT_FALSE(import_csv(c.text, image, problems));
+        EXPECT_EQ(problems_text(problems), c.problems);
+        EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
+    }
+}
+
+} // namespace
