@@ -46,7 +46,11 @@ const char *usage_text =
     "  rq417 read --port DEV -o FILE.ewd       read a radio into a file\n"
     "  rq417 write FILE.ewd --port DEV ...     back up, write and verify radios\n"
     "  rq417 verify FILE.ewd --port DEV        compare a radio with a file\n"
-    "  rq417 ports                             list the serial devices\n";
+    "  rq417 ports                             list the serial devices\n"
+    "  rq417 dump FILE.ewd [--json]            every field by name\n"
+    "  rq417 diff A B                          the differences by field name\n"
+    "  rq417 export FILE.ewd -o FILE.csv       the channels in use as CSV\n"
+    "  rq417 import FILE.csv --into FILE.ewd -o OUT.ewd   channels from CSV\n";
 
 struct options {
     const char *file = nullptr;

@@ -39,6 +39,8 @@ const char *const exit_text =
     "  5    verify mismatch: the radio does not hold what was meant\n"
     "  130  interrupted (Ctrl-C)\n"
     "With several radios, the status is the first of 130, 4, 5, 3 that occurred.\n"
+    "diff exits as diff(1) does: 0 equal, 1 different, 2 trouble; dump, export and import\n"
+    "give 0, 2 or 3 (see each command's --help).\n"
     "\n"
     "Without a command, rq417 starts the screen program (rq417 --help there).";
 
