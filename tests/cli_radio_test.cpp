@@ -35,34 +35,9 @@
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "sim_process.h"
-
-extern char **environ;
+#include "support/test_files.h"
 
 namespace {
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-eep pattern_image(unsigned seed)
-{
-    eep image;
-    std::mt19937 random(seed);
-    for (std::size_t i = 0; i < sizeof image; ++i) {
-        image_bytes(image)[i] = static_cast<u8>(random());
-    }
-    return image;
-}
 
 bool same(const eep &a, const eep &b)
 {
