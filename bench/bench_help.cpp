@@ -6,11 +6,11 @@
 //   bench_help [path-to-rq417]
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "pty_driver.h"
@@ -78,10 +78,7 @@ int main(int argc, char **argv)
     const long pgdn_bytes = s.answer("\x1b[6~");
     const long pgup_bytes = s.answer("\x1b[5~");
     const long down_link_bytes = s.answer("\x1b[B");
-    std::size_t before = s.output.size();
-    ::kill(s.pid, SIGCONT);
-    s.settle();
-    const long repaint_bytes = static_cast<long>(s.output.size() - before);
+    const long repaint_bytes = s.repaint();
     figure("help_pgdn_bytes", pgdn_bytes, "bytes");
     figure("help_pgup_bytes", pgup_bytes, "bytes");
     figure("help_down_to_next_link_bytes", down_link_bytes, "bytes");

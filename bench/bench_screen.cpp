@@ -5,7 +5,6 @@
 //
 //   bench_screen [path-to-rq417]
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -39,10 +38,7 @@ int main(int argc, char **argv)
     figure("down_bytes", down_bytes, "bytes");
 
     // A continue signal makes the program repaint the whole screen: the cost of a full repaint.
-    std::size_t before = s.output.size();
-    ::kill(s.pid, SIGCONT);
-    s.settle();
-    const long repaint_bytes = static_cast<long>(s.output.size() - before);
+    const long repaint_bytes = s.repaint();
     figure("full_repaint_bytes", repaint_bytes, "bytes");
     if (repaint_bytes > 0) {
         figure("ratio_down_to_full_repaint", static_cast<double>(down_bytes) / repaint_bytes);
@@ -58,10 +54,7 @@ int main(int argc, char **argv)
     const long list_down_bytes = s.answer("\x1b[B");
     const long editor_open_bytes = s.answer("\r");
     const long editor_close_bytes = s.answer("\x1b");
-    before = s.output.size();
-    ::kill(s.pid, SIGCONT);
-    s.settle();
-    const long list_repaint_bytes = static_cast<long>(s.output.size() - before);
+    const long list_repaint_bytes = s.repaint();
     figure("channel_list_down_bytes", list_down_bytes, "bytes");
     figure("channel_editor_open_bytes", editor_open_bytes, "bytes");
     figure("channel_editor_close_bytes", editor_close_bytes, "bytes");

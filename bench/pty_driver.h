@@ -94,6 +94,15 @@ struct session {
         return static_cast<long>(output.size() - before);
     }
 
+    // Bytes of a full repaint: a continue signal makes the program repaint the whole screen.
+    long repaint()
+    {
+        std::size_t before = output.size();
+        ::kill(pid, SIGCONT);
+        settle();
+        return static_cast<long>(output.size() - before);
+    }
+
     // From the main menu: Bank data, Enter on Bank1, Enter in its information panel, which opens
     // the channel list of bank 1. False (with a message) when the list did not appear.
     bool open_bank_1_list()
