@@ -25,22 +25,12 @@
 #include "link/eeprom.h"
 #include "platform/serial.h"
 #include "platform/video.h"
+#include "line_floor.h"
 #include "sim_process.h"
 
 extern char **environ;
 
 namespace {
-
-// Bytes on the line in a read or a write: request 5, ready reply 7, ACK, 32 blocks of 133
-// bytes each with its acknowledgement, end frame 5 and its acknowledgement.
-constexpr int bytes_on_line = 5 + 7 + 1 + 32 * (133 + 1) + 5 + 1;
-constexpr int read_pauses = 1 + 32 + 1;
-constexpr int write_pauses = 2;
-
-double floor_seconds(int pauses)
-{
-    return bytes_on_line * 10.0 / 9600.0 + pauses * 0.030;
-}
 
 // A display that shows nothing, so the transfers run with their real pauses; a key asked for
 // means an error panel came up.

@@ -19,20 +19,10 @@
 #include "cli/cli.h"
 #include "cli/radio.h"
 #include "image/eep.h"
+#include "line_floor.h"
 #include "sim_process.h"
 
 namespace {
-
-// Bytes on the line in a read or a write: request 5, ready reply 7, ACK, 32 blocks of 133
-// bytes each with its acknowledgement, end frame 5 and its acknowledgement.
-constexpr int bytes_on_line = 5 + 7 + 1 + 32 * (133 + 1) + 5 + 1;
-constexpr int read_pauses = 1 + 32 + 1;
-constexpr int write_pauses = 2;
-
-double floor_seconds(int pauses)
-{
-    return bytes_on_line * 10.0 / 9600.0 + pauses * 0.030;
-}
 
 // Seconds to write and verify the radios, or a negative value when one failed.
 double timed(const eep &image, const std::vector<std::string> &ports)

@@ -5,143 +5,32 @@
 //
 //   bench_help [path-to-rq417]
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-using clock_type = std::chrono::steady_clock;
-
-constexpr int quiet_ms = 300;      // no byte for this long: the screen is complete
-constexpr int patience_ms = 15000; // give up on a step after this long
-
-struct session {
-    pid_t pid = -1;
-    int master = -1;
-    std::string output;
-    clock_type::time_point started;
-    clock_type::time_point last_byte;
-    bool exited = false;
-    int status = 0;
-    rusage usage{};
-
-    // Reads until no byte came for quiet_ms (and `needle`, when given, has appeared since
-    // `from`). Returns false when that did not happen in time.
-    bool settle(const char *needle = nullptr, std::size_t from = 0)
-    {
-        auto deadline = clock_type::now() + std::chrono::milliseconds(patience_ms);
-        for (;;) {
-            pollfd p{master, POLLIN, 0};
-            int r = ::poll(&p, 1, quiet_ms);
-            if (r > 0) {
-                char buf[8192];
-                ssize_t n = ::read(master, buf, sizeof buf);
-                if (n <= 0) {
-                    return needle == nullptr || output.find(needle, from) != std::string::npos;
-                }
-                output.append(buf, static_cast<std::size_t>(n));
-                last_byte = clock_type::now();
-            } else if (r == 0) {
-                if (needle == nullptr || output.find(needle, from) != std::string::npos) {
-                    return true;
-                }
-            } else if (errno != EINTR) {
-                return false;
-            }
-            if (clock_type::now() > deadline) {
-                return false;
-            }
-        }
-    }
-
-    // Bytes the program sends in answer to `keys`.
-    long answer(const std::string &keys)
-    {
-        std::size_t before = output.size();
-        [[maybe_unused]] ssize_t n = ::write(master, keys.data(), keys.size());
-        settle();
-        return static_cast<long>(output.size() - before);
-    }
-
-    bool wait_exit()
-    {
-        auto deadline = clock_type::now() + std::chrono::milliseconds(patience_ms);
-        while (clock_type::now() < deadline) {
-            pid_t r = ::wait4(pid, &status, WNOHANG, &usage);
-            if (r == pid) {
-                exited = true;
-                return true;
-            }
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                char buf[8192];
-                ssize_t n = ::read(master, buf, sizeof buf);
-                if (n > 0) {
-                    output.append(buf, static_cast<std::size_t>(n));
-                }
-            }
-        }
-        return false;
-    }
-};
-
-void figure(const char *name, double value, const char *unit = "")
-{
-    std::printf("%-34s %12.3f %s\n", name, value, unit);
-}
-
-void figure(const char *name, long value, const char *unit = "")
-{
-    std::printf("%-34s %12ld %s\n", name, value, unit);
-}
-
-} // namespace
+#include "pty_driver.h"
 
 int main(int argc, char **argv)
 {
     const char *binary = argc > 1 ? argv[1] : RQ417_BINARY;
     session s;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    s.started = clock_type::now();
-    s.pid = forkpty(&s.master, nullptr, nullptr, &ws);
-    if (s.pid < 0) {
-        std::perror("bench_help: forkpty");
+    if (!s.start(binary, "bench_help")) {
         return 1;
-    }
-    if (s.pid == 0) {
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::unsetenv("NO_COLOR");
-        ::execl(binary, binary, static_cast<char *>(nullptr));
-        std::fprintf(stderr, "bench_help: cannot start %s: %s\n", binary, std::strerror(errno));
-        _exit(127);
     }
 
     bool ok = s.settle("For RQ-417");
     // Esc to the main menu, Bank data, Enter on Bank1, Enter: the channel list of bank 1.
     s.answer("\x1b");
-    s.answer("b");
-    s.answer("\r");
-    std::size_t from = s.output.size();
-    [[maybe_unused]] ssize_t w = ::write(s.master, "\r", 1);
-    if (!s.settle("Bank no. 1", from)) {
-        std::printf("channel list: \"Bank no. 1\" did not appear\n");
+    if (!s.open_bank_1_list()) {
         ok = false;
     }
+    std::size_t from = 0;
+    [[maybe_unused]] ssize_t w = 0;
 
     // F1 until the first page has been sent, then Esc until the list is back; several times.
     constexpr int runs = 20;
@@ -189,10 +78,7 @@ int main(int argc, char **argv)
     const long pgdn_bytes = s.answer("\x1b[6~");
     const long pgup_bytes = s.answer("\x1b[5~");
     const long down_link_bytes = s.answer("\x1b[B");
-    std::size_t before = s.output.size();
-    ::kill(s.pid, SIGCONT);
-    s.settle();
-    const long repaint_bytes = static_cast<long>(s.output.size() - before);
+    const long repaint_bytes = s.repaint();
     figure("help_pgdn_bytes", pgdn_bytes, "bytes");
     figure("help_pgup_bytes", pgup_bytes, "bytes");
     figure("help_down_to_next_link_bytes", down_link_bytes, "bytes");
@@ -208,12 +94,7 @@ int main(int argc, char **argv)
     s.answer("\x1b");
     s.answer("\x1b");
     s.answer("\x1b");
-    s.answer("\x1b" "f");
-    [[maybe_unused]] ssize_t n = ::write(s.master, "x", 1);
-    if (!s.wait_exit()) {
-        std::printf("exit: the program did not end after File, Exit; stopped\n");
-        ::kill(s.pid, SIGKILL);
-        ::wait4(s.pid, &s.status, 0, &s.usage);
+    if (!s.file_exit()) {
         ok = false;
     }
     ok = ok && WIFEXITED(s.status) && WEXITSTATUS(s.status) == 0;

@@ -35,34 +35,9 @@
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "sim_process.h"
-
-extern char **environ;
+#include "support/test_files.h"
 
 namespace {
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-eep pattern_image(unsigned seed)
-{
-    eep image;
-    std::mt19937 random(seed);
-    for (std::size_t i = 0; i < sizeof image; ++i) {
-        image_bytes(image)[i] = static_cast<u8>(random());
-    }
-    return image;
-}
 
 bool same(const eep &a, const eep &b)
 {
@@ -88,13 +63,6 @@ class program {
   public:
     program(const std::string &dir, const std::vector<std::string> &arguments) : dir_(dir)
     {
-        std::vector<std::string> args = {RQ417_BINARY};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (auto &a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -102,9 +70,7 @@ class program {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
+        pid_ = spawn_process(RQ417_BINARY, arguments, actions);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_GT(pid_, 0) << "cannot start " << RQ417_BINARY;
     }

@@ -31,6 +31,7 @@
 #include "platform/headless.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
+#include "support/test_files.h"
 #include "sim_process.h"
 
 extern char **environ;
@@ -46,31 +47,6 @@ const char *const receive_data1 = "EEPROM WRITE ERROR (RECEIVE DATA1) !!!";
 const char *const receive_data2 = "EEPROM WRITE ERROR (RECEIVE DATA2) !!!";
 const char *const response = "EEPROM WRITE ERROR (RESPONSE) !!!";
 const char *const end_response = "EEPROM WRITE ERROR (END RESPONSE) !!!";
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// An image in which every block differs from every other.
-eep pattern_image(unsigned seed)
-{
-    eep image;
-    std::mt19937 random(seed);
-    for (std::size_t i = 0; i < sizeof image; ++i) {
-        image_bytes(image)[i] = static_cast<u8>(random());
-    }
-    return image;
-}
 
 // The image as a Radio Read leaves it: after the channel clean-up.
 eep cleaned(const eep &image)

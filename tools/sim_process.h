@@ -1,5 +1,5 @@
 // Starts the virtual radio as a child process for tests and benchmarks, and ends it with
-// SIGTERM when the object goes.
+// SIGTERM when the object goes; spawn_process starts any program the same way.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +14,25 @@
 
 extern char **environ;
 
+// Runs `program` with the arguments and the file actions (standard input, output and error);
+// the process id, or -1 when it could not be started.
+inline pid_t spawn_process(const std::string &program, const std::vector<std::string> &arguments,
+                           const posix_spawn_file_actions_t &actions)
+{
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
 class sim_process {
   public:
     // Runs `program` with the arguments; its standard error goes to `log` (appended), or is
@@ -25,13 +44,6 @@ class sim_process {
         if (pipe(out) != 0) {
             return;
         }
-        std::vector<std::string> args = {program};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (auto &a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -42,9 +54,7 @@ class sim_process {
             posix_spawn_file_actions_addopen(&actions, 2, log.c_str(),
                                              O_WRONLY | O_CREAT | O_APPEND, 0644);
         }
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
+        pid_ = spawn_process(program, arguments, actions);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         // The first line on its output is the device path.

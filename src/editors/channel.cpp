@@ -287,9 +287,106 @@ void create_side(dialog_handle *dialog, int row, int column, side_copy &side,
                                 &side.ref_select, nullptr);
 }
 
+// The dialog of a channel editor, with the headings of its two sides.
+dialog_handle *create_channel_editor(int chno)
+{
+    static const unsigned short key_list[] = {keys::f1,  keys::enter,     keys::esc,
+                                              keys::tab, keys::shift_tab, alt_t,
+                                              keys::alt_r};
+    char title[40];
+    std::snprintf(title, sizeof title, "Channel Number %3d ", chno);
+    dialog_handle *dialog = create_dialog(8, 2, 13, 78, title, key_list, 7);
+    put_dialog(dialog, 1, 1, "|R|eceive");
+    put_dialog(dialog, 1, 39, "|T|ransmit");
+    return dialog;
+}
+
+// Runs the 12 items of a channel editor, `key_line` on row 24, until Esc or until Enter with
+// both tone lists (items `receive_tone` and `transmit_tone`) on a tone; then removes the items
+// and the dialog. Returns Enter or Esc.
+unsigned short run_channel_editor(dialog_handle *dialog, panel_item *items, const jump *jumps,
+                                  const char *key_line, const side_copy &receive,
+                                  int receive_tone, const side_copy &transmit, int transmit_tone)
+{
+    unsigned short key = 0;
+    {
+        status_row shown(key_line);
+        panel_focus focus{items, 12, jumps, 2, "CHANNEL_NUMBER"};
+        do {
+            key = run_focus(focus);
+            if (key == keys::enter &&
+                !tones_chosen(focus, receive, receive_tone, transmit, transmit_tone)) {
+                key = 0;
+            }
+        } while (key != keys::enter && key != keys::esc);
+    }
+    remove_items(items, 12);
+    remove_dialog(dialog);
+    return key;
+}
+
 void finish_line(char *line)
 {
     line[channel_line_size - 1] = '\0';
+}
+
+// What the channel lists of banks 1-3 and of banks 4-5 show differently: how many channels, the
+// height of the dialog and of the list box, and the two heading lines above the list.
+struct channel_list_layout {
+    int channels;
+    int dialog_rows;
+    int list_rows;
+    const char *heading_1;
+    const char *heading_2;
+};
+
+// The channel list of the current bank: the list is made again from the records each time the
+// dialog opens; Enter opens the channel's editor, Del blanks the channel and marks it free, F1
+// shows the help, and Esc, Alt-X or F10 close the list. Row 24 is given back at the end.
+template <typename Record>
+void run_channel_list(Record *records, const channel_list_layout &layout,
+                      void (*make)(const Record *), void (*edit)(Record *, int),
+                      void (*blank)(Record *))
+{
+    static const unsigned short key_list[] = {keys::f1,  keys::enter, keys::del,
+                                              keys::f10, keys::esc,   alt_x};
+    const int b = bank_sel_select;
+    saved_row row24;
+    display_status_line();
+    for (bool done = false; !done;) {
+        make(records);
+        char title[40];
+        std::snprintf(title, sizeof title, "Channel data     Bank no. %d ", b);
+        dialog_handle *dialog = create_dialog(1, 1, layout.dialog_rows, 77, title, key_list, 6);
+        put_dialog(dialog, 1, 1, layout.heading_1);
+        put_dialog(dialog, 2, 1, layout.heading_2);
+        list_handle *list =
+            create_list(dialog, 3, 1, layout.list_rows, 75, channel_list_ptr, layout.channels,
+                        &channel_start[b - 1], &channel_select[b - 1], nullptr);
+        unsigned short key = dialog_list(list);
+        const int chno = channel_select[b - 1] - 1;
+        switch (key) {
+        case keys::esc:
+        case alt_x:
+        case keys::f10:
+            done = true;
+            break;
+        case keys::enter:
+            edit(records, chno);
+            break;
+        case keys::f1:
+            help_system("CHANNEL_DATA");
+            break;
+        case keys::del:
+            blank(&records[chno]);
+            bank_flags(b)[chno] = 0;
+            break;
+        default:
+            break;
+        }
+        remove_list(list);
+        remove_dialog(dialog);
+    }
 }
 
 } // namespace
@@ -470,55 +567,17 @@ void make_channel_list_123(const ch *records)
 
 void channel_list_123()
 {
-    static const unsigned short key_list[] = {keys::f1,  keys::enter, keys::del,
-                                              keys::f10, keys::esc,   alt_x};
-    const int b = bank_sel_select;
-    ch *records = EEPROM.B_CH[b - 1];
-    saved_row row24;
-    display_status_line();
-    for (bool done = false; !done;) {
-        make_channel_list_123(records);
-        char title[40];
-        std::snprintf(title, sizeof title, "Channel data     Bank no. %d ", b);
-        dialog_handle *dialog = create_dialog(1, 1, 13, 77, title, key_list, 6);
-        put_dialog(dialog, 1, 1, "Channel\xB3Receive                          \xB3Transmit");
-        put_dialog(dialog, 2, 1,
-                   "       \xB3"
-                   "freqency   T.dec Tone Scrbl Ref. \xB3"
-                   "freqency   T.enc Tone Scrbl Ref.");
-        list_handle *list = create_list(dialog, 3, 1, 9, 75, channel_list_ptr, 20,
-                                        &channel_start[b - 1], &channel_select[b - 1], nullptr);
-        unsigned short key = dialog_list(list);
-        const int chno = channel_select[b - 1] - 1;
-        switch (key) {
-        case keys::esc:
-        case alt_x:
-        case keys::f10:
-            done = true;
-            break;
-        case keys::enter:
-            channel_edit_panel_123(records, chno);
-            break;
-        case keys::f1:
-            help_system("CHANNEL_DATA");
-            break;
-        case keys::del:
-            blank_channel_123(&records[chno]);
-            bank_flags(b)[chno] = 0;
-            break;
-        default:
-            break;
-        }
-        remove_list(list);
-        remove_dialog(dialog);
-    }
+    static const channel_list_layout layout{
+        20, 13, 9, "Channel\xB3Receive                          \xB3Transmit",
+        "       \xB3"
+        "freqency   T.dec Tone Scrbl Ref. \xB3"
+        "freqency   T.enc Tone Scrbl Ref."};
+    run_channel_list(EEPROM.B_CH[bank_sel_select - 1], layout, make_channel_list_123,
+                     channel_edit_panel_123, blank_channel_123);
 }
 
 void channel_edit_panel_123(ch *records, int chno)
 {
-    static const unsigned short key_list[] = {keys::f1,  keys::enter,     keys::esc,
-                                              keys::tab, keys::shift_tab, alt_t,
-                                              keys::alt_r};
     static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 6}};
     ch &c = records[chno];
     u8 *flag = &bank_flags(bank_sel_select)[chno];
@@ -535,11 +594,7 @@ void channel_edit_panel_123(ch *records, int chno)
     receive.load(c.RCV_TS, c.RCV_REF);
     transmit.load(c.TRN_TS, c.TRN_REF);
 
-    char title[40];
-    std::snprintf(title, sizeof title, "Channel Number %3d ", chno);
-    dialog_handle *dialog = create_dialog(8, 2, 13, 78, title, key_list, 7);
-    put_dialog(dialog, 1, 1, "|R|eceive");
-    put_dialog(dialog, 1, 39, "|T|ransmit");
+    dialog_handle *dialog = create_channel_editor(chno);
     panel_item items[12];
     put_dialog(dialog, 2, 2, "frequency:");
     items[0].text = create_string(dialog, 2, 13, 8, RXF, 8, nullptr, nullptr);
@@ -552,19 +607,8 @@ void channel_edit_panel_123(ch *records, int chno)
     items[10].button = create_button(dialog, 10, 25, ok_label);
     items[11].button = create_button(dialog, 10, 40, cancel_label);
 
-    unsigned short key = 0;
-    {
-        status_row key_line(editor_key_line);
-        panel_focus focus{items, 12, jumps, 2, "CHANNEL_NUMBER"};
-        do {
-            key = run_focus(focus);
-            if (key == keys::enter && !tones_chosen(focus, receive, 3, transmit, 8)) {
-                key = 0;
-            }
-        } while (key != keys::enter && key != keys::esc);
-    }
-    remove_items(items, 12);
-    remove_dialog(dialog);
+    const unsigned short key =
+        run_channel_editor(dialog, items, jumps, editor_key_line, receive, 3, transmit, 8);
 
     if (key == keys::enter) {
         fsave(c.RXF, RXF);
@@ -604,55 +648,16 @@ void make_channel_list_45(const cb_ch *records)
 
 void channel_list_45()
 {
-    static const unsigned short key_list[] = {keys::f1,  keys::enter, keys::del,
-                                              keys::f10, keys::esc,   alt_x};
-    const int b = bank_sel_select;
-    cb_ch *records = b == 4 ? EEPROM.B4_CH : EEPROM.B5_CH;
-    saved_row row24;
-    display_status_line();
-    for (bool done = false; !done;) {
-        make_channel_list_45(records);
-        char title[40];
-        std::snprintf(title, sizeof title, "Channel data     Bank no. %d ", b);
-        dialog_handle *dialog = create_dialog(1, 1, 14, 77, title, key_list, 6);
-        put_dialog(dialog, 1, 1,
-                   "Channel\xB3Receive                                    \xB3Transmit");
-        put_dialog(dialog, 2, 1,
-                   "       \xB3"
-                   "freqency   T.dec Tone Scrbl Ref. Offset f. \xB3T.enc Tone Scrbl Shift");
-        list_handle *list = create_list(dialog, 3, 1, 10, 75, channel_list_ptr, 10,
-                                        &channel_start[b - 1], &channel_select[b - 1], nullptr);
-        unsigned short key = dialog_list(list);
-        const int chno = channel_select[b - 1] - 1;
-        switch (key) {
-        case keys::esc:
-        case alt_x:
-        case keys::f10:
-            done = true;
-            break;
-        case keys::enter:
-            channel_edit_panel_45(records, chno);
-            break;
-        case keys::f1:
-            help_system("CHANNEL_DATA");
-            break;
-        case keys::del:
-            blank_channel_45(&records[chno]);
-            bank_flags(b)[chno] = 0;
-            break;
-        default:
-            break;
-        }
-        remove_list(list);
-        remove_dialog(dialog);
-    }
+    static const channel_list_layout layout{
+        10, 14, 10, "Channel\xB3Receive                                    \xB3Transmit",
+        "       \xB3"
+        "freqency   T.dec Tone Scrbl Ref. Offset f. \xB3T.enc Tone Scrbl Shift"};
+    run_channel_list(bank_sel_select == 4 ? EEPROM.B4_CH : EEPROM.B5_CH, layout,
+                     make_channel_list_45, channel_edit_panel_45, blank_channel_45);
 }
 
 void channel_edit_panel_45(cb_ch *records, int chno)
 {
-    static const unsigned short key_list[] = {keys::f1,  keys::enter,     keys::esc,
-                                              keys::tab, keys::shift_tab, alt_t,
-                                              keys::alt_r};
     static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 7}};
     cb_ch &c = records[chno];
     u8 *flag = &bank_flags(bank_sel_select)[chno];
@@ -671,11 +676,7 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     int shift_select = (c.SHIFT & 0x01) ? 2 : 1;
     int shift_start = 1;
 
-    char title[40];
-    std::snprintf(title, sizeof title, "Channel Number %3d ", chno);
-    dialog_handle *dialog = create_dialog(8, 2, 13, 78, title, key_list, 7);
-    put_dialog(dialog, 1, 1, "|R|eceive");
-    put_dialog(dialog, 1, 39, "|T|ransmit");
+    dialog_handle *dialog = create_channel_editor(chno);
     panel_item items[12];
     put_dialog(dialog, 2, 2, "frequency:");
     items[0].text = create_string(dialog, 2, 13, 8, VHF, 8, nullptr, nullptr);
@@ -698,19 +699,8 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     items[10].button = create_button(dialog, 10, 35, ok_label);
     items[11].button = create_button(dialog, 10, 50, cancel_label);
 
-    unsigned short key = 0;
-    {
-        status_row key_line(editor_key_line_45);
-        panel_focus focus{items, 12, jumps, 2, "CHANNEL_NUMBER"};
-        do {
-            key = run_focus(focus);
-            if (key == keys::enter && !tones_chosen(focus, receive, 4, transmit, 8)) {
-                key = 0;
-            }
-        } while (key != keys::enter && key != keys::esc);
-    }
-    remove_items(items, 12);
-    remove_dialog(dialog);
+    const unsigned short key =
+        run_channel_editor(dialog, items, jumps, editor_key_line_45, receive, 4, transmit, 8);
 
     if (key == keys::enter) {
         fsave(c.VHF, VHF);

@@ -138,6 +138,32 @@ unsigned short run_button(button_handle *button, unsigned short pressed)
     return key == keys::space ? pressed : key;
 }
 
+// Runs a panel's items until Enter or Esc: items 1 to `fields` through `run_field`, which gives
+// back the key the field was left with (0: run the same field again, the key not acted on), then
+// the OK and Cancel buttons. F1 shows the help of `topic`; the other keys move the focus.
+template <int N, typename RunField>
+unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
+                         const hot_key (&hot_keys)[N], const char *topic, RunField run_field)
+{
+    int item = 1;
+    for (;;) {
+        unsigned short key = item <= fields       ? run_field(item)
+                             : item == fields + 1 ? run_button(ok, keys::enter)
+                                                  : run_button(cancel, keys::esc);
+        if (key == 0) {
+            continue;
+        }
+        if (key == keys::enter || key == keys::esc) {
+            return key;
+        }
+        if (key == keys::f1) {
+            help_system(topic);
+        } else if (int next = moved_focus(key, item, fields + 2, hot_keys)) {
+            item = next;
+        }
+    }
+}
+
 } // namespace
 
 int validate_ani_memory(char *str, int len)
@@ -229,56 +255,34 @@ int general_data_panel()
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        int item = 1;
-        for (;;) {
+        key = run_panel(9, ok, cancel, hot_keys, "GENERAL_DATA", [&](int item) {
             switch (item) {
             case 1:
-                key = dialog_radioset(tel_send);
-                break;
+                return dialog_radioset(tel_send);
             case 2:
-                key = dialog_radioset(key_lock);
-                break;
+                return dialog_radioset(key_lock);
             case 3:
-                key = dialog_list(bell);
-                break;
+                return dialog_list(bell);
             case 4:
-                key = dialog_list(vol);
-                break;
+                return dialog_list(vol);
             case 5:
-                key = dialog_radioset(ani_send);
-                break;
+                return dialog_radioset(ani_send);
             case 6:
             case 7: {
                 string_handle *field = item == 6 ? ani_16 : ani_3;
-                key = dialog_string(field);
-                if (key != keys::f1 && key != keys::esc) {
+                unsigned short left_with = dialog_string(field);
+                if (left_with != keys::f1 && left_with != keys::esc) {
                     validate_ani_memory(field->field, item == 6 ? 16 : 3);
                     put_string(field);
                 }
-                break;
+                return left_with;
             }
             case 8:
-                key = dialog_radioset(beep);
-                break;
-            case 9:
-                key = dialog_radioset(power);
-                break;
-            case 10:
-                key = run_button(ok, keys::enter);
-                break;
+                return dialog_radioset(beep);
             default:
-                key = run_button(cancel, keys::esc);
-                break;
+                return dialog_radioset(power);
             }
-            if (key == keys::enter || key == keys::esc) {
-                break;
-            }
-            if (key == keys::f1) {
-                help_system("GENERAL_DATA");
-            } else if (int next = moved_focus(key, item, 11, hot_keys)) {
-                item = next;
-            }
-        }
+        });
 
         if (key == keys::enter) {
             store_code(EEPROM.BELL, bell_level_select, 8);
@@ -358,56 +362,35 @@ int general2_data_panel()
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        int item = 1;
-        for (;;) {
+        key = run_panel(8, ok, cancel, hot_keys, "GENERAL_DATA_2", [&](int item) {
             switch (item) {
             case 1:
-                key = dialog_radioset(clone);
-                break;
+                return dialog_radioset(clone);
             case 2:
-                key = dialog_list(tot);
-                break;
+                return dialog_list(tot);
             case 3:
-                key = dialog_radioset(dtmf_burst);
-                break;
+                return dialog_radioset(dtmf_burst);
             case 4:
-                key = dialog_radioset(bclo);
-                break;
+                return dialog_radioset(bclo);
             case 5:
-                key = dialog_list(middle_code);
-                break;
+                return dialog_list(middle_code);
             case 6:
-                key = dialog_radioset(sel_time);
-                break;
+                return dialog_radioset(sel_time);
             case 7:
-                key = dialog_radioset(password_feature);
-                break;
-            case 8:
-                key = dialog_string(password_field);
-                if (key != keys::f1 && key != keys::esc && key != alt_m) {
+                return dialog_radioset(password_feature);
+            default: {
+                unsigned short left_with = dialog_string(password_field);
+                if (left_with != keys::f1 && left_with != keys::esc && left_with != alt_m) {
                     if (!validate_password(password)) {
                         // The message has been shown: back into the field, the key not acted on.
-                        continue;
+                        return static_cast<unsigned short>(0);
                     }
                     put_string(password_field);
                 }
-                break;
-            case 9:
-                key = run_button(ok, keys::enter);
-                break;
-            default:
-                key = run_button(cancel, keys::esc);
-                break;
+                return left_with;
             }
-            if (key == keys::enter || key == keys::esc) {
-                break;
             }
-            if (key == keys::f1) {
-                help_system("GENERAL_DATA_2");
-            } else if (int next = moved_focus(key, item, 10, hot_keys)) {
-                item = next;
-            }
-        }
+        });
 
         if (key == keys::enter) {
             EEPROM.CLONE = off_on_value(clone_select);

@@ -65,6 +65,25 @@ struct page_drawing {
         ++column;
     }
 
+    // The characters up to `end` (read and dropped), the first `size` - 1 of them kept in `text`.
+    // False at a line end, which is left to be read again.
+    bool read_to(int end, std::string &text, int size)
+    {
+        for (;;) {
+            const int c = get();
+            if (is_line_end(c)) {
+                unget(c);
+                return false;
+            }
+            if (c == end) {
+                return true;
+            }
+            if (static_cast<int>(text.size()) < size - 1) {
+                text += static_cast<char>(c);
+            }
+        }
+    }
+
     // Two hex digits after ^A or ^C: the byte, or -1 when the code does nothing. A line end is
     // never swallowed by a code: it is read again as the end of the line.
     int hex_byte()
@@ -110,18 +129,8 @@ struct page_drawing {
             }
         }
         std::string name;
-        for (;;) {
-            const int c = get();
-            if (is_line_end(c)) {
-                unget(c);
-                return;
-            }
-            if (c == '"') {
-                break;
-            }
-            if (static_cast<int>(name.size()) < help_global_name_size - 1) {
-                name += static_cast<char>(c);
-            }
+        if (!read_to('"', name, help_global_name_size)) {
+            return;
         }
         char *value = get_global(name.c_str());
         const int length = value ? static_cast<int>(std::strlen(value)) : 0;
@@ -209,18 +218,8 @@ struct page_drawing {
     void link()
     {
         std::string target;
-        for (;;) {
-            const int c = get();
-            if (is_line_end(c)) {
-                unget(c);
-                return;
-            }
-            if (c == '[') {
-                break;
-            }
-            if (static_cast<int>(target.size()) < help_target_size - 1) {
-                target += static_cast<char>(c);
-            }
+        if (!read_to('[', target, help_target_size)) {
+            return;
         }
         const unsigned char attr = color_data.help_link_color;
         int c = get();

@@ -71,9 +71,8 @@ transfer_outcome transfer_engine::end(transfer_kind kind, transfer_result result
     return o;
 }
 
-transfer_outcome transfer_engine::read(eep &image)
+transfer_result transfer_engine::request(transfer_kind kind, u8 command)
 {
-    constexpr transfer_kind kind = transfer_kind::read;
     if (listener_) {
         listener_->transfer_started(kind);
     }
@@ -82,13 +81,26 @@ transfer_outcome transfer_engine::read(eep &image)
     u8 cmd = 0;
     int tlen = 0;
 
-    send_set(bf, cmd_read_request, nullptr, 0);
+    send_set(bf, command, nullptr, 0);
     transfer_result reply = judge_reply(link_.dsendr(bf, 0), bf, cmd, tb, tlen);
+    if (reply == transfer_result::ok) {
+        line_.pause_ms(30);
+        link_.acknowledge(link_ack);
+    }
+    return reply;
+}
+
+transfer_outcome transfer_engine::read(eep &image)
+{
+    constexpr transfer_kind kind = transfer_kind::read;
+    transfer_result reply = request(kind, cmd_read_request);
     if (reply != transfer_result::ok) {
         return end(kind, reply, -1);
     }
-    line_.pause_ms(30);
-    link_.acknowledge(link_ack);
+    u8 bf[frame_buffer_size];
+    u8 tb[data_buffer_size];
+    u8 cmd = 0;
+    int tlen = 0;
 
     // Only a read that brought every block whole may replace the target.
     eep scratch{};
@@ -128,22 +140,13 @@ transfer_outcome transfer_engine::write(const eep &source)
     constexpr transfer_kind kind = transfer_kind::write;
     // The image is copied first: the caller's may change while the transfer runs.
     const eep image = source;
-    if (listener_) {
-        listener_->transfer_started(kind);
-    }
-    u8 bf[frame_buffer_size];
-    u8 tb[data_buffer_size];
-    u8 cmd = 0;
-    int tlen = 0;
-
-    send_set(bf, cmd_write_request, nullptr, 0);
-    transfer_result reply = judge_reply(link_.dsendr(bf, 0), bf, cmd, tb, tlen);
+    transfer_result reply = request(kind, cmd_write_request);
     if (reply != transfer_result::ok) {
         return end(kind, reply, -1);
     }
     line_.pause_ms(30);
-    link_.acknowledge(link_ack);
-    line_.pause_ms(30);
+    u8 bf[frame_buffer_size];
+    u8 tb[data_buffer_size];
 
     const u8 *memory = image_bytes(image);
     for (int n = 0; n < block_count; ++n) {

@@ -77,6 +77,9 @@ class transfer_engine {
 
   private:
     transfer_outcome end(transfer_kind kind, transfer_result result, int block);
+    // The opening of a transfer: tells the listener, sends the request and judges the reply; a
+    // ready reply is acknowledged after the 30 ms pause.
+    transfer_result request(transfer_kind kind, u8 command);
     bool stop_requested() const { return stop_ && stop_->load(); }
 
     link_line &line_;
