@@ -294,11 +294,12 @@ TEST_F(link_port_test, drcv_with_nothing_answering_gives_up_after_three_seconds)
     std::memset(bf, 0xA5, sizeof bf);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(drcv(bf), no_frame);
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Microseconds: more than 3 s may still truncate to 3000 ms.
+    auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
-    EXPECT_GT(waited, 3000);
-    EXPECT_LT(waited, 6000);
+    EXPECT_GT(waited, 3000000);
+    EXPECT_LT(waited, 6000000);
     for (u8 b : bf) {
         ASSERT_EQ(b, 0xA5);
     }

@@ -708,11 +708,12 @@ class no_radio_test : public link_transfer_test {
         close(master);
         link_transfer_test::TearDown();
     }
+    // Microseconds: more than 3 s may still truncate to 3000 ms.
     long timed_run(const std::function<void()> &transfer, const char *message)
     {
         auto start = std::chrono::steady_clock::now();
         run(transfer, message);
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now() - start)
                                      .count());
     }
@@ -725,8 +726,8 @@ TEST_F(no_radio_test, a_read_fails_after_more_than_three_seconds_and_within_six)
     const eep before = pattern_image(10);
     EEPROM = before;
     long waited = timed_run(read_all, receive_data);
-    EXPECT_GT(waited, 3000);
-    EXPECT_LT(waited, 6000);
+    EXPECT_GT(waited, 3000000);
+    EXPECT_LT(waited, 6000000);
     EXPECT_TRUE(same(EEPROM, cleaned(before)));
 }
 
@@ -734,8 +735,8 @@ TEST_F(no_radio_test, a_write_fails_after_more_than_three_seconds_and_within_six
 {
     EEPROM = pattern_image(11);
     long waited = timed_run(write_all, receive_data2);
-    EXPECT_GT(waited, 3000);
-    EXPECT_LT(waited, 6000);
+    EXPECT_GT(waited, 3000000);
+    EXPECT_LT(waited, 6000000);
 }
 
 } // namespace
