@@ -286,6 +286,45 @@ TEST_F(help_files_test, every_message_of_the_program_is_explained)
     }
 }
 
+TEST_F(help_files_test, the_help_names_every_option_and_command)
+{
+    // The options of the usage text, and the commands the command line knows.
+    const std::string startup = read_all(std::string(RQ417_SOURCE_DIR) + "/src/app/startup.cpp");
+    const std::regex option(R"re("  (--[a-z0-9]+))re");
+    std::set<std::string> options;
+    for (std::sregex_iterator i(startup.begin(), startup.end(), option), end; i != end; ++i) {
+        options.insert((*i)[1].str());
+    }
+    EXPECT_EQ(options.count("--com1"), 1u);
+    EXPECT_EQ(options.count("--version"), 1u);
+    std::set<std::string> commands;
+    const std::regex command(R"re(add_subcommand\(\s*"(\w+)")re");
+    for (const auto &e :
+         fs::recursive_directory_iterator(std::string(RQ417_SOURCE_DIR) + "/src/cli")) {
+        const std::string text = read_all(e.path().string());
+        for (std::sregex_iterator i(text.begin(), text.end(), command), end; i != end; ++i) {
+            commands.insert((*i)[1].str());
+        }
+    }
+    EXPECT_EQ(commands.count("read"), 1u);
+    EXPECT_EQ(commands.count("import"), 1u);
+
+    const std::string file = data_dir + "RQ417.HLP";
+    std::string starting;
+    for (const auto &line : body_of(file, "STARTING")) {
+        starting += line + "\n";
+    }
+    for (const auto &o : options) {
+        EXPECT_TRUE(std::regex_search(starting, std::regex(" " + o + "(?![a-z0-9])")))
+            << "the page on starting rq417 does not name " << o;
+    }
+    const std::string text = read_all(file);
+    for (const auto &c : commands) {
+        EXPECT_TRUE(std::regex_search(text, std::regex("rq417 " + c + "\\b")))
+            << "the help does not name the command rq417 " << c;
+    }
+}
+
 TEST_F(help_files_test, lines_fit_and_every_global_is_defined)
 {
     std::map<std::string, std::string> globals;
