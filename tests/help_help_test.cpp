@@ -222,6 +222,109 @@ TEST_F(help_files_test, the_index_links_every_chapter)
     }
 }
 
+// A C++ string literal's text, its escapes undone.
+std::string unescaped(const std::string &literal)
+{
+    std::string text;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        text += literal[i] == '\\' && i + 1 < literal.size() ? literal[++i] : literal[i];
+    }
+    return text;
+}
+
+// The messages the program's panels and transfers show: the texts given to error_panel, directly
+// or through a named constant of the same file, and the transfers' "EEPROM ... !!!" messages. The
+// help's own messages and the disk errors' panel are left out.
+std::set<std::string> program_messages()
+{
+    std::set<std::string> messages;
+    const std::regex direct(R"re(error_panel\(\s*"((?:[^"\\]|\\.)*)"\s*\))re");
+    const std::regex named(R"re(error_panel\(\s*([A-Za-z_]\w*)\s*\))re");
+    const std::regex transfer(R"re("(EEPROM [^"]* !!!)")re");
+    const std::string src = std::string(RQ417_SOURCE_DIR) + "/src";
+    for (const auto &e : fs::recursive_directory_iterator(src)) {
+        const std::string path = e.path().string();
+        if (e.path().extension() != ".cpp" || path.find("/src/help/") != std::string::npos ||
+            e.path().filename() == "cerror.cpp") {
+            continue;
+        }
+        const std::string text = read_all(path);
+        for (std::sregex_iterator i(text.begin(), text.end(), direct), end; i != end; ++i) {
+            messages.insert(unescaped((*i)[1].str()));
+        }
+        for (std::sregex_iterator i(text.begin(), text.end(), named), end; i != end; ++i) {
+            const std::regex value("\\b" + (*i)[1].str() +
+                                   R"re(\s*=\s*"((?:[^"\\]|\\.)*)")re");
+            std::smatch m;
+            if (std::regex_search(text, m, value)) {
+                messages.insert(unescaped(m[1].str()));
+            }
+        }
+        for (std::sregex_iterator i(text.begin(), text.end(), transfer), end; i != end; ++i) {
+            messages.insert((*i)[1].str());
+        }
+    }
+    return messages;
+}
+
+TEST_F(help_files_test, every_message_of_the_program_is_explained)
+{
+    const std::set<std::string> messages = program_messages();
+    for (const char *expected : {"Invalid Path Specification", " File Data Format Error ",
+                                 "Range: -15.9975 to +15.9975", "EEPROM READ ERROR !!!",
+                                 "The stored tone is not in the list: choose a tone"}) {
+        EXPECT_EQ(messages.count(expected), 1u) << expected << " not found in the sources";
+    }
+    const std::string file = data_dir + "RQ417.HLP";
+    const std::vector<std::string> chapters = chapters_of(file);
+    for (const auto &message : messages) {
+        bool found = false;
+        for (std::size_t i = 0; i < chapters.size() && !found; ++i) {
+            found = look_up(chapters[i] + "%" + message, file).search_found == 1;
+        }
+        EXPECT_TRUE(found) << "no page of the help holds the message \"" << message << "\"";
+    }
+}
+
+TEST_F(help_files_test, the_help_names_every_option_and_command)
+{
+    // The options of the usage text, and the commands the command line knows.
+    const std::string startup = read_all(std::string(RQ417_SOURCE_DIR) + "/src/app/startup.cpp");
+    const std::regex option(R"re("  (--[a-z0-9]+))re");
+    std::set<std::string> options;
+    for (std::sregex_iterator i(startup.begin(), startup.end(), option), end; i != end; ++i) {
+        options.insert((*i)[1].str());
+    }
+    EXPECT_EQ(options.count("--com1"), 1u);
+    EXPECT_EQ(options.count("--version"), 1u);
+    std::set<std::string> commands;
+    const std::regex command(R"re(add_subcommand\(\s*"(\w+)")re");
+    for (const auto &e :
+         fs::recursive_directory_iterator(std::string(RQ417_SOURCE_DIR) + "/src/cli")) {
+        const std::string text = read_all(e.path().string());
+        for (std::sregex_iterator i(text.begin(), text.end(), command), end; i != end; ++i) {
+            commands.insert((*i)[1].str());
+        }
+    }
+    EXPECT_EQ(commands.count("read"), 1u);
+    EXPECT_EQ(commands.count("import"), 1u);
+
+    const std::string file = data_dir + "RQ417.HLP";
+    std::string starting;
+    for (const auto &line : body_of(file, "STARTING")) {
+        starting += line + "\n";
+    }
+    for (const auto &o : options) {
+        EXPECT_TRUE(std::regex_search(starting, std::regex(" " + o + "(?![a-z0-9])")))
+            << "the page on starting rq417 does not name " << o;
+    }
+    const std::string text = read_all(file);
+    for (const auto &c : commands) {
+        EXPECT_TRUE(std::regex_search(text, std::regex("rq417 " + c + "\\b")))
+            << "the help does not name the command rq417 " << c;
+    }
+}
+
 TEST_F(help_files_test, lines_fit_and_every_global_is_defined)
 {
     std::map<std::string, std::string> globals;
