@@ -3,7 +3,8 @@
 // record and the keys, one byte each from a table of the keys the editor knows. The list line of
 // any record has its fixed length and bars, the editor always ends (Esc keys follow the input),
 // and a save touches only what it may: the reserved bytes and bits 7-1 of the reference and shift
-// bytes stay, and a stored tone is a tone or the index that was there.
+// bytes stay, and a tone byte the editor changed names a tone: an index that names none is never
+// stored, only left as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,8 +52,7 @@ void check_line(const char *line, std::size_t length, std::size_t second_bar)
 
 bool tone_ok(u8 after, u8 before)
 {
-    u8 index = after & 0x3F;
-    return index < tone_count || index == (before & 0x3F);
+    return (after & 0x3F) < tone_count || after == before;
 }
 
 } // namespace
