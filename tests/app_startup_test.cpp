@@ -9,9 +9,9 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "image/eep.h"
-#include "link/eeprom.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
+#include "transfers/eeprom.h"
 
 namespace {
 
