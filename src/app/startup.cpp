@@ -11,6 +11,8 @@
 #include "image/eep.h"
 #include "app/menu.h"
 #include "files/file.h"
+#include "help/help.h"
+#include "kit/help_hook.h"
 #include "kit/stdpanel/cerror.h"
 #include "kit/window.h"
 #include "platform/critical.h"
@@ -243,6 +245,7 @@ int rq417_main(int argc, char **argv)
     }
     init_tcua(2);
     platform::set_critical_handler(critical_error_answer);
+    set_help_function(help_system);
 
     screen_element *saved = get_screen(0, 0, 25, 80);
     int cursor_row = my_wherey();
