@@ -8,6 +8,7 @@
 
 #include "app/menu.h"
 #include "app/startup.h"
+#include "editors/channel.h"
 #include "image/eep.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"

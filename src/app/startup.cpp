@@ -10,6 +10,7 @@
 
 #include "image/eep.h"
 #include "app/menu.h"
+#include "editors/channel.h"
 #include "files/file.h"
 #include "help/help.h"
 #include "kit/help_hook.h"
@@ -191,13 +192,6 @@ int run_app(const char *file)
     while (menu_system()) {
     }
     return are_you_sure_dialog();
-}
-
-void display_status_line()
-{
-    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-    put_text(24, 0, " |Del| Blank Channel  |\x11\xC4\xD9| Edit  |F10| Complete",
-             color_data.menu_text_color, color_data.menu_bold_color);
 }
 
 void heading()
