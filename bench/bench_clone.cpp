@@ -22,9 +22,9 @@
 
 #include "image/eep.h"
 #include "kit/init.h"
-#include "link/eeprom.h"
 #include "platform/serial.h"
 #include "platform/video.h"
+#include "transfers/eeprom.h"
 #include "line_floor.h"
 #include "sim_process.h"
 

@@ -8,10 +8,11 @@
 
 #include "app/menu.h"
 #include "app/startup.h"
+#include "editors/channel.h"
 #include "image/eep.h"
-#include "link/eeprom.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
+#include "transfers/eeprom.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "link/eeprom.h"
 #include "platform/serial.h"
+#include "transfers/eeprom.h"
 
 namespace {
 

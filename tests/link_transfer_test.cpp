@@ -27,11 +27,11 @@
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "kit/init.h"
-#include "link/eeprom.h"
 #include "platform/headless.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
 #include "support/test_files.h"
+#include "transfers/eeprom.h"
 #include "sim_process.h"
 
 extern char **environ;

@@ -6,7 +6,7 @@
 #include "kit/radio.h"
 #include "kit/button.h"
 #include "kit/tcuamenu.h"
-#include "link/eeprom.h"
+#include "transfers/eeprom.h"
 
 namespace {
 

@@ -10,7 +10,10 @@
 
 #include "image/eep.h"
 #include "app/menu.h"
+#include "editors/channel.h"
 #include "files/file.h"
+#include "help/help.h"
+#include "kit/help_hook.h"
 #include "kit/stdpanel/cerror.h"
 #include "kit/window.h"
 #include "platform/critical.h"
@@ -191,13 +194,6 @@ int run_app(const char *file)
     return are_you_sure_dialog();
 }
 
-void display_status_line()
-{
-    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-    put_text(24, 0, " |Del| Blank Channel  |\x11\xC4\xD9| Edit  |F10| Complete",
-             color_data.menu_text_color, color_data.menu_bold_color);
-}
-
 void heading()
 {
     unsigned char h = color_data.menu_highlight_color;
@@ -243,6 +239,7 @@ int rq417_main(int argc, char **argv)
     }
     init_tcua(2);
     platform::set_critical_handler(critical_error_answer);
+    set_help_function(help_system);
 
     screen_element *saved = get_screen(0, 0, 25, 80);
     int cursor_row = my_wherey();

@@ -12,7 +12,6 @@ extern char help_file[PATH_MAX];
 char *default_dir(const char *name);
 int run_app(const char *file);
 int are_you_sure_dialog();
-void display_status_line();
 void heading();
 
 // The whole program: options, start-up, the menus, shut-down. Returns the exit status. When a

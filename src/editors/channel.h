@@ -19,6 +19,10 @@ extern char *channel_list_ptr[20];
 extern int channel_start[5];
 extern int channel_select[5];
 
+// The channel lists' key line on row 24: Del, Enter and F10. The program also shows it at
+// start-up, until the first menu writes its own.
+void display_status_line();
+
 // The used flags of bank b (1 to 5): 20 or 10 bytes, 0 = free.
 u8 *bank_flags(int bank);
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "help/help.h"
 #include "kit/button.h"
+#include "kit/help_hook.h"
 #include "kit/list.h"
 #include "kit/misc.h"
 
@@ -111,7 +111,7 @@ int history_panel(char *buffer, int field_size, _history_data *history)
             item = item <= 2 ? 4 : item - 1;
         } else if (key == keys::f1) {
             push_button(help);
-            help_system("");
+            kit_help_system("");
             pull_button(help);
         }
     }

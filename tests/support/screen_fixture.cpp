@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "help/help.h"
+#include "kit/help_hook.h"
 #include "kit/misc.h"
 
 void screen_test::SetUp()
@@ -14,6 +16,8 @@ void screen_test::SetUp()
     platform::console_clear();
     platform::cursor() = {};
     init_tcua(0);
+    // F1 in the kit's panels opens the help, as the program sets it at start-up.
+    set_help_function(help_system);
 }
 
 void screen_test::TearDown()

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "help/help.h"
 #include "kit/button.h"
+#include "kit/help_hook.h"
 #include "kit/misc.h"
 
 namespace {
@@ -88,7 +88,7 @@ int confirmation_panel(int top_row, const char *question)
             // The topic carries the whole question, even when the panel shows it cut.
             char *topic = confirmation_help_topic(question);
             push_button(buttons[2]);
-            help_system(topic);
+            kit_help_system(topic);
             pull_button(buttons[2]);
             std::free(topic);
             break;

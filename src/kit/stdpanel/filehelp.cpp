@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "help/help.h"
 #include "kit/button.h"
 #include "kit/flist.h"
+#include "kit/help_hook.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/error.h"
 #include "kit/string.h"
@@ -556,7 +556,7 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
         }
         if (key == keys::f1) {
             push_button(s.buttons[2]);
-            help_system("FILE_PROMPT");
+            kit_help_system("FILE_PROMPT");
             pull_button(s.buttons[2]);
         } else if (key == keys::tab) {
             item = item == 6 ? 1 : item + 1;

@@ -1,4 +1,4 @@
-#include "link/eeprom.h"
+#include "transfers/eeprom.h"
 
 #include <cstdio>
 #include <cstring>
