@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"bad-store:3"},
                    {},
                    5,
-                   "verify failed: 1 byte differs, at 0x0185",
+                   "verify failed in DSORT_IDX_SHARP: 1 byte differs, at 0x0185",
                    true}),
     [](const auto &info) { return std::string(info.param.name); });
 
