@@ -262,8 +262,12 @@ int run_write(command_state &s)
         // One write of whole lines: appends of other runs never interleave with them.
         bool written = ::write(log_fd, lines.data(), lines.size()) ==
                        static_cast<ssize_t>(lines.size());
-        if (::close(log_fd) != 0 || !written) {
-            say("cannot write the log " + s.write.log + ": " + std::strerror(errno));
+        int error = written ? 0 : (errno != 0 ? errno : EIO);
+        if (::close(log_fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            say("cannot write the log " + s.write.log + ": " + std::strerror(error));
             if (status == exit_ok) {
                 status = exit_file_error;
             }
@@ -458,6 +462,20 @@ void install_stop_handlers()
         }
         sigaction(sig, &sa, nullptr);
     }
+}
+
+std::vector<std::string> command_names()
+{
+    CLI::App app;
+    command_state s;
+    build(app, s);
+    std::vector<std::string> names;
+    for (const CLI::App *sub : app.get_subcommands([](const CLI::App *c) {
+             return !c->get_group().empty() && !c->get_disabled();
+         })) {
+        names.push_back(sub->get_name());
+    }
+    return names;
 }
 
 bool is_command_line(int argc, char **argv)

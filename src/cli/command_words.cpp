@@ -63,9 +63,9 @@ std::vector<std::string> option_names(const CLI::App &app)
     return names;
 }
 
-bool is(const CLI::ParseError &e, const char *name)
+template <typename Kind> bool is(const CLI::ParseError &e)
 {
-    return e.get_name() == name;
+    return dynamic_cast<const Kind *>(&e) != nullptr;
 }
 
 } // namespace
@@ -154,7 +154,8 @@ std::string unknown_command_message(const CLI::App &app, const std::string &word
 
 int parse_failure(const CLI::App &app, const CLI::ParseError &error)
 {
-    if (is(error, "CallForHelp") || is(error, "CallForAllHelp") || is(error, "CallForVersion")) {
+    if (is<CLI::CallForHelp>(error) || is<CLI::CallForAllHelp>(error) ||
+        is<CLI::CallForVersion>(error)) {
         return app.exit(error) == 0 ? exit_ok : exit_usage;
     }
     // The command being read when the error came.
@@ -177,8 +178,11 @@ int parse_failure(const CLI::App &app, const CLI::ParseError &error)
         if (!near.empty()) {
             message += " (did you mean '" + near + "'?)";
         }
-    } else if (is(error, "ExtrasError") && !extras.empty()) {
-        message = "unexpected argument '" + extras.front() + "'";
+    } else if (is<CLI::ExtrasError>(error)) {
+        // The arguments are in the message when the command kept none of them.
+        std::string first = extras.empty() ? message.substr(message.find(": ") + 2) : extras[0];
+        first = first.substr(0, first.find(' '));
+        message = "unexpected argument '" + first + "'";
     }
     const std::string prefix = command.empty() ? "rq417: " : "rq417: " + command + ": ";
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), message.c_str());

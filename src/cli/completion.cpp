@@ -202,7 +202,8 @@ std::string bash_completion(const CLI::App &app)
     const command_entry top = describe(app, "");
 
     std::string script = script_head;
-    script += "_rq417_commands=\"" + joined(names, " ") + "\"\n\n";
+    // One a line: _rq417_value splits words at line ends only.
+    script += "_rq417_commands=\"" + joined(names, "\n") + "\"\n\n";
     script += "_rq417()\n{\n";
     script += "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n";
     script += "    local command=\"\" i\n";

@@ -19,6 +19,9 @@ int run(int argc, char **argv);
 // option (or the value of the screen program's --com1, --com2, --trace) is a command name.
 bool is_command_line(int argc, char **argv);
 
+// The names of the commands, as `rq417 help` lists them (the hidden ones left out).
+std::vector<std::string> command_names();
+
 // The flag the termination signals set; engines stop after their current frame once it is set.
 std::atomic<bool> &stop_flag();
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP: the first sets stop_flag, a second gives
