@@ -332,7 +332,9 @@ TEST(cli_manual_test, the_manual_page_covers_every_command_and_option)
           "\\-\\-force", "\\-\\-backup\\-dir", "\\-\\-no\\-backup",
           "\\-\\-with\\-factory\\-data", "\\-\\-no\\-verify", "\\-\\-log",
           "\\-\\-trace", "\\-\\-com1", "\\-\\-com2", "\\-\\-mono", "EXIT STATUS",
-          ".B 130"}) {
+          ".B 130", ".SH ENVIRONMENT", ".B NO_COLOR", ".B TERM", ".B XDG_STATE_HOME",
+          ".BR VISUAL \", \" EDITOR", ".SH FILES", "bash-completion/completions/rq417",
+          "RQ417.HLP", "TARN.HLP", "HELP.GLB", "backups/"}) {
         EXPECT_NE(page.find(text), std::string::npos) << text;
     }
 }
@@ -1227,6 +1229,26 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
         while (std::regex_search(rest, m, std::regex(R"((^|[ ,])(--[a-z][a-z0-9-]*))"))) {
             EXPECT_NE(std::find(offered.begin(), offered.end(), m[2].str()), offered.end())
                 << name << " " << m[2];
+            rest = m.suffix();
+        }
+    }
+}
+
+TEST_F(cli_radio_test, the_manual_page_names_every_command_and_every_option_of_its_help)
+{
+    std::string source = __FILE__;
+    std::string page = read_text(source.substr(0, source.rfind("/tests/")) + "/man/rq417.1");
+    ASSERT_FALSE(page.empty());
+    for (const std::string &name : cli::command_names()) {
+        EXPECT_NE(page.find(".B rq417 " + name), std::string::npos) << name;
+        std::string rest = run({name, "--help"}).out;
+        std::smatch m;
+        while (std::regex_search(rest, m, std::regex(R"((^|[ ,])--([a-z][a-z0-9-]*))"))) {
+            std::string escaped = "\\-\\-";
+            for (char c : m[2].str()) {
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            }
+            EXPECT_NE(page.find(escaped), std::string::npos) << name << " --" << m[2];
             rest = m.suffix();
         }
     }
