@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,20 +61,35 @@ struct run_result {
     std::string err;
 };
 
-// Starts the program with the arguments; its output and errors go to files in `dir`.
+// Starts the program with the arguments; its output and errors go to files in `dir`, or its
+// errors to a terminal (a pseudo-terminal read here) when `errors_on_terminal`.
 class program {
   public:
-    program(const std::string &dir, const std::vector<std::string> &arguments) : dir_(dir)
+    program(const std::string &dir, const std::vector<std::string> &arguments,
+            bool errors_on_terminal = false)
+        : dir_(dir)
     {
+        int terminal = -1;
+        if (errors_on_terminal) {
+            EXPECT_EQ(openpty(&master_, &terminal, nullptr, nullptr, nullptr), 0);
+            fcntl(master_, F_SETFL, O_NONBLOCK);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (terminal >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, terminal, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         pid_ = spawn_process(RQ417_BINARY, arguments, actions);
         posix_spawn_file_actions_destroy(&actions);
+        if (terminal >= 0) {
+            close(terminal);
+        }
         EXPECT_GT(pid_, 0) << "cannot start " << RQ417_BINARY;
     }
     ~program()
@@ -80,29 +98,54 @@ class program {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (master_ >= 0) {
+            close(master_);
+        }
     }
     program(const program &) = delete;
     program &operator=(const program &) = delete;
 
     void signal(int sig) const { kill(pid_, sig); }
-    std::string errors() const { return read_text(dir_ + "/err.txt"); }
+    std::string errors()
+    {
+        if (master_ < 0) {
+            return read_text(dir_ + "/err.txt");
+        }
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(master_, buffer, sizeof buffer)) > 0) {
+            terminal_text_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return terminal_text_;
+    }
 
     run_result wait()
     {
         run_result r;
         int status = 0;
-        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
+        // The terminal is read while waiting, so the program never blocks on a full one.
+        while (pid_ > 0 && master_ >= 0 && waitpid(pid_, &status, WNOHANG) == 0) {
+            errors();
+            usleep(10000);
+        }
+        if (pid_ > 0 && (master_ >= 0 || waitpid(pid_, &status, 0) == pid_)) {
             r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         pid_ = -1;
         r.out = read_text(dir_ + "/out.txt");
-        r.err = read_text(dir_ + "/err.txt");
+        r.err = errors();
+        if (master_ >= 0) {
+            close(master_);
+            master_ = -1;
+        }
         return r;
     }
 
   private:
     std::string dir_;
     pid_t pid_ = -1;
+    int master_ = -1;
+    std::string terminal_text_;
 };
 
 class cli_radio_test : public ::testing::Test {
@@ -289,7 +332,9 @@ TEST(cli_manual_test, the_manual_page_covers_every_command_and_option)
           "\\-\\-force", "\\-\\-backup\\-dir", "\\-\\-no\\-backup",
           "\\-\\-with\\-factory\\-data", "\\-\\-no\\-verify", "\\-\\-log",
           "\\-\\-trace", "\\-\\-com1", "\\-\\-com2", "\\-\\-mono", "EXIT STATUS",
-          ".B 130"}) {
+          ".B 130", ".SH ENVIRONMENT", ".B NO_COLOR", ".B TERM", ".B XDG_STATE_HOME",
+          ".BR VISUAL \", \" EDITOR", ".SH FILES", "bash-completion/completions/rq417",
+          "RQ417.HLP", "TARN.HLP", "HELP.GLB", "backups/"}) {
         EXPECT_NE(page.find(text), std::string::npos) << text;
     }
 }
@@ -430,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"bad-store:3"},
                    {},
                    5,
-                   "verify failed: 1 byte differs, at 0x0185",
+                   "verify failed in DSORT_IDX_SHARP: 1 byte differs, at 0x0185",
                    true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -689,6 +734,11 @@ TEST(cli_pieces_test, commands_are_told_from_the_screen_programs_arguments)
         {{"--trace=t.txt", "verify"}, true},
         {{"--", "read"}, false},
         {{"--help"}, false},
+        {{"wirte", "radio.ewd"}, true}, // a mistyped command, told as such
+        {{"--mono", "exprot"}, true},
+        {{"Radio"}, false}, // no command word: a file name for the screen program
+        {{"radio.ewd"}, false},
+        {{"/tmp"}, false},
     };
     for (auto &c : cases) {
         std::vector<std::string> args = {"rq417"};
@@ -809,3 +859,397 @@ TEST(cli_pieces_test, a_log_line_is_one_json_object)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The conventions every command keeps: its help, its errors, its files
+
+// The exit statuses a command's help lists in its table.
+std::set<int> listed_statuses(const std::string &help)
+{
+    std::set<int> statuses;
+    const std::size_t table = help.find("Exit status");
+    if (table == std::string::npos) {
+        return statuses;
+    }
+    std::istringstream in(help.substr(table));
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, std::regex(R"(  (\d+) {2,}\S.*)"))) {
+            statuses.insert(std::stoi(m[1]));
+        }
+    }
+    return statuses;
+}
+
+TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exit_statuses)
+{
+    const std::vector<std::string> names = cli::command_names();
+    ASSERT_GE(names.size(), 9u);
+    std::vector<std::vector<std::string>> calls = {{"help"}};
+    for (const std::string &name : names) {
+        calls.push_back({name, "--help"});
+        calls.push_back({"help", name});
+    }
+    for (const auto &call : calls) {
+        run_result r = run(call);
+        const std::string what = call[0] + (call.size() > 1 ? " " + call[1] : "");
+        EXPECT_EQ(r.status, cli::exit_ok) << what << "\n" << r.err;
+        EXPECT_TRUE(r.err.empty()) << what << "\n" << r.err;
+        EXPECT_NE(r.out.find("Exit status"), std::string::npos) << what;
+        std::istringstream in(r.out);
+        std::string line;
+        while (std::getline(in, line)) {
+            EXPECT_LE(line.size(), 80u) << what << ": " << line;
+        }
+    }
+    // The screen program's own help fits too.
+    run_result screen = run({"--help"});
+    EXPECT_EQ(screen.status, cli::exit_ok);
+    std::istringstream lines(screen.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    // `help COMMAND` is `COMMAND --help`.
+    EXPECT_EQ(run({"help", "write"}).out, run({"write", "--help"}).out);
+
+    // Each command's table holds its own statuses; the several-radio rule only where several
+    // radios are taken; --trace only where a port is opened.
+    struct {
+        const char *name;
+        std::set<int> statuses;
+        bool fleet;
+        bool trace;
+    } cases[] = {
+        {"read", {0, 2, 3, 4, 130}, false, true},
+        {"write", {0, 2, 3, 4, 5, 130}, true, true},
+        {"verify", {0, 2, 3, 4, 5, 130}, true, true},
+        {"ports", {0, 2}, false, false},
+        {"dump", {0, 2, 3, 4, 130}, false, true},
+        {"diff", {0, 1, 2, 130}, false, true},
+        {"export", {0, 2, 3}, false, false},
+        {"import", {0, 2, 3}, false, false},
+        {"help", {0, 2}, false, false},
+    };
+    for (const auto &c : cases) {
+        const std::string help = run({c.name, "--help"}).out;
+        EXPECT_EQ(listed_statuses(help), c.statuses) << c.name << "\n" << help;
+        EXPECT_EQ(help.find("With several radios") != std::string::npos, c.fleet) << c.name;
+        EXPECT_EQ(help.find("--trace") != std::string::npos, c.trace) << c.name;
+    }
+}
+
+TEST_F(cli_radio_test, unknown_commands_are_named_with_the_nearest_one)
+{
+    struct {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{"wirte"}, "rq417: unknown command 'wirte' (did you mean 'write'?)\n"},
+        {{"wirte", "radio.ewd", "--port", "X"},
+         "rq417: unknown command 'wirte' (did you mean 'write'?)\n"},
+        {{"--trace", "t.txt", "exprot", "a.ewd"},
+         "rq417: unknown command 'exprot' (did you mean 'export'?)\n"},
+        {{"dum"}, "rq417: unknown command 'dum' (did you mean 'dump'?)\n"},
+        {{"frobnicate"}, "rq417: unknown command 'frobnicate' (rq417 help lists the commands)\n"},
+        {{"help", "verfiy"}, "rq417: unknown command 'verfiy' (did you mean 'verify'?)\n"},
+    };
+    for (const auto &c : cases) {
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, cli::exit_usage) << c.args[0];
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_FALSE(std::ifstream(work + "/t.txt").good()) << "an unknown command opened a trace";
+    run_result r = run({"help"});
+    EXPECT_EQ(r.status, cli::exit_ok);
+    for (const std::string &name : cli::command_names()) {
+        EXPECT_NE(r.out.find("\n  " + name + " "), std::string::npos) << name << "\n" << r.out;
+    }
+}
+
+TEST_F(cli_radio_test, option_errors_carry_the_prefix_and_name_an_unknown_option_first)
+{
+    const std::string image = file("image.ewd", pattern_image(81));
+    struct {
+        std::vector<std::string> args;
+        const char *first_line;
+    } cases[] = {
+        {{"read", "--bogus"}, "rq417: read: unknown option '--bogus'"},
+        {{"read", "--froce", "-o", work + "/x.ewd"},
+         "rq417: read: unknown option '--froce' (did you mean '--force'?)"},
+        {{"write", image, "--port", "/dev/null", "--no-verfy"},
+         "rq417: write: unknown option '--no-verfy' (did you mean '--no-verify'?)"},
+        {{"read", "-o", work + "/x.ewd"}, "rq417: read: --port is required"},
+        {{"write", image, "other.ewd", "--port", "/dev/null"},
+         "rq417: write: unexpected argument 'other.ewd'"},
+        {{"--bogus", "ports"}, "rq417: ports: unknown option '--bogus'"},
+        {{"ports", "--port"}, "rq417: ports: unknown option '--port'"},
+    };
+    for (const auto &c : cases) {
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, cli::exit_usage) << c.first_line;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line) << r.err;
+        std::istringstream in(r.err);
+        std::string line;
+        while (std::getline(in, line)) {
+            EXPECT_EQ(line.rfind("rq417: ", 0), 0u) << line;
+        }
+    }
+    // Commands that open no port have no --trace, and one given before them is refused.
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"ports"}, {"export", image, "-o", work + "/o.csv"},
+          {"import", work + "/o.csv", "--into", image, "-o", work + "/o.ewd"}}) {
+        std::vector<std::string> args = {"--trace", work + "/t.txt"};
+        args.insert(args.end(), command.begin(), command.end());
+        run_result r = run(args);
+        EXPECT_EQ(r.status, cli::exit_usage) << command[0] << r.err;
+        EXPECT_NE(r.err.find("opens no serial port"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(cli_radio_test, no_command_replaces_a_file_without_force_or_writes_into_a_directory)
+{
+    data_init();
+    const eep image = EEPROM; // the blank image: one that has a CSV form
+    const std::string ewd = file("image.ewd", image);
+    const std::string device = radio(image);
+    run_result exported = run({"export", ewd});
+    ASSERT_EQ(exported.status, cli::exit_ok) << exported.err;
+    write_text(work + "/list.csv", exported.out);
+    const std::string target = work + "/target";
+    mkdir((work + "/dir").c_str(), 0755);
+    struct {
+        std::vector<std::string> args;
+        std::string expected; // the target's contents after --force
+    } cases[] = {
+        {{"read", "--port", device, "-o", target}, ewd_text(image)},
+        {{"export", ewd, "-o", target}, exported.out},
+        {{"import", work + "/list.csv", "--into", ewd, "-o", target}, ewd_text(image)},
+    };
+    for (const auto &c : cases) {
+        const std::string &command = c.args[0];
+        write_text(target, "keep me");
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, cli::exit_file_error) << command << "\n" << r.err;
+        EXPECT_NE(r.err.find(target + " exists: give --force to replace it"), std::string::npos)
+            << command << "\n" << r.err;
+        EXPECT_EQ(read_text(target), "keep me") << command;
+
+        std::vector<std::string> forced = c.args;
+        forced.push_back("--force");
+        r = run(forced);
+        EXPECT_EQ(r.status, cli::exit_ok) << command << "\n" << r.err;
+        EXPECT_EQ(read_text(target), c.expected) << command;
+
+        // A directory is named as one at once, --force or not, before any port is opened.
+        for (const std::string &dir : {work + "/dir", work + "/dir/"}) {
+            std::vector<std::string> into = c.args;
+            into.back() = dir;
+            into.push_back("--force");
+            r = run(into);
+            EXPECT_EQ(r.status, cli::exit_file_error) << command << "\n" << r.err;
+            EXPECT_NE(r.err.find(dir + " is a directory"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("ok"), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST_F(cli_radio_test, what_can_be_checked_without_the_radio_is_checked_before_the_first_byte)
+{
+    const std::string image = file("image.ewd", pattern_image(83));
+    const std::string device = radio(pattern_image(84));
+    write_text(work + "/plain", "a file, not a directory");
+    mkdir((work + "/out").c_str(), 0755);
+    struct {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{"write", image, "--port", device, "--backup-dir", work + "/plain/backups"},
+         "plain/backups"},
+        {{"write", image, "--port", device, "--backup-dir", work + "/plain"},
+         "plain is not a directory"},
+        {{"write", image, "--port", device, "--backup-dir", work + "/b", "--log",
+          work + "/out"},
+         "cannot write the log"},
+        {{"read", "--port", device, "-o", work + "/out"}, "is a directory"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--trace", work + "/trace.txt"});
+        run_result r = run(args);
+        EXPECT_EQ(r.status, cli::exit_file_error) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::regex_search(read_text(work + "/trace.txt"), std::regex(R"(\d TX )")))
+            << c.says << ": a byte went to the port first";
+    }
+    EXPECT_FALSE(std::ifstream(work + "/written0.ewd").good()) << "the radio was written";
+}
+
+TEST_F(cli_radio_test, ctrl_c_shows_interrupted_on_the_progress_line)
+{
+    std::string device = radio(pattern_image(85), {"--pace"});
+    program p(work, {"read", "--port", device, "-o", work + "/copy.ewd"}, true);
+    ASSERT_TRUE(wait_for_text([&] { return p.errors(); }, "read    [", 20)) << p.errors();
+    usleep(300000);
+    p.signal(SIGINT);
+    run_result r = p.wait();
+    EXPECT_EQ(r.status, cli::exit_interrupted) << r.out << r.err;
+    const std::string last = r.err.substr(r.err.rfind(device));
+    EXPECT_EQ(last.substr(0, last.find_first_of("\r\n")), device + "  interrupted") << r.err;
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+}
+
+TEST_F(cli_radio_test, a_verify_mismatch_names_the_fields_then_the_addresses)
+{
+    const eep memory = pattern_image(86);
+    std::string device = radio(memory);
+    eep changed = memory;
+    changed.B_CH[1][2].RXF[1] ^= 0x01;
+    changed.DIALER[3].COM[0] ^= 0x20;
+    const std::string path = file("image.ewd", changed);
+    run_result r = run({"verify", path, "--port", device});
+    EXPECT_EQ(r.status, cli::exit_verify_mismatch) << r.out << r.err;
+    // The names diff prints, in its order.
+    run_result d = run({"diff", path, "--port", device});
+    ASSERT_EQ(d.status, cli::exit_differ) << d.err;
+    std::vector<std::string> fields;
+    std::istringstream in(d.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        fields.push_back(line.substr(0, line.find(": ")));
+    }
+    ASSERT_EQ(fields.size(), 2u) << d.out;
+    EXPECT_NE(fields[0].find("bank 2 channel"), std::string::npos) << fields[0];
+    const std::string says = "verify failed in " + fields[0] + ", " + fields[1] +
+                             ": 2 bytes differ, first at 0x0361";
+    EXPECT_NE(r.out.find(says), std::string::npos) << says << "\n" << r.out;
+    EXPECT_NE(r.out.find("; rq417 diff " + path + " --port " + device + " shows them all"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(cli_radio_test, a_trace_or_log_that_cannot_be_written_fails_the_command_after_the_transfer)
+{
+    const eep memory = pattern_image(87);
+    const std::string device = radio(memory);
+    const std::string image = file("image.ewd", pattern_image(88));
+    struct {
+        std::vector<std::string> args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{"read", "--port", device, "-o", work + "/copy.ewd", "--trace", "/dev/full"},
+         cli::exit_file_error, "cannot write the trace file /dev/full: No space left on device"},
+        {{"dump", "--port", device, "--trace", "/dev/full"}, cli::exit_file_error,
+         "cannot write the trace file /dev/full: No space left on device"},
+        {{"diff", image, "--port", device, "--trace", "/dev/full"}, 2,
+         "cannot write the trace file /dev/full: No space left on device"},
+        {{"write", image, "--port", device, "--no-backup", "--log", "/dev/full"},
+         cli::exit_file_error, "cannot write the log /dev/full: No space left on device"},
+    };
+    for (const auto &c : cases) {
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("rq417: " + std::string(c.says)), std::string::npos) << r.err;
+    }
+    // The transfers went on: the file was read, the radio written.
+    EXPECT_EQ(read_text(work + "/copy.ewd"), ewd_text(memory));
+    EXPECT_TRUE(std::ifstream(work + "/written0.ewd").good());
+}
+
+// The words the completion offers after `rq417 WORDS...` (the last word being completed), in
+// the directory `dir`.
+std::vector<std::string> completions(const std::string &dir, const std::string &words)
+{
+    const std::string script = std::string(RQ417_BINARY) + ".bash-completion";
+    const std::string out = dir + "/completion.txt";
+    const std::string command = "cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(" + words +
+                                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                                "_rq417; printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort' '" +
+                                script + "' > '" + out + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> words_out;
+    std::istringstream in(read_text(out));
+    std::string w;
+    while (std::getline(in, w)) {
+        if (!w.empty()) {
+            words_out.push_back(w);
+        }
+    }
+    return words_out;
+}
+
+TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_ports)
+{
+    // The installed script is the program's own.
+    run_result r = run({"bash-completion"});
+    ASSERT_EQ(r.status, cli::exit_ok);
+    EXPECT_EQ(read_text(std::string(RQ417_BINARY) + ".bash-completion"), r.out);
+
+    const std::string dir = work + "/files";
+    mkdir(dir.c_str(), 0755);
+    write_text(dir + "/a.ewd", "x");
+    write_text(dir + "/B.EWD", "x");
+    write_text(dir + "/c.csv", "x");
+    write_text(dir + "/notes.txt", "x");
+    mkdir((dir + "/sub").c_str(), 0755);
+    using list = std::vector<std::string>;
+    EXPECT_EQ(completions(dir, "rq417 wr"), list{"write"});
+    EXPECT_EQ(completions(dir, "rq417 --trace t.txt d"), (list{"diff", "dump"}));
+    EXPECT_EQ(completions(dir, "rq417 read --f"), list{"--force"});
+    EXPECT_EQ(completions(dir, "rq417 write \"\""), (list{"B.EWD", "a.ewd", "sub"}));
+    EXPECT_EQ(completions(dir, "rq417 import \"\""), (list{"c.csv", "sub"}));
+    EXPECT_EQ(completions(dir, "rq417 export a.ewd -o \"\""), (list{"c.csv", "sub"}));
+    EXPECT_EQ(completions(dir, "rq417 write a.ewd --log \"\""),
+              (list{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"}));
+    EXPECT_EQ(completions(dir, "rq417 write a.ewd --backup-dir \"\""), list{"sub"});
+    EXPECT_EQ(completions(dir, "rq417 help ver"), list{"verify"});
+    // --port offers the serial devices there are.
+    std::vector<std::string> devices;
+    for (const auto &d : cli::list_serial_devices("/dev")) {
+        devices.push_back(d.path);
+    }
+    const list ports = completions(dir, "rq417 read --port /dev/tty");
+    for (const std::string &d : devices) {
+        if (d.rfind("/dev/tty", 0) == 0) {
+            EXPECT_NE(std::find(ports.begin(), ports.end(), d), ports.end()) << d;
+        }
+    }
+    for (const std::string &p : ports) {
+        EXPECT_EQ(p.rfind("/dev/tty", 0), 0u) << p;
+    }
+
+    // Every option each command's help names is completed after "--".
+    for (const std::string &name : cli::command_names()) {
+        const std::string help = run({name, "--help"}).out;
+        const list offered = completions(dir, "rq417 " + name + " --");
+        std::smatch m;
+        std::string rest = help;
+        while (std::regex_search(rest, m, std::regex(R"((^|[ ,])(--[a-z][a-z0-9-]*))"))) {
+            EXPECT_NE(std::find(offered.begin(), offered.end(), m[2].str()), offered.end())
+                << name << " " << m[2];
+            rest = m.suffix();
+        }
+    }
+}
+
+TEST_F(cli_radio_test, the_manual_page_names_every_command_and_every_option_of_its_help)
+{
+    std::string source = __FILE__;
+    std::string page = read_text(source.substr(0, source.rfind("/tests/")) + "/man/rq417.1");
+    ASSERT_FALSE(page.empty());
+    for (const std::string &name : cli::command_names()) {
+        EXPECT_NE(page.find(".B rq417 " + name), std::string::npos) << name;
+        std::string rest = run({name, "--help"}).out;
+        std::smatch m;
+        while (std::regex_search(rest, m, std::regex(R"((^|[ ,])--([a-z][a-z0-9-]*))"))) {
+            std::string escaped = "\\-\\-";
+            for (char c : m[2].str()) {
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            }
+            EXPECT_NE(page.find(escaped), std::string::npos) << name << " --" << m[2];
+            rest = m.suffix();
+        }
+    }
+}

@@ -53,7 +53,8 @@ const char *usage_text =
     "  rq417 dump FILE.ewd [--json]            every field by name\n"
     "  rq417 diff A B                          the differences by field name\n"
     "  rq417 export FILE.ewd -o FILE.csv       the channels in use as CSV\n"
-    "  rq417 import FILE.csv --into FILE.ewd -o OUT.ewd   channels from CSV\n";
+    "  rq417 import FILE.csv --into FILE.ewd -o OUT.ewd   channels from CSV\n"
+    "  rq417 help [COMMAND]                    the commands, or one command's help\n";
 
 struct options {
     const char *file = nullptr;

@@ -16,8 +16,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
+#include "cli/command_words.h"
+#include "cli/completion.h"
+#include "cli/help_format.h"
+#include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/radio.h"
+#include "cli/trace_file.h"
 #include "image/ewd.h"
 #include "platform/fs.h"
 #include "platform/serial.h"
@@ -32,17 +37,41 @@ namespace {
 
 const char *const exit_text =
     "Exit status:\n"
-    "  0    every radio was written and verified (read, matched)\n"
+    "  0    done: every radio written and verified (read, matched)\n"
     "  2    usage error\n"
-    "  3    file error (the image file, the output file, a backup or the log)\n"
+    "  3    file error (the image file, the output file, a backup, the log, the trace)\n"
     "  4    transfer failed (no radio, a broken transfer, a port that cannot be opened)\n"
     "  5    verify mismatch: the radio does not hold what was meant\n"
     "  130  interrupted (Ctrl-C)\n"
-    "With several radios, the status is the first of 130, 4, 5, 3 that occurred.\n"
-    "diff exits as diff(1) does: 0 equal, 1 different, 2 trouble; dump, export and import\n"
-    "give 0, 2 or 3 (see each command's --help).\n"
+    "Each command's --help lists its own statuses (rq417 help COMMAND shows it);\n"
+    "diff exits as diff(1) does: 0 equal, 1 different, 2 trouble.\n"
     "\n"
     "Without a command, rq417 starts the screen program (rq417 --help there).";
+
+const char *const read_exit_text =
+    "Exit status:\n"
+    "  0    the radio was read into the file\n"
+    "  2    usage error\n"
+    "  3    file error (the output file or the trace)\n"
+    "  4    transfer failed (no radio, a broken transfer, a port that cannot be opened)\n"
+    "  130  interrupted (Ctrl-C)";
+
+// The exit statuses of the commands that take several radios at once.
+const char *const fleet_exit_text =
+    "  2    usage error\n"
+    "  3    file error (the image file, a backup, the log or the trace)\n"
+    "  4    transfer failed (no radio, a broken transfer, a port that cannot be opened)\n"
+    "  5    verify mismatch: the radio does not hold what was meant\n"
+    "  130  interrupted (Ctrl-C)\n"
+    "With several radios, the status is the first of 130, 4, 5, 3 that occurred.";
+
+const char *const ports_exit_text = "Exit status:\n"
+                                    "  0    listed (also when there is none)\n"
+                                    "  2    usage error";
+
+const char *const help_exit_text = "Exit status:\n"
+                                   "  0    shown\n"
+                                   "  2    no such command";
 
 // -----------------------------------------------------------------------------------------
 // Termination signals
@@ -83,6 +112,8 @@ struct command_state {
     write_options write;
     std::vector<std::string> verify_ports;
     bool verify_factory = false;
+    // help
+    std::string help_command;
 };
 
 void say(const std::string &text)
@@ -96,7 +127,7 @@ bool start_trace(const command_state &s)
         return true;
     }
     std::string error;
-    if (!platform::set_trace_file(s.trace, &error)) {
+    if (!start_trace_file(s.trace, error)) {
         say(error);
         return false;
     }
@@ -155,15 +186,12 @@ void print_results(const std::vector<radio_result> &results, const char *done)
 
 int run_read(const command_state &s)
 {
+    const std::string refusal = output_refusal(s.output, s.force);
+    if (!refusal.empty()) {
+        say(refusal);
+        return exit_file_error;
+    }
     if (!start_trace(s)) {
-        return exit_file_error;
-    }
-    if (platform::file_exists(s.output.c_str()) && !s.force) {
-        say(s.output + " exists: give --force to replace it");
-        return exit_file_error;
-    }
-    if (!platform::can_save(s.output.c_str())) {
-        say("cannot write " + s.output + ": " + std::strerror(errno));
         return exit_file_error;
     }
     install_stop_handlers();
@@ -173,7 +201,7 @@ int run_read(const command_state &s)
     board.phase(row, "read");
     eep image{};
     transfer_outcome o = read_device(s.read_port, image, &listener, &stop_flag());
-    board.finish(row, o.ok());
+    board.finish(row, o.ok(), o.result == transfer_result::stopped);
     board.close();
     if (o.result == transfer_result::stopped) {
         std::printf("%s: FAILED: interrupted: nothing was saved\n", s.read_port.c_str());
@@ -203,6 +231,16 @@ int run_write(command_state &s)
     if (!load_image(s.file, image)) {
         return exit_file_error;
     }
+    // Everything that can fail without the radio fails before the first byte goes to a port.
+    if (s.write.backup) {
+        std::string error;
+        if (!prepare_backup_dir(
+                s.write.backup_dir.empty() ? default_backup_dir() : s.write.backup_dir, error)) {
+            say(error + ": nothing was written");
+            return exit_file_error;
+        }
+    }
+    s.write.file = s.file;
     int log_fd = -1;
     if (!s.write.log.empty()) {
         log_fd = open(s.write.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -224,8 +262,12 @@ int run_write(command_state &s)
         // One write of whole lines: appends of other runs never interleave with them.
         bool written = ::write(log_fd, lines.data(), lines.size()) ==
                        static_cast<ssize_t>(lines.size());
-        if (::close(log_fd) != 0 || !written) {
-            say("cannot write the log " + s.write.log + ": " + std::strerror(errno));
+        int error = written ? 0 : (errno != 0 ? errno : EIO);
+        if (::close(log_fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            say("cannot write the log " + s.write.log + ": " + std::strerror(error));
             if (status == exit_ok) {
                 status = exit_file_error;
             }
@@ -248,7 +290,7 @@ int run_verify(const command_state &s)
     }
     install_stop_handlers();
     std::vector<radio_result> results =
-        verify_radios(image, s.verify_ports, s.verify_factory, stderr);
+        verify_radios(image, s.file, s.verify_ports, s.verify_factory, stderr);
     for (auto &r : results) {
         if (r.status == exit_ok) {
             r.message = "the radio holds " + s.file;
@@ -275,6 +317,36 @@ int run_ports()
     return exit_ok;
 }
 
+// A trace given before the name of a command that opens no port has nothing to trace: said, as a
+// usage error, rather than left empty without a word.
+bool no_port_opened(const char *command, const command_state &s)
+{
+    if (s.trace.empty()) {
+        return true;
+    }
+    say(std::string(command) + " opens no serial port: --trace has nothing to trace");
+    return false;
+}
+
+int run_help(const CLI::App &app, const std::string &command)
+{
+    if (command.empty()) {
+        // The app's own help: App::help would show the help command's, as it is the one chosen.
+        std::fputs(app.get_formatter()
+                       ->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal)
+                       .c_str(),
+                   stdout);
+        return exit_ok;
+    }
+    const CLI::App *sub = find_command(app, command);
+    if (sub == nullptr) {
+        say(unknown_command_message(app, command));
+        return exit_usage;
+    }
+    std::fputs(sub->help(app.get_name()).c_str(), stdout);
+    return exit_ok;
+}
+
 void add_trace(CLI::App *app, command_state &s)
 {
     app->add_option("--trace", s.trace,
@@ -285,6 +357,7 @@ void add_trace(CLI::App *app, command_state &s)
 // The whole command line, with its commands bound to the state.
 void build(CLI::App &app, command_state &s)
 {
+    app.name("rq417");
     app.description("Programs the RQ-417 dual-band handheld over its clone cable.");
     app.footer(exit_text);
     app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION);
@@ -301,7 +374,7 @@ void build(CLI::App &app, command_state &s)
         ->type_name("FILE");
     read->add_flag("--force", s.force, "replace an existing file");
     add_trace(read, s);
-    read->footer(exit_text);
+    read->footer(read_exit_text);
     read->callback([&s] { s.status = run_read(s); });
 
     CLI::App *write = app.add_subcommand(
@@ -326,7 +399,8 @@ void build(CLI::App &app, command_state &s)
     write->add_option("--log", s.write.log, "append one JSON line per radio to FILE")
         ->type_name("FILE");
     add_trace(write, s);
-    write->footer(exit_text);
+    write->footer(std::string("Exit status:\n  0    every radio was written and verified\n") +
+                  fleet_exit_text);
     write->callback([&s] { s.status = run_write(s); });
 
     CLI::App *verify = app.add_subcommand(
@@ -339,15 +413,32 @@ void build(CLI::App &app, command_state &s)
     verify->add_flag("--with-factory-data", s.verify_factory,
                      "compare the factory data too (by default the radio's own is expected)");
     add_trace(verify, s);
-    verify->footer(exit_text);
+    verify->footer(std::string("Exit status:\n  0    every radio holds the file\n") +
+                   fleet_exit_text);
     verify->callback([&s] { s.status = run_verify(s); });
 
     CLI::App *ports = app.add_subcommand("ports", "List the serial devices present");
-    add_trace(ports, s);
-    ports->footer(exit_text);
-    ports->callback([&s] { s.status = start_trace(s) ? run_ports() : exit_file_error; });
+    ports->footer(ports_exit_text);
+    ports->callback([&s] { s.status = no_port_opened("ports", s) ? run_ports() : exit_usage; });
 
     add_image_commands(app, s.status);
+
+    CLI::App *help = app.add_subcommand("help", "Show the help of the command line, or of one "
+                                                "command");
+    help->add_option("COMMAND", s.help_command, "the command to explain")->type_name("");
+    help->footer(help_exit_text);
+    help->callback([&app, &s] { s.status = run_help(app, s.help_command); });
+
+    // Prints the bash completion made from these definitions (the build installs it).
+    CLI::App *completion =
+        app.add_subcommand("bash-completion", "Print the bash completion script");
+    completion->group("");
+    completion->callback([&app, &s] {
+        std::fputs(bash_completion(app).c_str(), stdout);
+        s.status = exit_ok;
+    });
+
+    use_help_format(app);
 }
 
 } // namespace
@@ -373,31 +464,32 @@ void install_stop_handlers()
     }
 }
 
+std::vector<std::string> command_names()
+{
+    CLI::App app;
+    command_state s;
+    build(app, s);
+    std::vector<std::string> names;
+    for (const CLI::App *sub : app.get_subcommands([](const CLI::App *c) {
+             return !c->get_group().empty() && !c->get_disabled();
+         })) {
+        names.push_back(sub->get_name());
+    }
+    return names;
+}
+
 bool is_command_line(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--") {
-            return false;
-        }
-        if (a == "--com1" || a == "--com2" || a == "--trace") {
-            ++i;
-            continue;
-        }
-        if (!a.empty() && a[0] == '-') {
-            continue;
-        }
-        CLI::App app;
-        command_state s;
-        build(app, s);
-        for (const CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; })) {
-            if (sub->get_name() == a) {
-                return true;
-            }
-        }
+    const std::string word = first_word(argc, argv);
+    if (word.empty()) {
         return false;
     }
-    return false;
+    CLI::App app;
+    command_state s;
+    build(app, s);
+    // A word that names no command and no file but looks like a command is a mistyped command,
+    // told as such rather than opened as a channel table file that is not there.
+    return find_command(app, word) != nullptr || (looks_like_command(word) && !path_exists(word));
 }
 
 int run(int argc, char **argv)
@@ -405,15 +497,27 @@ int run(int argc, char **argv)
     CLI::App app;
     command_state s;
     build(app, s);
-    app.name("rq417");
+    const std::string word = first_word(argc, argv);
+    if (!word.empty() && find_command(app, word) == nullptr) {
+        say(unknown_command_message(app, word));
+        return exit_usage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        int code = app.exit(e);
-        return code == 0 ? exit_ok : exit_usage;
+        return parse_failure(app, e);
     }
     std::fflush(stdout);
-    platform::set_trace_file("");
+    std::string error;
+    if (!finish_trace_file(error)) {
+        say(error);
+        // The transfer went on; the command fails now, as diff(1) fails with trouble.
+        const bool diff = !app.get_subcommands().empty() &&
+                          app.get_subcommands().front()->get_name() == "diff";
+        if (s.status == exit_ok || (diff && s.status == exit_differ)) {
+            s.status = diff ? exit_usage : exit_file_error;
+        }
+    }
     return s.status;
 }
 

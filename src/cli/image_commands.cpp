@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/output.h"
 #include "cli/radio.h"
+#include "cli/trace_file.h"
 #include "image/catalogue.h"
 #include "image/csv.h"
 #include "image/ewd.h"
@@ -88,13 +90,24 @@ struct trace_choice {
             return true;
         }
         std::string error;
-        if (!platform::set_trace_file(path, &error)) {
+        if (!start_trace_file(path, error)) {
             say(command, error);
             return false;
         }
         return true;
     }
 };
+
+// A command that opens no port refuses a --trace given before its name: it would stay empty.
+bool no_trace_before(const std::string &command, const CLI::App &app)
+{
+    const CLI::Option *before = app.get_option_no_throw("--trace");
+    if (before == nullptr || before->count() == 0) {
+        return true;
+    }
+    say(command, "opens no serial port: --trace has nothing to trace");
+    return false;
+}
 
 void add_trace_option(CLI::App *command, trace_choice &trace, const CLI::App &app)
 {
@@ -107,7 +120,8 @@ void add_trace_option(CLI::App *command, trace_choice &trace, const CLI::App &ap
 const char *const dump_exit_text = "Exit status:\n"
                                    "  0    done\n"
                                    "  2    usage error\n"
-                                   "  3    file error (cannot be read, not a channel table)\n"
+                                   "  3    file error (cannot be read, not a channel table; the "
+                                   "trace)\n"
                                    "  4    the radio could not be read\n"
                                    "  130  interrupted (Ctrl-C)";
 const char *const diff_exit_text = "Exit status, as diff(1):\n"
@@ -119,7 +133,8 @@ const char *const file_exit_text =
     "Exit status:\n"
     "  0    done\n"
     "  2    usage error\n"
-    "  3    file error (cannot be read or written, not a channel table, refused content)";
+    "  3    file error (cannot be read or written, exists without --force, not a channel\n"
+    "       table, refused content)";
 
 bool write_output(const std::string &command, const std::string &name, const std::string &data)
 {
@@ -223,15 +238,31 @@ int run_diff(const diff_options &o)
     return lines.empty() ? diff_same : diff_differ;
 }
 
+// Says why a command may not write its output file; true when it may.
+bool may_write(const std::string &command, const std::string &path, bool force)
+{
+    const std::string refusal = output_refusal(path, force);
+    if (!refusal.empty()) {
+        say(command, refusal);
+        return false;
+    }
+    return true;
+}
+
 struct export_options {
     std::string file;
     std::string output;
-    trace_choice trace;
+    bool force = false;
+    const CLI::App *app = nullptr;
 };
 
 int run_export(const export_options &o)
 {
-    if (!o.trace.start("export")) {
+    if (!no_trace_before("export", *o.app)) {
+        return exit_usage;
+    }
+    const bool to_file = !o.output.empty() && o.output != "-";
+    if (to_file && !may_write("export", o.output, o.force)) {
         return exit_file_error;
     }
     eep image{};
@@ -247,7 +278,7 @@ int run_export(const export_options &o)
         say("export", "nothing written: these channels have no CSV form");
         return exit_file_error;
     }
-    if (o.output.empty() || o.output == "-") {
+    if (!to_file) {
         write_stdout(text);
         return exit_ok;
     }
@@ -258,12 +289,16 @@ struct import_options {
     std::string csv;
     std::string into;
     std::string output;
-    trace_choice trace;
+    bool force = false;
+    const CLI::App *app = nullptr;
 };
 
 int run_import(const import_options &o)
 {
-    if (!o.trace.start("import")) {
+    if (!no_trace_before("import", *o.app)) {
+        return exit_usage;
+    }
+    if (!may_write("import", o.output, o.force)) {
         return exit_file_error;
     }
     std::string text;
@@ -325,7 +360,8 @@ void add_image_commands(CLI::App &app, int &status)
     e->add_option("FILE", exp->file, "a channel table file (.EWD)")->required();
     e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)")
         ->type_name("FILE");
-    add_trace_option(e, exp->trace, app);
+    e->add_flag("--force", exp->force, "replace an existing file");
+    exp->app = &app;
     e->footer(file_exit_text);
     e->callback([exp, &status] { status = run_export(*exp); });
 
@@ -340,7 +376,8 @@ void add_image_commands(CLI::App &app, int &status)
     i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
         ->required()
         ->type_name("FILE");
-    add_trace_option(i, imp->trace, app);
+    i->add_flag("--force", imp->force, "replace an existing file");
+    imp->app = &app;
     i->footer(file_exit_text);
     i->callback([imp, &status] { status = run_import(*imp); });
 }

@@ -56,11 +56,12 @@ void progress_board::block(int row, int n)
     }
 }
 
-void progress_board::finish(int row, bool ok)
+void progress_board::finish(int row, bool ok, bool interrupted)
 {
     std::lock_guard<std::mutex> hold(mutex_);
     lines_[row].done = true;
     lines_[row].ok = ok;
+    lines_[row].interrupted = interrupted && !ok;
     if (terminal_) {
         draw_locked(true);
     }
@@ -82,7 +83,7 @@ std::string progress_board::text(const line &l) const
     }
     std::string s = l.device + std::string(width - l.device.size(), ' ') + "  ";
     if (l.done) {
-        return s + (l.ok ? "done" : "failed");
+        return s + (l.ok ? "done" : l.interrupted ? "interrupted" : "failed");
     }
     char phase[16];
     std::snprintf(phase, sizeof phase, "%-7s", l.phase.c_str());

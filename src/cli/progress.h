@@ -22,8 +22,8 @@ class progress_board {
     // The radio begins a phase ("backup", "write", "verify", "read").
     void phase(int row, const std::string &name);
     void block(int row, int n);
-    // The radio is done (its line shows the end).
-    void finish(int row, bool ok);
+    // The radio is done (its line shows the end: done, failed, or interrupted by a signal).
+    void finish(int row, bool ok, bool interrupted = false);
     // Draws the lines a last time and leaves the cursor below them.
     void close();
 
@@ -36,6 +36,7 @@ class progress_board {
         int block = 0;
         bool done = false;
         bool ok = false;
+        bool interrupted = false;
         std::chrono::steady_clock::time_point start;
     };
     std::string text(const line &l) const;

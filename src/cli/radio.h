@@ -19,6 +19,9 @@ int run(int argc, char **argv);
 // option (or the value of the screen program's --com1, --com2, --trace) is a command name.
 bool is_command_line(int argc, char **argv);
 
+// The names of the commands, as `rq417 help` lists them (the hidden ones left out).
+std::vector<std::string> command_names();
+
 // The flag the termination signals set; engines stop after their current frame once it is set.
 std::atomic<bool> &stop_flag();
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP: the first sets stop_flag, a second gives
@@ -33,6 +36,7 @@ struct write_options {
     bool with_factory_data = false;
     bool verify = true;
     std::string log; // JSON lines appended here; empty: none
+    std::string file; // the channel table file, named in the messages
 };
 
 // The outcome for one radio.
@@ -47,6 +51,9 @@ struct radio_result {
 
 // Where backups go by default: ${XDG_STATE_HOME:-~/.local/state}/rq417/backups.
 std::string default_backup_dir();
+// Makes the backup directory (and its parents, private to the user) and checks that a backup can
+// be made there, before any radio is touched. False with `error` saying why not.
+bool prepare_backup_dir(const std::string &dir, std::string &error);
 // A backup file name for a device at a time (UTC): 20261224T055518Z-ttyUSB0.ewd.
 std::string backup_name(const std::string &device, long long unix_seconds);
 
@@ -54,9 +61,10 @@ std::string backup_name(const std::string &device, long long unix_seconds);
 // goes to `progress` (null: none). Results in the order of the ports.
 std::vector<radio_result> write_radios(const eep &image, const write_options &options,
                                        std::FILE *progress);
-// Reads every radio and compares it with the image (the radio's own factory data taken into the
-// image unless with_factory_data).
-std::vector<radio_result> verify_radios(const eep &image, const std::vector<std::string> &ports,
+// Reads every radio and compares it with the image of `file` (the radio's own factory data taken
+// into the image unless with_factory_data).
+std::vector<radio_result> verify_radios(const eep &image, const std::string &file,
+                                        const std::vector<std::string> &ports,
                                         bool with_factory_data, std::FILE *progress);
 
 // The exit status of several radios' results: 0 when all are ok, else the first of
@@ -66,6 +74,10 @@ int combined_status(const std::vector<radio_result> &results);
 // The first differing addresses of two images, as "0x0123 (expected 0xAB, read 0xCD)", at most
 // `limit` of them, and the count of all.
 std::string describe_mismatch(const eep &expected, const eep &got, int limit, int &count);
+
+// The fields of the image that differ, by the names diff prints ("bank 1 channel 003 receive
+// frequency"), at most `limit` of them, then "and N more".
+std::string differing_fields(const eep &expected, const eep &got, int limit);
 
 // A transfer's message with what the user can do about it.
 std::string advice(const transfer_outcome &outcome, const std::string &device);

@@ -17,6 +17,7 @@
 #include "cli/cli.h"
 #include "cli/progress.h"
 #include "cli/radio.h"
+#include "image/catalogue.h"
 #include "image/ewd.h"
 #include "platform/fs.h"
 
@@ -54,6 +55,22 @@ bool make_directories(const std::string &path, std::string &error)
     }
     return true;
 }
+
+} // namespace
+
+bool prepare_backup_dir(const std::string &dir, std::string &error)
+{
+    if (!make_directories(dir, error)) {
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write backups into " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+namespace {
 
 // Saves the backup of a device's memory in the directory; the path, or empty with `error`.
 std::string save_backup(const std::string &dir, const std::string &device, const eep &image,
@@ -115,7 +132,7 @@ class radio_job {
         return finish(start);
     }
 
-    radio_result verify(const eep &file, bool with_factory_data)
+    radio_result verify(const eep &file, const std::string &file_name, bool with_factory_data)
     {
         auto start = std::chrono::steady_clock::now();
         if (open()) {
@@ -131,7 +148,7 @@ class radio_job {
                 if (!with_factory_data) {
                     copy_hardware_group(expected, radio);
                 }
-                compare(expected, radio, "");
+                compare(expected, radio, file_name, "");
             }
         }
         return finish(start);
@@ -236,10 +253,13 @@ class radio_job {
                 advice(v, device_) + "; the radio was written but could not be verified");
             return;
         }
-        compare(image, after, "; " + restore_hint());
+        compare(image, after, o.file, "; " + restore_hint());
     }
 
-    void compare(const eep &expected, const eep &got, const std::string &hint)
+    // Compares what the radio holds with what was meant: the differing fields by name, then the
+    // first addresses, and the command that shows every difference.
+    void compare(const eep &expected, const eep &got, const std::string &file,
+                 const std::string &hint)
     {
         int count = 0;
         std::string where = describe_mismatch(expected, got, 4, count);
@@ -248,8 +268,10 @@ class radio_job {
             return;
         }
         const char *differ = count == 1 ? " byte differs, at " : " bytes differ, first at ";
-        set(exit_verify_mismatch,
-            "verify failed: " + std::to_string(count) + differ + where + hint);
+        std::string all = "; rq417 diff " + (file.empty() ? std::string("FILE") : file) +
+                          " --port " + device_ + " shows them all";
+        set(exit_verify_mismatch, "verify failed in " + differing_fields(expected, got, 3) +
+                                      ": " + std::to_string(count) + differ + where + all + hint);
     }
 
     radio_result finish(std::chrono::steady_clock::time_point start)
@@ -258,7 +280,7 @@ class radio_job {
         result_.result = result_word(result_.status);
         result_.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        board_.finish(row_, result_.status == exit_ok);
+        board_.finish(row_, result_.status == exit_ok, result_.status == exit_interrupted);
         return result_;
     }
 
@@ -347,11 +369,12 @@ std::vector<radio_result> write_radios(const eep &image, const write_options &op
                           [&](radio_job &radio) { return radio.write(image, options); });
 }
 
-std::vector<radio_result> verify_radios(const eep &image, const std::vector<std::string> &ports,
+std::vector<radio_result> verify_radios(const eep &image, const std::string &file,
+                                        const std::vector<std::string> &ports,
                                         bool with_factory_data, std::FILE *progress)
 {
     return on_every_radio(ports, 1, progress, [&](radio_job &radio) {
-        return radio.verify(image, with_factory_data);
+        return radio.verify(image, file, with_factory_data);
     });
 }
 
@@ -394,6 +417,24 @@ std::string describe_mismatch(const eep &expected, const eep &got, int limit, in
     }
     if (count > limit) {
         text += ", ...";
+    }
+    return text;
+}
+
+std::string differing_fields(const eep &expected, const eep &got, int limit)
+{
+    const std::vector<std::string> lines = diff_lines(expected, got);
+    std::string text;
+    int shown = 0;
+    for (const std::string &line : lines) {
+        if (shown == limit) {
+            break;
+        }
+        text += (shown > 0 ? ", " : "") + line.substr(0, line.find(": "));
+        ++shown;
+    }
+    if (lines.size() > static_cast<std::size_t>(shown)) {
+        text += " and " + std::to_string(lines.size() - shown) + " more";
     }
     return text;
 }

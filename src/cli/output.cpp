@@ -1,0 +1,32 @@
+#include "cli/output.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fs.h"
+
+namespace cli {
+
+std::string output_refusal(const std::string &path, bool force)
+{
+    struct stat st {};
+    const bool exists = lstat(path.c_str(), &st) == 0;
+    if (platform::is_dir(path.c_str()) || (!path.empty() && path.back() == '/')) {
+        return path + " is a directory: give the name of a file to write";
+    }
+    if (exists && !force) {
+        return path + " exists: give --force to replace it";
+    }
+    if (!platform::can_save(path.c_str())) {
+        if (errno == EINVAL) {
+            return "cannot write " + path + ": not a regular file (a device or a pipe is "
+                                            "never replaced)";
+        }
+        return "cannot write " + path + ": " + std::strerror(errno);
+    }
+    return "";
+}
+
+} // namespace cli
