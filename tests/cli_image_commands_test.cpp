@@ -130,8 +130,7 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
         {{"dump", path("missing.ewd")}, cli::exit_file_error,
          "rq417 dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
         {{"dump", path("bad.ewd")}, cli::exit_file_error,
-         "rq417 dump: " + path("bad.ewd") + ": not a channel table file (a header line and 256 "
-                                            "lines of address and hex data)\n"},
+         "rq417 dump: " + path("bad.ewd") + ":2: 2 hex digits where 32 were expected\n"},
         {{"dump"}, cli::exit_usage, "rq417 dump: give either a channel table FILE or --port DEV\n"},
         {{"dump", path("radio.ewd"), "--port", "/dev/null"}, cli::exit_usage,
          "rq417 dump: give either a channel table FILE or --port DEV\n"},
@@ -147,6 +146,35 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
     EXPECT_EQ(radio.status, cli::exit_transfer_failed);
     EXPECT_EQ(radio.err.rfind("rq417 dump: " + path("no-such-tty") + ": ", 0), 0u) << radio.err;
     EXPECT_EQ(radio.out, "");
+}
+
+// A damaged data line is refused by every command that reads a channel table file, naming the
+// file, the line and the fault, and nothing is written.
+TEST_F(cli_image_commands_test, a_damaged_file_is_refused_with_its_line_by_every_command)
+{
+    std::string text = ewd_text(image_);
+    text.replace(text.find("\r\n0020:") + 7, 2, "GG"); // line 4
+    write_all(path("damaged.ewd"), text);
+    write_all(path("channels.csv"), "Location,Frequency\n1,146.52\n");
+    const std::string said = path("damaged.ewd") + ":4: 'G' at column 6 is not a hex digit\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"dump", path("damaged.ewd")}, cli::exit_file_error},
+        {{"dump", path("damaged.ewd"), "--json"}, cli::exit_file_error},
+        {{"diff", path("radio.ewd"), path("damaged.ewd")}, 2}, // diff's trouble, as diff(1)
+        {{"export", path("damaged.ewd")}, cli::exit_file_error},
+        {{"import", path("channels.csv"), "--into", path("damaged.ewd"), "-o", path("out.ewd")},
+         cli::exit_file_error},
+    };
+    for (const auto &c : cases) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.err, "rq417 " + c.args[0] + ": " + said);
+        EXPECT_EQ(r.out, "") << c.args[0];
+    }
+    EXPECT_FALSE(fs::exists(path("out.ewd")));
 }
 
 TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)

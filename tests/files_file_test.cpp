@@ -438,6 +438,14 @@ TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
     wrong_address.replace(wrong_address.find("\r\n0010:") + 2, 4, "0020");
     std::string no_colon = good;
     no_colon[no_colon.find("\r\n0030:") + 6] = '-';
+    // Damaged data pairs and lengths on the line of address 0040.
+    const std::size_t line6 = good.find("\r\n0040:") + 2;
+    std::string pair_gg = good;
+    pair_gg.replace(line6 + 5, 2, "GG");
+    std::string two_short = good;
+    two_short.erase(line6 + 35, 2);
+    std::string two_more = good;
+    two_more.insert(line6 + 37, "00");
     struct {
         const char *what;
         std::string text;
@@ -445,6 +453,9 @@ TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
     } cases[] = {
         {"address out of sequence", wrong_address, " File Data Format Error "},
         {"missing colon", no_colon, " File Data Format Error "},
+        {"a pair GG", pair_gg, " File Data Format Error "},
+        {"a data line two digits short", two_short, " File Data Format Error "},
+        {"a data line with two digits more", two_more, " File Data Format Error "},
         {"short file", good.substr(0, good.size() / 2), " File Data Format Error "},
         {"header only", std::string(ewd_header) + "\r\n", " File Data Format Error "},
         {"missing", "", "File Not Found or Cannot Open File"},

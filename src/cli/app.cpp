@@ -112,8 +112,9 @@ bool load_image(const std::string &name, eep &image)
         return false;
     }
     eep loaded{};
-    if (!parse_ewd(text, loaded)) {
-        say(name + " is not a channel table file (.EWD)");
+    ewd_fault fault;
+    if (!parse_ewd(text, loaded, &fault)) {
+        say(ewd_fault_text(name, fault));
         return false;
     }
     image = loaded;

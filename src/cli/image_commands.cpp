@@ -50,9 +50,9 @@ bool read_image_file(const std::string &command, const std::string &name, eep &i
         return false;
     }
     eep scratch{};
-    if (!parse_ewd(text, scratch)) {
-        say(command, name + ": not a channel table file (a header line and 256 lines of "
-                            "address and hex data)");
+    ewd_fault fault;
+    if (!parse_ewd(text, scratch, &fault)) {
+        say(command, ewd_fault_text(name, fault));
         return false;
     }
     image = scratch;
