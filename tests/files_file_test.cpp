@@ -636,6 +636,47 @@ TEST_F(file_command_test, a_read_only_file_is_not_replaced_after_yes)
     EXPECT_EQ(hl().keys_left(), 0u);
 }
 
+// The image is kept (nothing to lose on Exit) after a load or a save that succeeded, never after
+// one that failed.
+TEST_F(file_command_test, loads_and_saves_that_succeed_keep_the_image)
+{
+    const eep good = settled_image(0x11);
+    write_all(tmp.path("good.ewd"), ewd_text(good));
+    write_all(tmp.path("bad.ewd"), ewd_text(good).substr(0, 500));
+    data_init();
+    mark_image_kept();
+    EEPROM.VOL = 6; // an edit
+    for (const char *name : {"bad.ewd", "none.ewd"}) {
+        feed({keys::enter}); // the message
+        open_file(name);
+        EXPECT_TRUE(image_unsaved()) << name;
+    }
+    feed({keys::esc});
+    open_file(nullptr);
+    EXPECT_TRUE(image_unsaved());
+    open_file("good.ewd");
+    EXPECT_TRUE(same(EEPROM, good));
+    EXPECT_FALSE(image_unsaved());
+
+    EEPROM.VOL = 2;
+    std::snprintf(filename, sizeof filename, "%s", "no/such/dir/x.ewd");
+    feed({keys::enter}); // the message
+    save_file();
+    EXPECT_TRUE(image_unsaved());
+    std::snprintf(filename, sizeof filename, "%s", "GW418.EWD");
+    save_file();
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(EEPROM));
+    EXPECT_FALSE(image_unsaved());
+
+    EEPROM.VOL = 3;
+    type("other.ewd");
+    feed({keys::enter});
+    saveas_file();
+    EXPECT_EQ(read_all(tmp.path("other.ewd")), ewd_text(EEPROM));
+    EXPECT_FALSE(image_unsaved());
+    EXPECT_EQ(hl().keys_left(), 0u);
+}
+
 TEST_F(file_command_test, an_existing_file_keeps_its_permissions)
 {
     write_all(tmp.path("GW418.EWD"), "old");

@@ -94,12 +94,16 @@ void open_file(const char *given)
     // A faulty file must not leave a half-loaded image: it is read into a copy, which is taken
     // only when every line was good.
     eep scratch = EEPROM;
-    if (parse_ewd(text, scratch)) {
+    const bool loaded = parse_ewd(text, scratch);
+    if (loaded) {
         EEPROM = scratch;
     } else {
         error_panel(" File Data Format Error ");
     }
     ch_init();
+    if (loaded) {
+        mark_image_kept();
+    }
 }
 
 void save_file()
@@ -143,5 +147,7 @@ void save_it()
     }
     if (!platform::save_atomic(filename, ewd_text(EEPROM))) {
         error_panel("Cannot Open File For Output");
+        return;
     }
+    mark_image_kept();
 }
