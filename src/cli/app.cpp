@@ -114,7 +114,8 @@ bool load_image(const std::string &name, eep &image)
     eep loaded{};
     ewd_fault fault;
     if (!parse_ewd(text, loaded, &fault)) {
-        say(ewd_fault_text(name, fault));
+        // As the line faults of a CSV file: FILE:LINE: reason.
+        std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
         return false;
     }
     image = loaded;

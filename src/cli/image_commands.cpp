@@ -52,7 +52,8 @@ bool read_image_file(const std::string &command, const std::string &name, eep &i
     eep scratch{};
     ewd_fault fault;
     if (!parse_ewd(text, scratch, &fault)) {
-        say(command, ewd_fault_text(name, fault));
+        // As the line faults of a CSV file: FILE:LINE: reason.
+        std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
         return false;
     }
     image = scratch;
@@ -130,10 +131,17 @@ bool write_output(const std::string &command, const std::string &name, const std
     return true;
 }
 
-void write_stdout(const std::string &text)
+// Writes the text to standard output; false (with the message said) when it could not all be
+// written, as on a full disk.
+bool write_stdout(const std::string &command, const std::string &text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        say(command, std::string("standard output: cannot write: ") + std::strerror(errno));
+        std::clearerr(stdout);
+        return false;
+    }
+    return true;
 }
 
 struct dump_options {
@@ -160,8 +168,8 @@ int run_dump(const dump_options &o)
     } else if (!read_image_file("dump", o.file, image)) {
         return exit_file_error;
     }
-    write_stdout(o.json ? dump_json(image) : dump_text(image));
-    return exit_ok;
+    return write_stdout("dump", o.json ? dump_json(image) : dump_text(image)) ? exit_ok
+                                                                              : exit_file_error;
 }
 
 // Exit statuses of diff, as diff(1) has them: 0 the same, 1 they differ, 2 trouble.
@@ -219,7 +227,9 @@ int run_diff(const diff_options &o)
     for (const std::string &line : lines) {
         text += line + "\n";
     }
-    write_stdout(text);
+    if (!write_stdout("diff", text)) {
+        return diff_trouble;
+    }
     return lines.empty() ? diff_same : diff_differ;
 }
 
@@ -248,8 +258,7 @@ int run_export(const export_options &o)
         return exit_file_error;
     }
     if (o.output.empty() || o.output == "-") {
-        write_stdout(text);
-        return exit_ok;
+        return write_stdout("export", text) ? exit_ok : exit_file_error;
     }
     return write_output("export", o.output, text) ? exit_ok : exit_file_error;
 }
