@@ -9,6 +9,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "image/eep.h"
+#include "image/ewd.h"
 #include "link/eeprom.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
@@ -248,6 +249,24 @@ TEST_F(app_test, exit_asks_only_when_changes_would_be_lost)
         EXPECT_EQ(hl().keys_left(), 0u) << c.what;
     }
     hl().on_read = nullptr;
+    // A file named on the command line counts as loaded: leaving at once asks nothing.
+    data_init();
+    EEPROM.VOL = 6;
+    ch_init();
+    const std::string loaded = ewd_text(EEPROM);
+    std::FILE *f = std::fopen("start.ewd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(loaded.data(), 1, loaded.size(), f);
+    std::fclose(f);
+    shots.clear();
+    feed({keys::esc, alt_f, alt_x});
+    EXPECT_EQ(run({"rq417", "start.ewd"}), 0);
+    EXPECT_EQ(EEPROM.VOL, 6);
+    for (const auto &shot : shots) {
+        EXPECT_EQ(shot.find(question), std::string::npos);
+    }
+    EXPECT_EQ(hl().keys_left(), 0u);
+    std::remove("start.ewd");
     std::remove("GW418.EWD");
     EXPECT_EQ(chdir(here), 0);
     rmdir(dir);
