@@ -10,6 +10,8 @@
 #include "app/startup.h"
 #include "editors/channel.h"
 #include "image/eep.h"
+#include "image/ewd.h"
+#include "transfers/eeprom.h"
 #include "platform/serial.h"
 #include "support/screen_fixture.h"
 #include "transfers/eeprom.h"
@@ -200,6 +202,78 @@ TEST_F(app_test, main_menu_keys)
     EXPECT_EQ(shots[5], shots[1]); // the main menu again, first line highlighted
 }
 
+// Exit asks only when leaving would lose changes: the image differs from what was last read,
+// loaded, saved or written. No and Esc go back to the main menu, Yes ends the program.
+TEST_F(app_test, exit_asks_only_when_changes_would_be_lost)
+{
+    constexpr unsigned short alt_s = 0x1F00, yes = 0x1500 | 'y', no = 0x3100 | 'n';
+    const std::string question = "Exit and lose the changes not saved or written?";
+    char dir[] = "/tmp/rq417-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    struct {
+        const char *what;
+        bool edit; // the image is changed before the first key, as an editor would
+        std::vector<unsigned short> keys;
+        int questions;
+    } cases[] = {
+        {"nothing changed", false, {keys::esc, alt_f, alt_x}, 0},
+        {"changed, No then Yes", true, {keys::esc, alt_f, alt_x, no, alt_f, alt_x, yes}, 2},
+        {"changed, Esc then Yes", true, {keys::esc, alt_f, alt_x, keys::esc, alt_f, alt_x, yes}, 2},
+        {"changed, then saved", true, {keys::esc, alt_f, alt_s, alt_f, alt_x}, 0},
+    };
+    for (const auto &c : cases) {
+        shots.clear();
+        std::remove("GW418.EWD");
+        hl().on_read = [this, edit = c.edit, first = hl().keys_read]() {
+            if (edit && hl().keys_read == first) {
+                EEPROM.VOL = 5;
+            }
+        };
+        hl().feed(c.keys);
+        EXPECT_EQ(run(), 0) << c.what;
+        int questions = 0;
+        for (std::size_t k = 0; k < shots.size(); ++k) {
+            if (shots[k].find(question) == std::string::npos) {
+                continue;
+            }
+            ++questions;
+            EXPECT_NE(shots[k].find("CONFIRMATION"), std::string::npos) << c.what;
+            // After No or Esc the main menu is back, without the question.
+            if (questions == 1 && k + 1 < shots.size()) {
+                EXPECT_NE(shots[k + 1].find("Main MENU"), std::string::npos) << c.what;
+                EXPECT_EQ(shots[k + 1].find(question), std::string::npos) << c.what;
+            }
+        }
+        EXPECT_EQ(questions, c.questions) << c.what;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.what;
+    }
+    hl().on_read = nullptr;
+    // A file named on the command line counts as loaded: leaving at once asks nothing.
+    data_init();
+    EEPROM.VOL = 6;
+    ch_init();
+    const std::string loaded = ewd_text(EEPROM);
+    std::FILE *f = std::fopen("start.ewd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(loaded.data(), 1, loaded.size(), f);
+    std::fclose(f);
+    shots.clear();
+    feed({keys::esc, alt_f, alt_x});
+    EXPECT_EQ(run({"rq417", "start.ewd"}), 0);
+    EXPECT_EQ(EEPROM.VOL, 6);
+    for (const auto &shot : shots) {
+        EXPECT_EQ(shot.find(question), std::string::npos);
+    }
+    EXPECT_EQ(hl().keys_left(), 0u);
+    std::remove("start.ewd");
+    std::remove("GW418.EWD");
+    EXPECT_EQ(chdir(here), 0);
+    rmdir(dir);
+}
+
 // The transfers reached through the menus, on a port whose device does not exist: each ends at
 // once with the message that names the device.
 class menu_transfer_test : public app_test {
@@ -253,9 +327,10 @@ class menu_transfer_test : public app_test {
 TEST_F(menu_transfer_test, radio_menu_lines_status_texts_and_write_by_alt_w)
 {
     mark_the_image();
-    feed({keys::esc, alt_r, keys::down, alt_w, keys::enter, alt_f, alt_x});
+    // The image was changed and the write failed: Exit asks, and Y answers.
+    feed({keys::esc, alt_r, keys::down, alt_w, keys::enter, alt_f, alt_x, 0x1500 | 'y'});
     EXPECT_EQ(run(), 0);
-    ASSERT_EQ(shots.size(), 7u);
+    ASSERT_EQ(shots.size(), 8u);
     // shots[2]: the Radio menu over the main menu, its first line highlighted.
     EXPECT_EQ(at(2, 1, 6, 15), "┌─Radio MENU──┐");
     EXPECT_EQ(at(2, 2, 6, 15), "│ Read        │");
@@ -287,7 +362,8 @@ TEST_F(menu_transfer_test, reads_through_the_top_menu_and_the_radio_menu)
         shots.clear();
         mark_the_image();
         std::vector<unsigned short> script = c.keys;
-        script.insert(script.end(), {keys::enter, alt_f, alt_x}); // the message, then Exit
+        // The message, then Exit, which asks: the image was changed and not read.
+        script.insert(script.end(), {keys::enter, alt_f, alt_x, 0x1500 | 'y'});
         hl().feed(script);
         EXPECT_EQ(run(), 0) << c.what;
         const int at_message = first_shot_with(message);

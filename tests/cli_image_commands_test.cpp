@@ -130,8 +130,7 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
         {{"dump", path("missing.ewd")}, cli::exit_file_error,
          "rq417 dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
         {{"dump", path("bad.ewd")}, cli::exit_file_error,
-         "rq417 dump: " + path("bad.ewd") + ": not a channel table file (a header line and 256 "
-                                            "lines of address and hex data)\n"},
+         path("bad.ewd") + ":2: 2 hex digits where 32 were expected\n"},
         {{"dump"}, cli::exit_usage, "rq417 dump: give either a channel table FILE or --port DEV\n"},
         {{"dump", path("radio.ewd"), "--port", "/dev/null"}, cli::exit_usage,
          "rq417 dump: give either a channel table FILE or --port DEV\n"},
@@ -147,6 +146,35 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
     EXPECT_EQ(radio.status, cli::exit_transfer_failed);
     EXPECT_EQ(radio.err.rfind("rq417 dump: " + path("no-such-tty") + ": ", 0), 0u) << radio.err;
     EXPECT_EQ(radio.out, "");
+}
+
+// A damaged data line is refused by every command that reads a channel table file, naming the
+// file, the line and the fault, and nothing is written.
+TEST_F(cli_image_commands_test, a_damaged_file_is_refused_with_its_line_by_every_command)
+{
+    std::string text = ewd_text(image_);
+    text.replace(text.find("\r\n0020:") + 7, 2, "GG"); // line 4
+    write_all(path("damaged.ewd"), text);
+    write_all(path("channels.csv"), "Location,Frequency\n1,146.52\n");
+    const std::string said = path("damaged.ewd") + ":4: 'G' at column 6 is not a hex digit\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"dump", path("damaged.ewd")}, cli::exit_file_error},
+        {{"dump", path("damaged.ewd"), "--json"}, cli::exit_file_error},
+        {{"diff", path("radio.ewd"), path("damaged.ewd")}, 2}, // diff's trouble, as diff(1)
+        {{"export", path("damaged.ewd")}, cli::exit_file_error},
+        {{"import", path("channels.csv"), "--into", path("damaged.ewd"), "-o", path("out.ewd")},
+         cli::exit_file_error},
+    };
+    for (const auto &c : cases) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.err, said) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+    }
+    EXPECT_FALSE(fs::exists(path("out.ewd")));
 }
 
 TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)
@@ -259,7 +287,9 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
 // The real program
 
 // Runs the program with the arguments: its status, output and errors.
-run_result run_program(const fs::path &dir, const std::vector<std::string> &arguments)
+// Runs the real program; its standard output goes to `out_path` when given.
+run_result run_program(const fs::path &dir, const std::vector<std::string> &arguments,
+                       const char *out_path = nullptr)
 {
     std::vector<std::string> args = {RQ417_BINARY};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -268,7 +298,7 @@ run_result run_program(const fs::path &dir, const std::vector<std::string> &argu
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    const std::string out = (dir / "out.txt").string();
+    const std::string out = out_path != nullptr ? out_path : (dir / "out.txt").string();
     const std::string err = (dir / "err.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -285,7 +315,7 @@ run_result run_program(const fs::path &dir, const std::vector<std::string> &argu
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    r.out = read_all(out);
+    r.out = out_path != nullptr ? "" : read_all(out);
     r.err = read_all(err);
     return r;
 }
@@ -377,6 +407,30 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
                                ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
                                "rq417 import: nothing written: 1 problem\n");
     EXPECT_FALSE(fs::exists(path("bad.ewd")));
+}
+
+// Output that cannot be written (a full disk, here /dev/full) is an error, never a silent
+// success.
+TEST_F(cli_image_program_test, standard_output_on_a_full_disk_is_an_error)
+{
+    struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"dump", path("radio.ewd")}, cli::exit_file_error},
+        {{"export", path("radio.ewd")}, cli::exit_file_error},
+        {{"diff", path("radio.ewd"), path("radio.ewd")}, 2},
+    };
+    write_all(path("other.ewd"), ewd_text(eep{}));
+    for (auto &c : cases) {
+        if (c.args[0] == "diff") {
+            c.args[2] = path("other.ewd"); // some differences to print
+        }
+        const run_result r = run_program(dir_, c.args, "/dev/full");
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.err, "rq417 " + c.args[0] +
+                             ": standard output: cannot write: No space left on device\n");
+    }
 }
 
 } // namespace

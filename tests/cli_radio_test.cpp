@@ -266,6 +266,9 @@ TEST_F(cli_radio_test, usage_and_file_errors_have_their_statuses)
 {
     const std::string image = file("image.ewd", pattern_image(24));
     write_text(work + "/bad.ewd", "not a channel table\r\n");
+    std::string damaged = ewd_text(pattern_image(25));
+    damaged.replace(damaged.find("\r\n0FF0:") + 7, 34, "00\r\n"); // the last line cut short
+    write_text(work + "/damaged.ewd", damaged);
     struct {
         std::vector<std::string> args;
         int status;
@@ -277,9 +280,13 @@ TEST_F(cli_radio_test, usage_and_file_errors_have_their_statuses)
         {{"write", image, "--port", "/dev/a", "--port", "/dev/a"}, cli::exit_usage, "twice"},
         {{"write", work + "/none.ewd", "--port", "/dev/null"}, cli::exit_file_error, "none.ewd"},
         {{"write", work + "/bad.ewd", "--port", "/dev/null"}, cli::exit_file_error,
-         "not a channel table"},
+         "bad.ewd:2: the file ends here, after 0 of its 256 data lines\n"},
         {{"verify", work + "/bad.ewd", "--port", "/dev/null"}, cli::exit_file_error,
-         "not a channel table"},
+         "bad.ewd:2: the file ends here, after 0 of its 256 data lines\n"},
+        {{"write", work + "/damaged.ewd", "--port", "/dev/null"}, cli::exit_file_error,
+         "damaged.ewd:257: 2 hex digits where 32 were expected\n"},
+        {{"verify", work + "/damaged.ewd", "--port", "/dev/null"}, cli::exit_file_error,
+         "damaged.ewd:257: 2 hex digits where 32 were expected\n"},
         {{"write", image, "--port", "/dev/null", "--log", work + "/no/dir/log"},
          cli::exit_file_error, "log"},
         {{"read", "--port", "/dev/null", "-o", work + "/x.ewd", "--trace", work + "/no/t"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "image/ewd.h"
 #include "files/file.h"
 #include "kit/base.h"
+#include "kit/stdpanel/cerror.h"
 #include "platform/critical.h"
 #include "platform/fs.h"
 #include "support/screen_fixture.h"
@@ -438,6 +440,14 @@ TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
     wrong_address.replace(wrong_address.find("\r\n0010:") + 2, 4, "0020");
     std::string no_colon = good;
     no_colon[no_colon.find("\r\n0030:") + 6] = '-';
+    // Damaged data pairs and lengths on the line of address 0040.
+    const std::size_t line6 = good.find("\r\n0040:") + 2;
+    std::string pair_gg = good;
+    pair_gg.replace(line6 + 5, 2, "GG");
+    std::string two_short = good;
+    two_short.erase(line6 + 35, 2);
+    std::string two_more = good;
+    two_more.insert(line6 + 37, "00");
     struct {
         const char *what;
         std::string text;
@@ -445,6 +455,9 @@ TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
     } cases[] = {
         {"address out of sequence", wrong_address, " File Data Format Error "},
         {"missing colon", no_colon, " File Data Format Error "},
+        {"a pair GG", pair_gg, " File Data Format Error "},
+        {"a data line two digits short", two_short, " File Data Format Error "},
+        {"a data line with two digits more", two_more, " File Data Format Error "},
         {"short file", good.substr(0, good.size() / 2), " File Data Format Error "},
         {"header only", std::string(ewd_header) + "\r\n", " File Data Format Error "},
         {"missing", "", "File Not Found or Cannot Open File"},
@@ -620,8 +633,49 @@ TEST_F(file_command_test, a_read_only_file_is_not_replaced_after_yes)
     feed({keys::enter}); // the error panel
     save_file();
     EXPECT_TRUE(shown("File Exists.  Overwrite?"));
-    EXPECT_TRUE(shown("Cannot Open File For Output"));
+    EXPECT_TRUE(shown("Cannot save GW418.EWD: permission denied"));
     EXPECT_EQ(read_all(tmp.path("GW418.EWD")), "read-only");
+    EXPECT_EQ(hl().keys_left(), 0u);
+}
+
+// The image is kept (nothing to lose on Exit) after a load or a save that succeeded, never after
+// one that failed.
+TEST_F(file_command_test, loads_and_saves_that_succeed_keep_the_image)
+{
+    const eep good = settled_image(0x11);
+    write_all(tmp.path("good.ewd"), ewd_text(good));
+    write_all(tmp.path("bad.ewd"), ewd_text(good).substr(0, 500));
+    data_init();
+    mark_image_kept();
+    EEPROM.VOL = 6; // an edit
+    for (const char *name : {"bad.ewd", "none.ewd"}) {
+        feed({keys::enter}); // the message
+        open_file(name);
+        EXPECT_TRUE(image_unsaved()) << name;
+    }
+    feed({keys::esc});
+    open_file(nullptr);
+    EXPECT_TRUE(image_unsaved());
+    open_file("good.ewd");
+    EXPECT_TRUE(same(EEPROM, good));
+    EXPECT_FALSE(image_unsaved());
+
+    EEPROM.VOL = 2;
+    std::snprintf(filename, sizeof filename, "%s", "no/such/dir/x.ewd");
+    feed({keys::enter}); // the message
+    save_file();
+    EXPECT_TRUE(image_unsaved());
+    std::snprintf(filename, sizeof filename, "%s", "GW418.EWD");
+    save_file();
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(EEPROM));
+    EXPECT_FALSE(image_unsaved());
+
+    EEPROM.VOL = 3;
+    type("other.ewd");
+    feed({keys::enter});
+    saveas_file();
+    EXPECT_EQ(read_all(tmp.path("other.ewd")), ewd_text(EEPROM));
+    EXPECT_FALSE(image_unsaved());
     EXPECT_EQ(hl().keys_left(), 0u);
 }
 
@@ -636,6 +690,194 @@ TEST_F(file_command_test, an_existing_file_keeps_its_permissions)
     struct stat st = {};
     ASSERT_EQ(stat(tmp.path("GW418.EWD").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST(files_save_message, names_the_reason_in_words_and_the_file)
+{
+    const std::string deep = "/srv/radios/club/" + std::string(60, 'd') + "/GW418.EWD";
+    struct {
+        const char *name;
+        int err;
+        std::string message;
+    } cases[] = {
+        {"GW418.EWD", ENOSPC, "Cannot save GW418.EWD: no space left on the device"},
+        {"GW418.EWD", EDQUOT, "Cannot save GW418.EWD: the disk quota is used up"},
+        {"radio.ewd", EACCES, "Cannot save radio.ewd: permission denied"},
+        {"radio.ewd", EPERM, "Cannot save radio.ewd: permission denied"},
+        {"/mnt/stick/radio.ewd", EROFS, "Cannot save /mnt/stick/radio.ewd: read-only file system"},
+        // A long name loses its front, so the panel still shows the reason and the file's name.
+        {deep.c_str(), ENOSPC,
+         "Cannot save ..." + deep.substr(deep.size() - 24) + ": no space left on the device"},
+        // Other failures keep the general message.
+        {"GW418.EWD", EFBIG, "Cannot Open File For Output"},
+        {"GW418.EWD", EISDIR, "Cannot Open File For Output"},
+        {"GW418.EWD", ENOENT, "Cannot Open File For Output"},
+        {"GW418.EWD", 0, "Cannot Open File For Output"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(save_failure_message(c.name, c.err), c.message) << c.name << " " << c.err;
+        EXPECT_LE(save_failure_message(c.name, c.err).size(), 68u);
+    }
+}
+
+// A small file system of its own, mounted for one test: a tmpfs of `size`, unmounted and removed
+// when the object goes. Mounting needs root (or the capability); without it the tests skip.
+class small_file_system
+{
+  public:
+    small_file_system(const std::string &dir, const char *size) : dir_(dir)
+    {
+        fs::create_directory(dir_);
+        const std::string options = std::string("size=") + size + ",mode=0755";
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~small_file_system()
+    {
+        if (mounted_) {
+            umount2(dir_.c_str(), MNT_DETACH);
+        }
+        fs::remove(dir_);
+    }
+    bool mounted() const { return mounted_; }
+    bool make_read_only()
+    {
+        return mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    // Fills the file system to the last byte.
+    void fill(const std::string &name)
+    {
+        std::FILE *f = std::fopen((dir_ + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        while (std::fputc('x', f) != EOF) {
+        }
+        std::fclose(f);
+    }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+int answer_with_the_panel(int code, unsigned short ax)
+{
+    return cerror_panel(code, ax);
+}
+
+// Saves to a real full or read-only file system: the critical-error panel offers Retry and
+// Cancel, and after Cancel the message names the reason and the file; the old file stays whole.
+class full_disk_test : public file_command_test
+{
+  protected:
+    void SetUp() override
+    {
+        file_command_test::SetUp();
+        platform::set_critical_handler(answer_with_the_panel);
+    }
+    void TearDown() override
+    {
+        platform::set_critical_handler(nullptr);
+        hl().on_read = nullptr;
+        file_command_test::TearDown();
+    }
+};
+
+TEST_F(full_disk_test, a_full_disk_is_named_and_keeps_the_old_file)
+{
+    small_file_system disk(tmp.path("disk"), "64k");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const std::string target = tmp.path("disk/GW418.EWD");
+    write_all(target, "the old file");
+    disk.fill("filler");
+    std::snprintf(filename, sizeof filename, "%s", target.c_str());
+    settled_image(0x44);
+    type("y");           // overwrite
+    feed({keys::esc});   // Cancel in the critical-error panel
+    feed({keys::enter}); // the message
+    save_file();
+    EXPECT_TRUE(shown("Critical Error #10"));
+    EXPECT_TRUE(shown("\"Write Fault\""));
+    EXPECT_TRUE(shown(save_failure_message(target.c_str(), ENOSPC)));
+    EXPECT_NE(save_failure_message(target.c_str(), ENOSPC).find("no space left on the device"),
+              std::string::npos);
+    EXPECT_EQ(read_all(target), "the old file");
+    EXPECT_TRUE(image_unsaved());
+    const std::vector<std::string> expected = {"GW418.EWD", "filler"};
+    EXPECT_EQ(names_in(tmp.path("disk")), expected);
+    EXPECT_EQ(hl().keys_left(), 0u);
+
+    // Retry after making room saves.
+    shots.clear();
+    type("y");
+    feed({static_cast<unsigned short>(0x1300 | 'r')});
+    const int retry_key = hl().keys_read + 1;
+    hl().on_read = [&, retry_key] {
+        if (hl().keys_read == retry_key) {
+            fs::remove(tmp.path("disk/filler")); // while the panel waits
+        }
+    };
+    save_file();
+    EXPECT_TRUE(shown("Critical Error #10"));
+    EXPECT_EQ(read_all(target), ewd_text(EEPROM));
+    EXPECT_FALSE(image_unsaved());
+    EXPECT_EQ(hl().keys_left(), 0u);
+}
+
+// A file saved in place (it has a second name) that must grow on a full disk is left as it was:
+// the room is asked for before the first byte is overwritten.
+TEST_F(full_disk_test, a_file_saved_in_place_is_not_damaged_by_a_full_disk)
+{
+    small_file_system disk(tmp.path("disk"), "64k");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const std::string target = tmp.path("disk/GW418.EWD");
+    const std::string old_text = std::string(4096, 'o') + "the old file";
+    write_all(target, old_text);
+    ASSERT_EQ(link(target.c_str(), tmp.path("disk/second-name.ewd").c_str()), 0);
+    disk.fill("filler");
+    std::snprintf(filename, sizeof filename, "%s", target.c_str());
+    settled_image(0x45);
+    type("y");
+    feed({keys::esc, keys::enter});
+    save_file();
+    EXPECT_TRUE(shown(save_failure_message(target.c_str(), ENOSPC)));
+    EXPECT_TRUE(read_all(target) == old_text) << "the old file was damaged";
+}
+
+TEST_F(full_disk_test, a_read_only_file_system_is_named)
+{
+    small_file_system disk(tmp.path("disk"), "64k");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const std::string target = tmp.path("disk/GW418.EWD");
+    write_all(target, "the old file");
+    ASSERT_TRUE(disk.make_read_only());
+    std::snprintf(filename, sizeof filename, "%s", target.c_str());
+    settled_image(0x46);
+    type("y");
+    feed({keys::esc, keys::enter});
+    save_file();
+    EXPECT_TRUE(shown("\"Write Protect\""));
+    EXPECT_TRUE(shown(save_failure_message(target.c_str(), EROFS)));
+    EXPECT_NE(save_failure_message(target.c_str(), EROFS).find("read-only file system"),
+              std::string::npos);
+    EXPECT_EQ(read_all(target), "the old file");
+    // Save As to a new name there is refused the same way, before the name changes.
+    shots.clear();
+    const std::string other = tmp.path("disk/other.ewd");
+    type(other);
+    feed({keys::enter, keys::esc, keys::enter});
+    saveas_file();
+    EXPECT_TRUE(shown(save_failure_message(other.c_str(), EROFS)));
+    EXPECT_STREQ(filename, target.c_str());
+    EXPECT_EQ(hl().keys_left(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // have landed.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -284,6 +285,24 @@ TEST_F(help_files_test, every_message_of_the_program_is_explained)
         }
         EXPECT_TRUE(found) << "no page of the help holds the message \"" << message << "\"";
     }
+}
+
+// A failed save names its file and reason: each form of that message is explained on the file
+// messages' page.
+TEST_F(help_files_test, every_reason_of_a_failed_save_is_explained)
+{
+    const std::string file = data_dir + "RQ417.HLP";
+    int named = 0;
+    for (int err : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, EIO, EFBIG}) {
+        const std::string message = save_failure_message("FILE", err);
+        if (message == "Cannot Open File For Output") {
+            continue;
+        }
+        ++named;
+        EXPECT_EQ(look_up("FILE_ERRORS%" + message, file).search_found, 1)
+            << "the file messages' page does not hold \"" << message << "\"";
+    }
+    EXPECT_EQ(named, 5);
 }
 
 TEST_F(help_files_test, the_help_names_every_option_and_command)

@@ -267,4 +267,22 @@ TEST(eep_test, hardware_group_is_23_bytes_at_its_offsets)
     EXPECT_EQ(copied, 23);
 }
 
+TEST(eep_test, the_image_is_unsaved_when_any_byte_differs_from_the_kept_one)
+{
+    data_init();
+    mark_image_kept();
+    EXPECT_FALSE(image_unsaved());
+    for (std::size_t at : {std::size_t{0}, std::size_t{0x5A}, eeprom_size - 1}) {
+        image_bytes(EEPROM)[at] ^= 0x01;
+        EXPECT_TRUE(image_unsaved()) << at;
+        image_bytes(EEPROM)[at] ^= 0x01; // changed back: nothing to lose
+        EXPECT_FALSE(image_unsaved()) << at;
+    }
+    EEPROM.VOL = 7;
+    mark_image_kept();
+    EXPECT_FALSE(image_unsaved());
+    data_init();
+    EXPECT_TRUE(image_unsaved());
+}
+
 } // namespace

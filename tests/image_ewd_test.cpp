@@ -143,6 +143,7 @@ TEST(files_ewd_test, reader_accepts_lower_case_lf_only_and_any_header)
         {"other header", "anything at all: 0000:\n" + text.substr(header_end)},
         {"long header", std::string(300, 'x') + "\r\n" + text.substr(header_end)},
         {"no final line end", text.substr(0, text.size() - 2)},
+        {"last line ends in CR alone", text.substr(0, text.size() - 1)},
         {"text after the last line", text + "garbage\r\nmore\r\n"},
     };
     for (const auto &c : cases) {
@@ -190,25 +191,93 @@ TEST(files_ewd_test, format_errors_stop_after_the_good_lines)
     }
 }
 
-TEST(files_ewd_test, data_pairs_are_not_examined)
+// The text with the data line of `address` (four hex digits) replaced by `line`.
+std::string with_line(const std::string &text, const std::string &address, const std::string &line)
 {
-    data_init();
-    std::string text = ewd_text(EEPROM);
-    const std::size_t line2 = text.find("\r\n") + 2;
-    // "0000:" then pairs: "1G" is 0x10, "G1" is 0; a line cut after one digit of its 3rd pair
-    // gives that digit times 16 and the pairs past its end read as 0.
-    text.replace(line2, 37, "0000:1GG17");
-    eep back;
-    std::memset(&back, 0xEE, sizeof back);
-    ASSERT_TRUE(parse_ewd(text, back));
-    const u8 *bytes = image_bytes(back);
-    EXPECT_EQ(bytes[0], 0x10);
-    EXPECT_EQ(bytes[1], 0x00);
-    EXPECT_EQ(bytes[2], 0x70);
-    for (int k = 3; k < 16; ++k) {
-        EXPECT_EQ(bytes[k], 0x00) << k;
+    const std::size_t at = text.find("\r\n" + address + ":") + 2;
+    std::string changed = text;
+    changed.replace(at, 37, line);
+    return changed;
+}
+
+TEST(files_ewd_test, a_damaged_data_line_is_refused_with_its_line_and_fault)
+{
+    const eep image = random_image(21);
+    const std::string text = ewd_text(image);
+    const std::string digits = text.substr(text.find("\r\n0020:") + 7, 32);
+    struct {
+        const char *what;
+        std::string line; // the data line of address 0020, line 4 of the file
+        const char *reason;
+    } cases[] = {
+        {"pair GG", "0020:GG" + digits.substr(2), "'G' at column 6 is not a hex digit"},
+        {"pair 1G", "0020:" + digits.substr(0, 6) + "1G" + digits.substr(8),
+         "'G' at column 13 is not a hex digit"},
+        {"a tab", "0020:" + digits.substr(0, 4) + "\t" + digits.substr(5),
+         "byte 0x09 at column 10 is not a hex digit"},
+        {"two digits short", "0020:" + digits.substr(0, 30),
+         "30 hex digits where 32 were expected"},
+        {"one digit short", "0020:" + digits.substr(0, 31), "31 hex digits where 32 were expected"},
+        {"no digits", "0020:", "0 hex digits where 32 were expected"},
+        {"two digits more", "0020:" + digits + "AB", "text after the 32 hex digits, at column 38"},
+        {"a trailing blank", "0020:" + digits + " ", "text after the 32 hex digits, at column 38"},
+        {"address 002G", "002G:" + digits, "the line does not begin with the address 0020"},
+        {"address 20", "20:" + digits, "the line does not begin with the address 0020"},
+        {"empty line", "", "the line does not begin with the address 0020"},
+        {"address out of sequence", "0030:" + digits, "address 0030 where 0020 was expected"},
+        {"no colon", "0020;" + digits, "no ':' after the address"},
+    };
+    const eep before = random_image(22);
+    for (const auto &c : cases) {
+        eep back = before;
+        ewd_fault fault;
+        EXPECT_FALSE(parse_ewd(with_line(text, "0020", c.line), back, &fault)) << c.what;
+        EXPECT_EQ(fault.line, 4) << c.what;
+        EXPECT_EQ(fault.reason, c.reason) << c.what;
+        // The two good lines before it are stored, nothing after.
+        EXPECT_EQ(std::memcmp(&back, &image, 32), 0) << c.what;
+        EXPECT_EQ(std::memcmp(image_bytes(back) + 32, image_bytes(before) + 32, eeprom_size - 32),
+                  0)
+            << c.what;
     }
-    EXPECT_EQ(std::memcmp(bytes + 16, image_bytes(EEPROM) + 16, eeprom_size - 16), 0);
+    // The last line counts the same way, and either case of the digits is a good line.
+    std::string lower = digits;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    eep back;
+    EXPECT_TRUE(parse_ewd(with_line(text, "0020", "0020:" + lower), back));
+    ewd_fault fault;
+    EXPECT_FALSE(parse_ewd(with_line(text, "0FF0", "0FF0:" + digits.substr(1)), back, &fault));
+    EXPECT_EQ(fault.line, 257);
+    EXPECT_EQ(fault.reason, "31 hex digits where 32 were expected");
+}
+
+TEST(files_ewd_test, every_format_error_names_its_line)
+{
+    const std::string text = ewd_text(random_image(31));
+    struct {
+        const char *what;
+        std::string text;
+        int line;
+        const char *reason;
+    } cases[] = {
+        {"empty file", "", 1, "the file is empty"},
+        {"header only", first_lines(text, 0), 2,
+         "the file ends here, after 0 of its 256 data lines"},
+        {"100 data lines", first_lines(text, 100), 102,
+         "the file ends here, after 100 of its 256 data lines"},
+        {"a lone header without line end", "GW418", 2,
+         "the file ends here, after 0 of its 256 data lines"},
+    };
+    for (const auto &c : cases) {
+        eep back;
+        ewd_fault fault;
+        EXPECT_FALSE(parse_ewd(c.text, back, &fault)) << c.what;
+        EXPECT_EQ(fault.line, c.line) << c.what;
+        EXPECT_EQ(fault.reason, c.reason) << c.what;
+    }
+    EXPECT_EQ(ewd_fault_text("radio.ewd", {4, "no ':' after the address"}),
+              "radio.ewd:4: no ':' after the address");
 }
 
 } // namespace

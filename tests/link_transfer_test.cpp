@@ -262,8 +262,13 @@ TEST_P(radio_read_test, shows_its_message_and_replaces_eeprom_only_when_complete
     }
     start_radio(args);
     const eep before = pattern_image(1);
+    data_init();
+    mark_image_kept(); // kept: another image
     EEPROM = before;
     run(read_all, c.message);
+    // A complete read is what the image can be had back from, with its clean-up; a failed one
+    // leaves the image unsaved.
+    EXPECT_EQ(image_unsaved(), c.message != nullptr);
 
     EXPECT_TRUE(same(EEPROM, cleaned(c.message ? before : radio_image)))
         << (c.message ? "a failed read changed EEPROM beyond the clean-up"
@@ -345,8 +350,10 @@ TEST_F(link_transfer_test, hardware_read_takes_over_only_the_factory_data)
     start_radio({});
     const eep before = pattern_image(2);
     EEPROM = before;
+    mark_image_kept();
     run(read_hardware, nullptr);
     EXPECT_TRUE(only_hardware_group_differs(EEPROM, before, radio_image));
+    EXPECT_TRUE(image_unsaved()); // the factory data came in: the image is not the kept one
     EXPECT_TRUE(same(EEPROM2, radio_image));
 }
 
@@ -393,9 +400,12 @@ TEST_P(radio_write_test, sends_the_blocks_in_order_and_stops_at_the_first_failur
     }
     start_radio(args);
     const eep image = pattern_image(5);
+    data_init();
+    mark_image_kept(); // kept: another image
     EEPROM = image;
     run(write_all, c.message);
     EXPECT_TRUE(same(EEPROM, image)) << "a write changed EEPROM";
+    EXPECT_EQ(image_unsaved(), c.message != nullptr) << "only a complete write keeps the image";
 
     std::vector<sent_item> items = sent();
     std::size_t i = 0;

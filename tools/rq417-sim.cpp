@@ -374,8 +374,9 @@ bool load_memory(const std::string &path, eep &memory)
     std::stringstream text;
     text << in.rdbuf();
     eep loaded{};
-    if (!parse_ewd(text.str(), loaded)) {
-        log_event(path + " is not a channel table file");
+    ewd_fault fault;
+    if (!parse_ewd(text.str(), loaded, &fault)) {
+        log_event(ewd_fault_text(path, fault));
         return false;
     }
     memory = loaded;

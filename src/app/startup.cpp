@@ -15,6 +15,7 @@
 #include "help/help.h"
 #include "kit/help_hook.h"
 #include "kit/stdpanel/cerror.h"
+#include "kit/stdpanel/confirm.h"
 #include "kit/window.h"
 #include "platform/critical.h"
 #include "platform/serial.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr const char *program_title = "RQ-417 Clone Programming Utility";
 constexpr const char *publisher_notice = "Copyright (C) Tavrin Radio Co., Ltd.";
 static_assert(std::char_traits<char>::length(program_title) == 32);
+// Asked on Exit when the image holds changes that were never saved to a file or written to the
+// radio.
+constexpr const char *exit_question = "Exit and lose the changes not saved or written?";
 
 const char *usage_text =
     "Usage: rq417 [--com1 PATH] [--com2 PATH] [--mono] [--trace FILE] [FILE]\n"
@@ -181,7 +185,10 @@ char *default_dir(const char *name)
 
 int are_you_sure_dialog()
 {
-    return 1;
+    if (!image_unsaved()) {
+        return 1;
+    }
+    return confirmation_panel(8, exit_question);
 }
 
 int run_app(const char *file)
@@ -190,9 +197,13 @@ int run_app(const char *file)
         open_file(file);
     }
     Top_Menu();
-    while (menu_system()) {
+    for (;;) {
+        while (menu_system()) {
+        }
+        if (are_you_sure_dialog()) {
+            return 1;
+        }
     }
-    return are_you_sure_dialog();
 }
 
 void heading()
@@ -252,6 +263,7 @@ int rq417_main(int argc, char **argv)
     display_status_line();
     heading();
     data_init();
+    mark_image_kept(); // the blank image: nothing to lose yet
 
     run_app(o.file);
 

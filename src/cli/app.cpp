@@ -143,8 +143,10 @@ bool load_image(const std::string &name, eep &image)
         return false;
     }
     eep loaded{};
-    if (!parse_ewd(text, loaded)) {
-        say(name + " is not a channel table file (.EWD)");
+    ewd_fault fault;
+    if (!parse_ewd(text, loaded, &fault)) {
+        // As the line faults of a CSV file: FILE:LINE: reason.
+        std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
         return false;
     }
     image = loaded;

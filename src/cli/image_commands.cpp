@@ -52,9 +52,10 @@ bool read_image_file(const std::string &command, const std::string &name, eep &i
         return false;
     }
     eep scratch{};
-    if (!parse_ewd(text, scratch)) {
-        say(command, name + ": not a channel table file (a header line and 256 lines of "
-                            "address and hex data)");
+    ewd_fault fault;
+    if (!parse_ewd(text, scratch, &fault)) {
+        // As the line faults of a CSV file: FILE:LINE: reason.
+        std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
         return false;
     }
     image = scratch;
@@ -145,10 +146,17 @@ bool write_output(const std::string &command, const std::string &name, const std
     return true;
 }
 
-void write_stdout(const std::string &text)
+// Writes the text to standard output; false (with the message said) when it could not all be
+// written, as on a full disk.
+bool write_stdout(const std::string &command, const std::string &text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        say(command, std::string("standard output: cannot write: ") + std::strerror(errno));
+        std::clearerr(stdout);
+        return false;
+    }
+    return true;
 }
 
 struct dump_options {
@@ -175,8 +183,8 @@ int run_dump(const dump_options &o)
     } else if (!read_image_file("dump", o.file, image)) {
         return exit_file_error;
     }
-    write_stdout(o.json ? dump_json(image) : dump_text(image));
-    return exit_ok;
+    return write_stdout("dump", o.json ? dump_json(image) : dump_text(image)) ? exit_ok
+                                                                              : exit_file_error;
 }
 
 // Exit statuses of diff, as diff(1) has them: 0 the same, 1 they differ, 2 trouble.
@@ -234,7 +242,9 @@ int run_diff(const diff_options &o)
     for (const std::string &line : lines) {
         text += line + "\n";
     }
-    write_stdout(text);
+    if (!write_stdout("diff", text)) {
+        return diff_trouble;
+    }
     return lines.empty() ? diff_same : diff_differ;
 }
 
@@ -279,8 +289,7 @@ int run_export(const export_options &o)
         return exit_file_error;
     }
     if (!to_file) {
-        write_stdout(text);
-        return exit_ok;
+        return write_stdout("export", text) ? exit_ok : exit_file_error;
     }
     return write_output("export", o.output, text) ? exit_ok : exit_file_error;
 }

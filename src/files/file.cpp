@@ -1,5 +1,6 @@
 #include "files/file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,9 @@ namespace
 
 constexpr const char *panel_key_line = " |Tab| Next Field  |Shift-Tab| Previous Field";
 constexpr const char *overwrite_question = "File Exists.  Overwrite?";
+
+// The widest message an error panel shows.
+constexpr std::size_t error_text_width = 68;
 
 // A channel table file is 10016 bytes; anything read past this is of no use to the reader.
 constexpr std::size_t read_limit = 1 << 20;
@@ -94,12 +98,16 @@ void open_file(const char *given)
     // A faulty file must not leave a half-loaded image: it is read into a copy, which is taken
     // only when every line was good.
     eep scratch = EEPROM;
-    if (parse_ewd(text, scratch)) {
+    const bool loaded = parse_ewd(text, scratch);
+    if (loaded) {
         EEPROM = scratch;
     } else {
         error_panel(" File Data Format Error ");
     }
     ch_init();
+    if (loaded) {
+        mark_image_kept();
+    }
 }
 
 void save_file()
@@ -128,7 +136,7 @@ void saveas_file()
     }
     // Only checks that the file could be written: an existing file is not emptied.
     if (!platform::can_save(name)) {
-        error_panel("Cannot Open File For Output");
+        error_panel(save_failure_message(name, errno).c_str());
         return;
     }
     std::snprintf(filename, sizeof filename, "%s", name);
@@ -142,6 +150,24 @@ void save_it()
         return;
     }
     if (!platform::save_atomic(filename, ewd_text(EEPROM))) {
-        error_panel("Cannot Open File For Output");
+        error_panel(save_failure_message(filename, errno).c_str());
+        return;
     }
+    mark_image_kept();
+}
+
+std::string save_failure_message(const char *name, int err)
+{
+    const char *reason = platform::save_failure_reason(err);
+    if (reason == nullptr) {
+        return "Cannot Open File For Output";
+    }
+    const std::string head = "Cannot save ";
+    const std::string tail = std::string(": ") + reason;
+    std::string shown = name;
+    const std::size_t room = error_text_width - head.size() - tail.size();
+    if (shown.size() > room) {
+        shown = "..." + shown.substr(shown.size() - (room - 3));
+    }
+    return head + shown + tail;
 }

@@ -1,6 +1,8 @@
 // The File commands: Open, Save and Save As of channel table files.
 #pragma once
 
+#include <string>
+
 #include "kit/history.h"
 #include "kit/stdpanel/filehelp.h"
 
@@ -23,3 +25,7 @@ void saveas_file();
 int is_directory(const char *path);
 // Writes EEPROM to `filename`; an existing file is replaced only once the new one is complete.
 void save_it();
+// The message of a save that failed with errno `err`: the file and the reason in words ("Cannot
+// save NAME: no space left on the device") where the reason is one the user can act on, else
+// "Cannot Open File For Output". A long name loses its front so the whole fits the error panel.
+std::string save_failure_message(const char *name, int err);

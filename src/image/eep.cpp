@@ -5,6 +5,7 @@
 
 eep EEPROM;
 eep EEPROM2; // all zero until a Hardware Read
+eep EEPROM_KEPT;
 
 namespace {
 
@@ -129,4 +130,14 @@ void copy_hardware_group(eep &to, const eep &from)
     for (const auto &run : hardware_group) {
         std::memcpy(image_bytes(to) + run.offset, image_bytes(from) + run.offset, run.length);
     }
+}
+
+void mark_image_kept()
+{
+    EEPROM_KEPT = EEPROM;
+}
+
+bool image_unsaved()
+{
+    return std::memcmp(&EEPROM, &EEPROM_KEPT, sizeof EEPROM) != 0;
 }

@@ -171,6 +171,14 @@ constexpr std::size_t eeprom_size = sizeof(eep);
 // The working image and the scratch image of the Hardware Read.
 extern eep EEPROM;
 extern eep EEPROM2;
+// The image as it was last read from the radio, loaded from a file, saved to one or written to
+// the radio: what the working image can be had back from.
+extern eep EEPROM_KEPT;
+
+// Makes the working image the kept one, after a read, load, save or write that succeeded.
+void mark_image_kept();
+// True when the working image differs from the kept one: leaving now would lose changes.
+bool image_unsaved();
 
 // Makes EEPROM the blank image.
 void data_init();

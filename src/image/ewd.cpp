@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
 
 constexpr int lines_of_data = 256;
 constexpr int bytes_per_line = 16;
+constexpr std::size_t address_digits = 4;
+constexpr std::size_t data_digits = 32;
 
 int hex_digit_value(char c)
 {
@@ -21,6 +24,49 @@ int hex_digit_value(char c)
         return c - 'a' + 10;
     }
     return -1;
+}
+
+// The number of hex digits the text begins with.
+std::size_t leading_hex_digits(std::string_view text)
+{
+    std::size_t n = 0;
+    while (n < text.size() && hex_digit_value(text[n]) >= 0) {
+        ++n;
+    }
+    return n;
+}
+
+// The line without its line feed, and without a carriage return before it or at the end of the
+// text.
+std::string_view without_line_end(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+std::string hex4(unsigned int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+// A character of a faulty line as a message shows it: 'G', or byte 0x09 when it would not show.
+std::string character_name(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    char text[16];
+    if (byte >= 0x20 && byte < 0x7F) {
+        std::snprintf(text, sizeof text, "'%c'", c);
+    } else {
+        std::snprintf(text, sizeof text, "byte 0x%02X", byte);
+    }
+    return text;
 }
 
 // Splits text into lines the way a text-mode read sees them: each line keeps its line feed, a
@@ -102,32 +148,65 @@ std::string ewd_text(const eep &image)
     return text;
 }
 
-bool parse_ewd(std::string_view text, eep &image)
+bool parse_ewd(std::string_view text, eep &image, ewd_fault *fault)
 {
+    auto refuse = [&](int line, std::string reason) {
+        if (fault != nullptr) {
+            fault->line = line;
+            fault->reason = std::move(reason);
+        }
+        return false;
+    };
     u8 *bytes = image_bytes(image);
     line_reader reader(text);
     std::string line;
     // The header is read and not examined.
     if (!reader.next(line)) {
-        return false;
+        return refuse(1, "the file is empty");
     }
     for (int i = 0; i < lines_of_data; ++i) {
+        const int number = i + 2;
         if (!reader.next(line)) {
-            return false; // a missing line: its address cannot match
+            // A missing line: its address cannot match.
+            return refuse(number, "the file ends here, after " + std::to_string(i) +
+                                      " of its 256 data lines");
         }
-        const char *p = line.c_str();
-        if (hi2(p, 4) != static_cast<unsigned int>(i * bytes_per_line)) {
-            return false;
+        std::string_view data = without_line_end(line);
+        const unsigned int address = static_cast<unsigned int>(i * bytes_per_line);
+        if (leading_hex_digits(data) < address_digits) {
+            return refuse(number, "the line does not begin with the address " + hex4(address));
         }
-        if (line.size() < 5 || line[4] != ':') {
-            return false;
+        const unsigned int found = hi2(line.c_str(), address_digits);
+        if (found != address) {
+            return refuse(number,
+                          "address " + hex4(found) + " where " + hex4(address) + " was expected");
         }
-        // Pairs past the end of a short line read as empty text, value 0.
-        for (int k = 0; k < bytes_per_line; ++k) {
-            const std::size_t at = 5 + 2 * static_cast<std::size_t>(k);
-            const char *pair = at < line.size() ? p + at : "";
-            bytes[i * bytes_per_line + k] = static_cast<u8>(hi2(pair, 2) & 0xFF);
+        if (data.size() <= address_digits || data[address_digits] != ':') {
+            return refuse(number, "no ':' after the address");
+        }
+        data.remove_prefix(address_digits + 1);
+        const std::size_t digits = leading_hex_digits(data);
+        const std::size_t column = address_digits + 2 + digits; // of the first other character
+        if (digits < data_digits && digits < data.size()) {
+            return refuse(number, character_name(data[digits]) + " at column " +
+                                      std::to_string(column) + " is not a hex digit");
+        }
+        if (digits < data_digits) {
+            return refuse(number, std::to_string(digits) + " hex digits where 32 were expected");
+        }
+        if (data.size() > data_digits) {
+            return refuse(number, "text after the 32 hex digits, at column " +
+                                      std::to_string(address_digits + 2 + data_digits));
+        }
+        for (std::size_t k = 0; k < bytes_per_line; ++k) {
+            bytes[i * bytes_per_line + static_cast<int>(k)] = static_cast<u8>(
+                hex_digit_value(data[2 * k]) * 16 + hex_digit_value(data[2 * k + 1]));
         }
     }
     return true;
+}
+
+std::string ewd_fault_text(const std::string &name, const ewd_fault &fault)
+{
+    return name + ":" + std::to_string(fault.line) + ": " + fault.reason;
 }

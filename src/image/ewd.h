@@ -18,7 +18,18 @@ unsigned int htoi(const char *s);
 // htoi of the first `length` (at most 19) characters of s.
 unsigned int hi2(const char *s, int length);
 
-// Reads channel table text into `image`: true when all 256 data lines were good. On a format
+// Where a text stops being a channel table: its line (counted from 1, the header being line 1)
+// and what is wrong there, in words.
+struct ewd_fault {
+    int line = 0;
+    std::string reason;
+};
+
+// Reads channel table text into `image`: true when all 256 data lines were good. A data line is
+// its four-digit address, ":" and exactly 32 hex digits (either case), nothing else. On a format
 // error it returns false with the lines before the fault stored, so callers read into a scratch
-// image and take it only on success.
-bool parse_ewd(std::string_view text, eep &image);
+// image and take it only on success; `fault`, when given, tells the line and the reason.
+bool parse_ewd(std::string_view text, eep &image, ewd_fault *fault = nullptr);
+
+// "NAME:LINE: reason", the form in which a command reports a fault of a file it read.
+std::string ewd_fault_text(const std::string &name, const ewd_fault &fault);

@@ -412,6 +412,16 @@ bool save_in_place(const std::string &target, std::string_view data)
         errno = EINVAL; // replaced by something else since it was looked at
         return false;
     }
+    // A file that grows gets its room first, so a full disk fails the save before the first
+    // byte of the old file is overwritten.
+    const auto new_size = static_cast<off_t>(data.size());
+    if (new_size > st.st_size) {
+        const int err = posix_fallocate(file.fd, st.st_size, new_size - st.st_size);
+        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+            errno = err;
+            return false;
+        }
+    }
     if (!write_all(file.fd, data) || ftruncate(file.fd, static_cast<off_t>(data.size())) != 0 ||
         fsync(file.fd) != 0) {
         return false;
@@ -503,6 +513,25 @@ bool save_atomic(const char *name, std::string_view data)
     }
     const std::string target = file_to_replace(name);
     return with_critical_retry(true, [&] { return save_once(target, data); });
+}
+
+const char *save_failure_reason(int err)
+{
+    switch (err) {
+    case ENOSPC:
+        return "no space left on the device";
+#if defined(EDQUOT) && EDQUOT != ENOSPC
+    case EDQUOT:
+        return "the disk quota is used up";
+#endif
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EROFS:
+        return "read-only file system";
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace platform

@@ -102,4 +102,9 @@ bool can_save(const char *name);
 // directory that takes no new file.
 bool save_atomic(const char *name, std::string_view data);
 
+// Why a save failed with errno `err`, in the user's words, for the failures the user can do
+// something about: "no space left on the device", "the disk quota is used up", "permission
+// denied", "read-only file system". Null for any other errno.
+const char *save_failure_reason(int err);
+
 } // namespace platform

@@ -186,8 +186,11 @@ bool read_sub(eep *image)
 
 void read_all()
 {
-    read_sub(&EEPROM);
+    const bool read = read_sub(&EEPROM);
     ch_init();
+    if (read) {
+        mark_image_kept();
+    }
 }
 
 void read_hardware()
@@ -204,6 +207,8 @@ void write_all()
     if (is_blank_image(EEPROM) && !confirmation_panel(8, write_blank_question)) {
         return;
     }
-    run_transfer("WRITE", " Sending block number %3.3d ...  ",
-                 [&](transfer_engine &engine) { return engine.write(EEPROM); });
+    if (run_transfer("WRITE", " Sending block number %3.3d ...  ",
+                     [&](transfer_engine &engine) { return engine.write(EEPROM); })) {
+        mark_image_kept();
+    }
 }
