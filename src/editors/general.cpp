@@ -303,7 +303,11 @@ int general_data_panel()
                 if (left_with != keys::f1 && left_with != keys::esc) {
                     if (field->overlong) {
                         // More digits were typed than the field holds: refused, back into it.
-                        error_panel(item == 6 ? ani_16_too_long : ani_3_too_long);
+                        if (item == 6) {
+                            error_panel(ani_16_too_long);
+                        } else {
+                            error_panel(ani_3_too_long);
+                        }
                         return static_cast<unsigned short>(0);
                     }
                     validate_ani_memory(field->field, item == 6 ? 16 : 3);
