@@ -652,6 +652,24 @@ TEST_F(channel_test, channel_editor_frequency_typed_past_the_field_is_refused)
         }
         EXPECT_EQ(shown, c.refused) << c.name;
     }
+    // Help in between does not let the text through, nor a second Tab after the message; the
+    // text edited after the message is taken as it then stands.
+    hl().frames.clear();
+    EEPROM.BANK1_FLG[2] = 1;
+    set_bytes(&EEPROM.B_CH[0][2], {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    type("446.00625");
+    feed({keys::f1, keys::esc, keys::tab, keys::enter, keys::tab, keys::enter, keys::end,
+          keys::backspace, keys::enter});
+    channel_edit_panel_123(EEPROM.B_CH[0], 2);
+    EXPECT_EQ(hl().keys_left(), 0u);
+    // 446.0065 as shown; End and Backspace take the 6 before the last place: 446.005.
+    EXPECT_EQ(hex(EEPROM.B_CH[0][2].RXF, 3), "05 60 44");
+    int messages = 0;
+    for (std::size_t k = 0; k + 1 < frames(); ++k) {
+        const std::string m = "Expecting <digit><digit><digit>.<digit><digit><digit><digit>";
+        messages += at(k, 10, 10, 60) == m && at(k + 1, 10, 10, 60) != m;
+    }
+    EXPECT_EQ(messages, 2);
     // The transmit frequency is refused the same way.
     hl().frames.clear();
     EEPROM.BANK1_FLG[2] = 1;

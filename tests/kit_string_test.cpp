@@ -155,8 +155,12 @@ TEST_F(string_test, a_typed_character_without_a_place_marks_the_field_overlong)
         EXPECT_EQ(dialog_string(field), keys::tab);
         EXPECT_STREQ(buffer, c.result);
         EXPECT_EQ(field->overlong, c.overlong);
-        // The next run of the field starts afresh.
+        // A run that ends on its first key leaves the text, and the mark, as they were; the
+        // next edit starts afresh.
         feed({keys::tab});
+        dialog_string(field);
+        EXPECT_EQ(field->overlong, c.overlong);
+        feed({keys::end, keys::tab});
         dialog_string(field);
         EXPECT_EQ(field->overlong, 0);
         remove_string(field);

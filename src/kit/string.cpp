@@ -201,6 +201,9 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
     unsigned short key = 0;
     bool restart = true;
     edit_state st{buffer, field_size, view_size};
+    // A text that lost typed characters stays so until it is edited: a run that ends on its
+    // first key (F1 and back, or a refusal and Tab again) leaves it as it was.
+    bool lost = overlong && *overlong;
     while (restart) {
         restart = false;
         st = edit_state{buffer, field_size, view_size};
@@ -210,8 +213,10 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
 
         key = my_getch_at(row, column);
         if (is_critical(key)) {
+            st.overlong = lost;
             break;
         }
+        lost = false;
         if (!is_editing_key(key) && my_isprint(key)) {
             // The first character typed replaces the old text.
             buffer[0] = '\0';

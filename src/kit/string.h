@@ -16,7 +16,8 @@ struct string_handle {
     down_key_function_t down_key_function;
     // Set by dialog_string when a character typed found no place in the field (the text would
     // have grown past field_size, so a character was pushed out or overwritten at the last
-    // place): the text left in the buffer is then not the one that was typed.
+    // place): the text left in the buffer is then not the one that was typed. It stays set
+    // through runs of the field that end on their first key, until the text is edited.
     int overlong;
 };
 
