@@ -617,6 +617,116 @@ TEST_F(channel_test, channel_editor_marks_a_tone_index_past_the_table_and_stores
     }
 }
 
+TEST_F(channel_test, channel_editor_frequency_typed_past_the_field_is_refused)
+{
+    struct {
+        const char *name;
+        const char *typed;
+        bool refused;
+        const char *stored; // RXF after the retry 145.5 when refused
+    } cases[] = {
+        {"eight characters", "446.0062", false, "06 60 44"},
+        {"a fifth decimal", "446.00625", true, "00 55 14"},
+        {"far too long", "446.006251234", true, "00 55 14"},
+        {"a leading zero, nine characters", "0145.5125", true, "00 55 14"},
+    };
+    for (const auto &c : cases) {
+        hl().frames.clear();
+        EEPROM.BANK1_FLG[2] = 1;
+        set_bytes(&EEPROM.B_CH[0][2], {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        type(c.typed);
+        feed({keys::tab});
+        if (c.refused) {
+            feed({keys::enter}); // closes the message
+            type("145.5");
+            feed({keys::tab});
+        }
+        feed({keys::enter});
+        channel_edit_panel_123(EEPROM.B_CH[0], 2);
+        EXPECT_EQ(hl().keys_left(), 0u) << c.name;
+        EXPECT_EQ(hex(EEPROM.B_CH[0][2].RXF, 3), c.stored) << c.name;
+        bool shown = false;
+        for (std::size_t k = 0; k < frames(); ++k) {
+            shown = shown || at(k, 10, 10, 60) ==
+                                 "Expecting <digit><digit><digit>.<digit><digit><digit><digit>";
+        }
+        EXPECT_EQ(shown, c.refused) << c.name;
+    }
+    // Help in between does not let the text through, nor a second Tab after the message; the
+    // text edited after the message is taken as it then stands.
+    hl().frames.clear();
+    EEPROM.BANK1_FLG[2] = 1;
+    set_bytes(&EEPROM.B_CH[0][2], {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    type("446.00625");
+    feed({keys::f1, keys::esc, keys::tab, keys::enter, keys::tab, keys::enter, keys::end,
+          keys::backspace, keys::enter});
+    channel_edit_panel_123(EEPROM.B_CH[0], 2);
+    EXPECT_EQ(hl().keys_left(), 0u);
+    // 446.0065 as shown; End and Backspace take the 6 before the last place: 446.005.
+    EXPECT_EQ(hex(EEPROM.B_CH[0][2].RXF, 3), "05 60 44");
+    int messages = 0;
+    for (std::size_t k = 0; k + 1 < frames(); ++k) {
+        const std::string m = "Expecting <digit><digit><digit>.<digit><digit><digit><digit>";
+        messages += at(k, 10, 10, 60) == m && at(k + 1, 10, 10, 60) != m;
+    }
+    EXPECT_EQ(messages, 2);
+    // The transmit frequency is refused the same way.
+    hl().frames.clear();
+    EEPROM.BANK1_FLG[2] = 1;
+    feed({alt_t});
+    type("146.52500");
+    feed({keys::enter, keys::enter, keys::esc});
+    channel_edit_panel_123(EEPROM.B_CH[0], 2);
+    EXPECT_EQ(hl().keys_left(), 0u);
+    EXPECT_EQ(hex(EEPROM.B_CH[0][2].TXF, 3), "00 00 00");
+}
+
+TEST_F(channel_test, channel_editor_tone_lists_take_typed_tones_below_100)
+{
+    struct {
+        const char *name;
+        const char *typed; // in the receive tone list
+        u8 stored;         // RCV_TS after OK
+    } cases[] = {
+        {"88 chooses 88.5", "88", 0x08},
+        {"8 chooses 82.5", "8", 0x06},
+        {"1 still chooses 100.0", "1", 0x0C},
+        {"a leading blank as before", " 9", 0x09},
+        {"12 chooses 123.0", "12", 0x12},
+        {"a letter no tone continues with", "8x", 0x06},
+        {"97.4", "97.4", 0x0B},
+    };
+    for (const auto &c : cases) {
+        hl().frames.clear();
+        EEPROM.BANK1_FLG[6] = 1;
+        set_bytes(&EEPROM.B_CH[0][6], {0, 0, 0, 0, 0, 0, 0x1F, 0, 0, 0});
+        feed({keys::tab, keys::tab});
+        type(c.typed);
+        feed({keys::enter});
+        channel_edit_panel_123(EEPROM.B_CH[0], 6);
+        EXPECT_EQ(hl().keys_left(), 0u) << c.name;
+        EXPECT_EQ(EEPROM.B_CH[0][6].RCV_TS, c.stored) << c.name;
+    }
+    // The cursor follows the digits, after the blank: "88" leaves it on the point of " 88.5",
+    // scrolled to the list's last row.
+    hl().frames.clear();
+    feed({keys::tab, keys::tab});
+    type("88");
+    feed({keys::esc});
+    channel_edit_panel_123(EEPROM.B_CH[0], 6);
+    EXPECT_EQ(at(frames() - 1, 16, 13, 6), "► 88.5");
+    EXPECT_EQ(cursor(frames() - 1), "16,17");
+    // The transmit tone list of banks 4-5 takes them too.
+    bank_sel_select = 4;
+    EEPROM.BANK4_FLG[0] = 1;
+    feed({alt_t, keys::tab});
+    type("71");
+    feed({keys::enter});
+    channel_edit_panel_45(EEPROM.B4_CH, 0);
+    EXPECT_EQ(hl().keys_left(), 0u);
+    EXPECT_EQ(EEPROM.B4_CH[0].TRN_TS, 0x02);
+}
+
 // ---- Channel list and editor, banks 4-5 ----
 
 TEST_F(channel_test, channel_list_45_layout_and_del)
@@ -655,7 +765,7 @@ TEST_F(channel_test, channel_editor_45_layout)
     EXPECT_EQ(at(0, 10, 2, 78),
               "│ frequency: 433.1125                   T.enc:   Tone:   Scramble: Shift:    ║");
     EXPECT_EQ(at(0, 11, 2, 78),
-              "│ Offset:     07.6000                   ( ) None ► 77.0↑ (•) None  │ -  │    ║");
+              "│ Offset:     07.6000∙                  ( ) None ► 77.0↑ (•) None  │ -  │    ║");
     EXPECT_EQ(at(0, 12, 2, 78),
               "│                                       (•) Enc  │ 79.7▓ ( ) Scrbl ► +  │    ║");
     EXPECT_EQ(at(0, 13, 2, 40), "│ T.dec:   Tone:   Scramble: Reference: ");
@@ -699,11 +809,30 @@ TEST_F(channel_test, channel_editor_45_offsets)
         {"00.6005", {"00.6005"}, nullptr, "00 06 00"},
         {"empty", {""}, nullptr, "00 00 00"},
         {"16 is out of range", {"16", "6"}, "Range: -15.9975 to +15.9975", "00 60 00"},
-        {"a fifth decimal", {"1.23456", "1.2345"}, "Expecting \"+\",\"-\",\" \"<digit><digit>."
-                                                   "<digit><digit><digit><digit>",
+        {"a fifth decimal",
+         {"1.23456", "1.2345"},
+         "Expecting \"+\",\"-\",\" \"<digit><digit>."
+         "<digit><digit><digit><digit>",
          "34 12 00"},
-        {"a trailing space", {"5 ", "5"}, "Expecting \"+\",\"-\",\" \"<digit><digit>."
-                                          "<digit><digit><digit><digit>",
+        {"a trailing space",
+         {"5 ", "5"},
+         "Expecting \"+\",\"-\",\" \"<digit><digit>."
+         "<digit><digit><digit><digit>",
+         "00 50 00"},
+        // The sign and all seven characters are taken.
+        {"-15.9975", {"-15.9975"}, nullptr, "97 59 01"},
+        {"-06.6125", {"-06.6125"}, nullptr, "12 66 00"},
+        {"+00.6000", {"+00.6000"}, nullptr, "00 06 00"},
+        {"a blank sign", {" 01.2345"}, nullptr, "34 12 00"},
+        {"a ninth character",
+         {"-15.99751", "5"},
+         "Expecting \"+\",\"-\",\" \"<digit><digit>."
+         "<digit><digit><digit><digit>",
+         "00 50 00"},
+        {"eight digits",
+         {"15.99751", "5"},
+         "Expecting \"+\",\"-\",\" \"<digit><digit>."
+         "<digit><digit><digit><digit>",
          "00 50 00"},
     };
     bank_sel_select = 5;
@@ -740,6 +869,13 @@ TEST_F(channel_test, channel_editor_45_offsets)
             EXPECT_EQ(cursor(k + 1), "11,16") << c.name; // back in the offset field
         }
     }
+    // The sign typed is not shown once the field is left: 15.9975 is shown, 15.997 stored.
+    hl().frames.clear();
+    feed({keys::tab});
+    type("-15.9975");
+    feed({keys::tab, keys::esc});
+    channel_edit_panel_45(EEPROM.B5_CH, 1);
+    EXPECT_EQ(at(frames() - 1, 11, 16, 8), "15.9975∙");
     // 15.9999 was stored as 15.999: it reopens as 15.9990.
     set_bytes(EEPROM.B5_CH[1].OFFSET, {0x99, 0x59, 0x01});
     hl().frames.clear();

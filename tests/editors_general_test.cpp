@@ -185,8 +185,8 @@ TEST_F(general_test, general_panel_ok_writes_every_field)
         after[at] = before[at];
     }
     EXPECT_EQ(after, before);
-    // The texts were normalised on leaving their fields.
-    EXPECT_EQ(last().text(11, 38, 16), "12AB*#∙∙∙∙∙∙∙∙∙∙");
+    // The texts were normalised on leaving their fields, and show the digits stored.
+    EXPECT_EQ(last().text(11, 38, 16), "12A∙∙∙∙∙∙∙∙∙∙∙∙∙");
     EXPECT_EQ(last().text(11, 57, 3), "7D∙");
 }
 
@@ -240,9 +240,9 @@ TEST_F(general_test, digit_fields_are_normalised_when_left_except_with_esc_or_f1
         std::vector<unsigned short> keys;
         const char *shown; // the field after the last key
     } cases[] = {
-        {typed("12ab") + std::vector<unsigned short>{keys::tab, keys::esc}, "12AB"},
-        {typed("12ab") + std::vector<unsigned short>{keys::shift_tab, keys::esc}, "12AB"},
-        {typed("fe9") + std::vector<unsigned short>{alt_l, keys::esc}, "FE9∙"},
+        {typed("12ac") + std::vector<unsigned short>{keys::tab, keys::esc}, "12AC"},
+        {typed("12ac") + std::vector<unsigned short>{keys::shift_tab, keys::esc}, "12AC"},
+        {typed("ad9") + std::vector<unsigned short>{alt_l, keys::esc}, "AD9∙"},
         {typed("12ab") + std::vector<unsigned short>{keys::f1, keys::esc, keys::esc}, "12ab"},
     };
     for (const auto &c : cases) {
@@ -250,11 +250,84 @@ TEST_F(general_test, digit_fields_are_normalised_when_left_except_with_esc_or_f1
         general(std::vector<unsigned short>{alt_n} + c.keys);
         EXPECT_EQ(last().text(11, 38, 4), c.shown);
     }
-    // The DSQ field takes only 3 characters and is normalised the same way.
+    // The DSQ field takes 3 characters and is normalised the same way.
     data_init();
-    general(std::vector<unsigned short>{alt_n, keys::tab} + typed("abcd") +
+    general(std::vector<unsigned short>{alt_n, keys::tab} + typed("acd") +
             std::vector<unsigned short>{keys::tab, keys::esc});
-    EXPECT_EQ(last().text(11, 57, 3), "ABD"); // a fourth character replaces the third
+    EXPECT_EQ(last().text(11, 57, 3), "ACD");
+}
+
+TEST_F(general_test, digit_fields_show_the_digits_they_store_when_left)
+{
+    struct {
+        const char *name;
+        bool dsq;
+        const char *typed;
+        const char *shown;  // the field after it was left with Tab
+        std::string stored; // ANI_16 or ANI_3 after OK
+    } cases[] = {
+        {"a blank inside", false, "12 34", "12∙∙", "\x12\xBB\xBB\xBB\xBB\xBB\xBB\xBB"},
+        {"an E inside", false, "7e9", "7∙∙∙", "\x7B\xBB\xBB\xBB\xBB\xBB\xBB\xBB"},
+        {"a B after A", false, "12ab", "12A∙", "\x12\xAB\xBB\xBB\xBB\xBB\xBB\xBB"},
+        {"F first: nothing stored", false, "fe9", "∙∙∙∙", std::string(8, '\xBB')},
+        {"blanks only after the digits", false, "12  ", "12  ", "\x12\xBB\xBB\xBB\xBB\xBB\xBB\xBB"},
+        {"all stored", false, "*#0d", "*#0D", "\xEF\x0D\xBB\xBB\xBB\xBB\xBB\xBB"},
+        {"DSQ with a blank inside", true, "1 2", "1∙∙", "\x1B\xB0"},
+        {"DSQ with a sign", true, "4-5", "4∙∙", "\x4B\xB0"},
+        {"DSQ all stored", true, "a*c", "A*C", std::string("\xAE\xC0", 2)},
+    };
+    for (const auto &c : cases) {
+        data_init();
+        const auto to_field = c.dsq ? std::vector<unsigned short>{alt_n, keys::tab}
+                                    : std::vector<unsigned short>{alt_n};
+        general(to_field + typed(c.typed) + std::vector<unsigned short>{keys::tab, keys::esc});
+        EXPECT_EQ(last().text(11, c.dsq ? 57 : 38, c.dsq ? 3 : 4), c.shown) << c.name;
+        data_init();
+        general(to_field + typed(c.typed) + std::vector<unsigned short>{keys::enter});
+        EXPECT_EQ(c.dsq ? bytes(EEPROM.ANI_3, 2) : bytes(EEPROM.ANI_16, 8), c.stored) << c.name;
+    }
+}
+
+TEST_F(general_test, digit_fields_refuse_more_digits_than_they_hold)
+{
+    struct {
+        const char *name;
+        bool dsq;
+        const char *typed; // too long for the field
+        const char *message;
+        const char *retyped; // after the message
+        std::string stored;
+    } cases[] = {
+        {"DSQ, 4 digits", true, "1234", "Expecting 3 digits at most", "123", "\x12\x30"},
+        {"ANI, 17 digits", false, "12345678901234567", "Expecting 16 digits at most",
+         "1234567890123456", "\x12\x34\x56\x78\x90\x12\x34\x56"},
+    };
+    for (const auto &c : cases) {
+        data_init();
+        const auto to_field = c.dsq ? std::vector<unsigned short>{alt_n, keys::tab}
+                                    : std::vector<unsigned short>{alt_n};
+        // Tab is refused with the message; Enter closes it and the field runs again.
+        general(to_field + typed(c.typed) + std::vector<unsigned short>{keys::tab, keys::enter} +
+                typed(c.retyped) + std::vector<unsigned short>{keys::enter});
+        bool shown = false;
+        std::size_t k = 0;
+        for (; k < hl().frames.size(); ++k) {
+            if (hl().frames[k].text(10, 0, 80).find(c.message) != std::string::npos) {
+                shown = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(shown) << c.name;
+        // Back in the same field after the message.
+        ASSERT_LT(k + 1, hl().frames.size()) << c.name;
+        EXPECT_EQ(hl().frames[k + 1].cursor.row, 11) << c.name;
+        EXPECT_EQ(hl().frames[k + 1].cursor.col, c.dsq ? 57 : 38) << c.name;
+        EXPECT_EQ(c.dsq ? bytes(EEPROM.ANI_3, 2) : bytes(EEPROM.ANI_16, 8), c.stored) << c.name;
+    }
+    // Exactly as many digits as the field holds are taken.
+    data_init();
+    general({alt_n, keys::tab, key_of_char('9'), key_of_char('8'), key_of_char('7'), keys::enter});
+    EXPECT_EQ(bytes(EEPROM.ANI_3, 2), "\x98\x70");
 }
 
 TEST_F(general_test, empty_digit_fields_and_the_blank_dsq_code)
@@ -574,13 +647,15 @@ TEST_F(general_test, password_rules)
         std::string stored;
     } cases[] = {
         {"lower case left with Tab", "\0\0\0\0\0\0",
-         typed("abc12z") + std::vector<unsigned short>{keys::tab, keys::enter},
-         "ABC12Z"},
+         typed("abc12z") + std::vector<unsigned short>{keys::tab, keys::enter}, "ABC12Z"},
         {"lower case left with Enter", "\0\0\0\0\0\0",
          typed("x-y") + std::vector<unsigned short>{keys::enter}, std::string("X-Y\0\0\0", 6)},
-        {"left with Alt-M: as typed", "\0\0\0\0\0\0",
+        {"left with Alt-M: capitals on OK", "\0\0\0\0\0\0",
          typed("abcd") + std::vector<unsigned short>{alt_m, keys::enter},
-         std::string("abcd\0\0", 6)},
+         std::string("ABCD\0\0", 6)},
+        {"left with Esc from F1, then OK", "\0\0\0\0\0\0",
+         typed("xyz") + std::vector<unsigned short>{keys::f1, keys::esc, alt_m, alt_c, keys::enter},
+         std::string("XYZ\0\0\0", 6)},
         {"no characters", "SECRET",
          typed("x") + std::vector<unsigned short>{keys::backspace, keys::enter}, "      "},
         {"one character", "SECRET", typed("q") + std::vector<unsigned short>{keys::enter},
@@ -627,11 +702,23 @@ TEST_F(general_test, password_with_a_control_character_keeps_the_focus)
         std::string written; // when the panel ended with OK
     } cases[] = {
         // Tab gives the message; any key goes on; the field runs again with the same text.
-        {"Tab, then Alt-M", "ab\x01" "cd\0", {keys::tab, keys::enter, alt_m, keys::enter}, 1,
-         std::string("AB\x01" "cd\0", 6)},
+        // Left with Alt-M the field is not checked, but OK is: the message again, then Esc.
+        {"Tab, then Alt-M and OK",
+         "ab\x01"
+         "cd\0",
+         {keys::tab, keys::enter, alt_m, keys::enter, keys::enter, keys::esc},
+         0,
+         ""},
         {"Enter, then Esc", "\x85PWD\0\0", {keys::enter, keys::space, keys::esc}, 0, ""},
-        {"F1 leaves it as it is", "x\x7F\x1Bz\0\0", {keys::f1, keys::esc, alt_m, keys::enter}, 1,
-         std::string("x\x7F\x1Bz\0\0", 6)},
+        {"F1 leaves it as it is, OK does not",
+         "x\x7F\x1Bz\0\0",
+         {keys::f1, keys::esc, alt_m, keys::enter, keys::enter, keys::esc},
+         0,
+         ""},
+        {"refused by OK, then retyped", "\x85PWD\0\0",
+         std::vector<unsigned short>{alt_m, keys::enter, keys::enter} + typed("ok1") +
+             std::vector<unsigned short>{keys::enter},
+         1, std::string("OK1\0\0\0", 6)},
         {"retyped", "\x01\x02\x03\0\0\0",
          std::vector<unsigned short>{keys::tab, keys::enter} + typed("new") +
              std::vector<unsigned short>{keys::enter},
@@ -659,6 +746,41 @@ TEST_F(general_test, password_with_a_control_character_keeps_the_focus)
     EXPECT_EQ(hl().frames[3].cursor.row, 8);
     EXPECT_EQ(hl().frames[3].cursor.col, 55);
     EXPECT_EQ(hl().frames[3].text(8, 55, 3), "AB☺"); // letters before it were turned up
+}
+
+TEST_F(general_test, ok_checks_the_password_however_its_field_was_left)
+{
+    struct {
+        const char *name;
+        const char *stored;
+        std::vector<unsigned short> keys; // the last one is OK (Enter or the button)
+    } cases[] = {
+        {"never entered, Enter", "ab\x01\0\0\0", {keys::enter}},
+        {"left with Alt-M, Enter", "ab\xC4\0\0\0", {alt_a, alt_m, keys::enter}},
+        {"the OK button",
+         "\x1B"
+         "abc\0\0",
+         {alt_a, alt_m, alt_c, keys::shift_tab, keys::shift_tab, keys::space}},
+    };
+    for (const auto &c : cases) {
+        data_init();
+        std::memcpy(EEPROM.PASSWORD, c.stored, 6);
+        const std::string before = image_bytes();
+        // The message; Enter closes it and the focus is in the password field; Esc ends.
+        EXPECT_EQ(general2(c.keys + std::vector<unsigned short>{keys::enter, keys::esc}), 0)
+            << c.name;
+        EXPECT_EQ(image_bytes(), before) << c.name;
+        const std::size_t n = hl().frames.size();
+        ASSERT_GE(n, 2u) << c.name;
+        EXPECT_EQ(hl().frames[n - 2].text(10, 25, 26), "Expecting Normal Character") << c.name;
+        EXPECT_EQ(hl().frames[n - 1].cursor.row, 8) << c.name;
+        EXPECT_EQ(hl().frames[n - 1].cursor.col, 55) << c.name;
+    }
+    // Never entered, a stored lower-case password goes back in capitals.
+    data_init();
+    std::memcpy(EEPROM.PASSWORD, "pw12\0\0", 6);
+    EXPECT_EQ(general2({keys::enter}), 1);
+    EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), std::string("PW12\0\0", 6));
 }
 
 TEST_F(general_test, general2_panel_hot_keys)

@@ -199,6 +199,42 @@ TEST_F(list_test, typing_selects_by_prefix_ignoring_case)
     EXPECT_EQ(last_frame().cursor.col, 14);
 }
 
+TEST_F(list_test, typing_past_leading_blanks_only_where_the_list_asks_for_it)
+{
+    names = {" 7.5", " 88.5", "  9.1", "100.0", "  8x", "123.0"};
+    point_at_names();
+    struct typing_case {
+        const char *name;
+        int skip_blanks;
+        const char *typed;
+        int selected;
+        int cursor_offset; // where the last key was read
+    } cases[] = {
+        {"88 after the blank", 1, "88", 2, 3},         {"8 after the blank", 1, "8", 2, 2},
+        {"9 after two blanks", 1, "9.", 3, 4},         {"1 starts an entry", 1, "1", 4, 1},
+        {"a blank typed as before", 1, " 8", 2, 2},    {"two blanks typed", 1, "  8", 5, 3},
+        {"no entry continues", 1, "8z", 2, 2},         {"12 after 1", 1, "12", 6, 2},
+        {"without it, 8 finds nothing", 0, "8", 1, 0}, {"without it, a blank first", 0, " 8", 2, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start = 1;
+        selected = 1;
+        make_list(6, 10);
+        list->skip_blanks = c.skip_blanks;
+        hl().frames.clear();
+        for (const char *p = c.typed; *p; ++p) {
+            feed({platform::key_of_char(*p)});
+        }
+        feed({keys::tab});
+        dialog_list(list);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(last_frame().cursor.col, 13 + c.cursor_offset);
+        remove_list(list);
+        list = nullptr;
+    }
+}
+
 TEST_F(list_test, prefix_at_creation_chooses_scrolls_and_places_the_cursor)
 {
     make_entries(20, "FILE");

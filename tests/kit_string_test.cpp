@@ -117,6 +117,57 @@ TEST_F(string_test, editing_keys_and_typing)
     }
 }
 
+TEST_F(string_test, a_typed_character_without_a_place_marks_the_field_overlong)
+{
+    const unsigned short X = platform::key_of_char('X');
+    struct overlong_case {
+        const char *name;
+        const char *initial;
+        int insert;
+        std::vector<unsigned short> keys;
+        const char *result;
+        int overlong;
+    } cases[] = {
+        {"typed to the last place", "", 1, keys_of("abcd"), "abcd", 0},
+        {"typed one past it", "", 1, keys_of("abcde"), "abce", 1},
+        {"overwrite: typed to the last place", "", 0, keys_of("abcd"), "abcd", 0},
+        {"overwrite: typed one past it", "", 0, keys_of("abcde"), "abce", 1},
+        {"overwrite: the last character replaced", "ABCD", 0, {keys::end, X}, "ABCX", 0},
+        {"overwrite: one past the replaced last", "ABCD", 0, {keys::end, X, X}, "ABCX", 1},
+        {"overwrite: a cursor key in between",
+         "",
+         0,
+         {X, X, X, X, keys::left, keys::right, X},
+         "XXXX",
+         0},
+        {"insert into a full text", "ABCD", 1, {keys::right, X}, "AXBC", 1},
+        {"insert on the last place of a full text", "ABCD", 1, {keys::end, X}, "ABCX", 1},
+        {"insert into a text with room", "ABC", 1, {keys::right, X}, "AXBC", 0},
+        {"lost, then deleted: still overlong", "", 1, {X, X, X, X, X, keys::backspace}, "XXX", 1},
+        {"no key typed", "ABCD", 1, {}, "ABCD", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_field(c.initial, 4, 10);
+        insert_status = c.insert;
+        headless->feed(c.keys);
+        feed({keys::tab});
+        EXPECT_EQ(dialog_string(field), keys::tab);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(field->overlong, c.overlong);
+        // A run that ends on its first key leaves the text, and the mark, as they were; the
+        // next edit starts afresh.
+        feed({keys::tab});
+        dialog_string(field);
+        EXPECT_EQ(field->overlong, c.overlong);
+        feed({keys::end, keys::tab});
+        dialog_string(field);
+        EXPECT_EQ(field->overlong, 0);
+        remove_string(field);
+        field = nullptr;
+    }
+}
+
 TEST_F(string_test, display_states_at_rest_focused_and_editing)
 {
     make_field("AB", 8, 6);

@@ -89,6 +89,8 @@ class saved_row
 struct panel_item {
     string_handle *text = nullptr;
     int (*check)(const char *typed, char *formatted) = nullptr;
+    // Shows why a text that did not fit the field is refused.
+    void (*refuse)() = nullptr;
     radioset_handle *radio = nullptr;
     list_handle *list = nullptr;
     button_handle *button = nullptr;
@@ -112,13 +114,19 @@ void remove_item(panel_item &item)
 }
 
 // A string field left with F1 or Esc keeps its text as typed; any other key puts the text
-// through the check, and a refused text (the check has shown why) runs the field again.
+// through the check, and a refused text (the check has shown why) runs the field again. A text
+// that lost characters typed past the end of the field is refused as well: what is left of it
+// is not what was typed, and may well read as another value.
 unsigned short run_string(const panel_item &item)
 {
     for (;;) {
         unsigned short key = dialog_string(item.text);
         if (key == keys::f1 || key == keys::esc) {
             return key;
+        }
+        if (item.refuse && item.text->overlong) {
+            item.refuse();
+            continue;
         }
         if (item.check) {
             char formatted[16];
@@ -288,6 +296,7 @@ void create_side(dialog_handle *dialog, int row, int column, side_copy &side,
     items[0].radio = create_radioset(dialog, row + 1, column, 2, 8, dec_radio, 2, &side.dec_select);
     items[1].list = create_list(dialog, row + 1, column + 9, 4, 7, side.tone.entries,
                                 side.tone.count, &side.tone.start, &side.tone.select, nullptr);
+    items[1].list->skip_blanks = 1; // " 88.5" is typed as 88
     items[2].radio = create_radioset(dialog, row + 1, column + 17, 2, 9, scr, 2, &side.scr_select);
     items[3].list = create_list(dialog, row + 1, column + 27, 2, 6, ref_list, 2, &side.ref_start,
                                 &side.ref_select, nullptr);
@@ -605,10 +614,12 @@ void channel_edit_panel_123(ch *records, int chno)
     put_dialog(dialog, 2, 2, "frequency:");
     items[0].text = create_string(dialog, 2, 13, 8, RXF, 8, nullptr, nullptr);
     items[0].check = validate_frequency;
+    items[0].refuse = refuse_frequency;
     create_side(dialog, 4, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[1]);
     put_dialog(dialog, 2, 40, "frequency:");
     items[5].text = create_string(dialog, 2, 51, 8, TXF, 8, nullptr, nullptr);
     items[5].check = validate_frequency;
+    items[5].refuse = refuse_frequency;
     create_side(dialog, 4, 40, transmit, tenc_radio, "T.enc:", tscr_radio, tref_list, &items[6]);
     items[10].button = create_button(dialog, 10, 25, ok_label);
     items[11].button = create_button(dialog, 10, 40, cancel_label);
@@ -671,8 +682,9 @@ void channel_edit_panel_45(cb_ch *records, int chno)
         // A free channel always opens blank, and stays blank whatever the editor ends with.
         blank_channel_45(&c);
     }
+    // The offset field takes a sign and the seven characters dd.dddd.
     char VHF[9];
-    char OFF[8];
+    char OFF[9];
     fload(VHF, c.VHF);
     offload(OFF, c.OFFSET);
     side_copy receive;
@@ -687,9 +699,11 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     put_dialog(dialog, 2, 2, "frequency:");
     items[0].text = create_string(dialog, 2, 13, 8, VHF, 8, nullptr, nullptr);
     items[0].check = validate_frequency;
+    items[0].refuse = refuse_frequency;
     put_dialog(dialog, 3, 2, "Offset:");
-    items[1].text = create_string(dialog, 3, 14, 7, OFF, 7, nullptr, nullptr);
+    items[1].text = create_string(dialog, 3, 14, 8, OFF, 8, nullptr, nullptr);
     items[1].check = validate_offset;
+    items[1].refuse = refuse_offset;
     create_side(dialog, 5, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[2]);
     // The transmit side has no reference: its fourth field is the shift direction.
     put_dialog(dialog, 2, 40, "T.enc:");
@@ -699,6 +713,7 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     items[6].radio = create_radioset(dialog, 3, 40, 2, 8, tenc_radio, 2, &transmit.dec_select);
     items[7].list = create_list(dialog, 3, 49, 4, 7, transmit.tone.entries, transmit.tone.count,
                                 &transmit.tone.start, &transmit.tone.select, nullptr);
+    items[7].list->skip_blanks = 1;
     items[8].radio = create_radioset(dialog, 3, 57, 2, 9, tscr_radio, 2, &transmit.scr_select);
     items[9].list =
         create_list(dialog, 3, 67, 2, 6, shift_list, 2, &shift_start, &shift_select, nullptr);

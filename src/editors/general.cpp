@@ -140,10 +140,13 @@ unsigned short run_button(button_handle *button, unsigned short pressed)
 
 // Runs a panel's items until Enter or Esc: items 1 to `fields` through `run_field`, which gives
 // back the key the field was left with (0: run the same field again, the key not acted on), then
-// the OK and Cancel buttons. F1 shows the help of `topic`; the other keys move the focus.
-template <int N, typename RunField>
+// the OK and Cancel buttons. Enter ends the panel only when `accept` takes it; when it does not
+// (it has shown why and set the item to go back to) the panel goes on. F1 shows the help of
+// `topic`; the other keys move the focus.
+template <int N, typename Accept, typename RunField>
 unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
-                         const hot_key (&hot_keys)[N], const char *topic, RunField run_field)
+                         const hot_key (&hot_keys)[N], const char *topic, Accept accept,
+                         RunField run_field)
 {
     int item = 1;
     for (;;) {
@@ -153,6 +156,9 @@ unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
         if (key == 0) {
             continue;
         }
+        if (key == keys::enter && !accept(item)) {
+            continue;
+        }
         if (key == keys::enter || key == keys::esc) {
             return key;
         }
@@ -160,6 +166,29 @@ unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
             help_system(topic);
         } else if (int next = moved_focus(key, item, fields + 2, hot_keys)) {
             item = next;
+        }
+    }
+}
+
+// Enter always ends the GENERAL DATA panel.
+bool take_enter(int &)
+{
+    return true;
+}
+
+constexpr const char *ani_16_too_long = "Expecting 16 digits at most";
+constexpr const char *ani_3_too_long = "Expecting 3 digits at most";
+
+// The radio keeps the digits before the first character that is not a storable digit. The
+// field shows just those, as they will be stored, unless nothing but blanks follows them.
+void show_as_stored(char *text)
+{
+    for (int i = 0; text[i] != '\0'; ++i) {
+        if (dtb(text[i]) == 11) {
+            if (text[i + std::strspn(text + i, " ")] != '\0') {
+                text[i] = '\0';
+            }
+            return;
         }
     }
 }
@@ -255,7 +284,7 @@ int general_data_panel()
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        key = run_panel(9, ok, cancel, hot_keys, "GENERAL_DATA", [&](int item) {
+        key = run_panel(9, ok, cancel, hot_keys, "GENERAL_DATA", take_enter, [&](int item) {
             switch (item) {
             case 1:
                 return dialog_radioset(tel_send);
@@ -272,7 +301,17 @@ int general_data_panel()
                 string_handle *field = item == 6 ? ani_16 : ani_3;
                 unsigned short left_with = dialog_string(field);
                 if (left_with != keys::f1 && left_with != keys::esc) {
+                    if (field->overlong) {
+                        // More digits were typed than the field holds: refused, back into it.
+                        if (item == 6) {
+                            error_panel(ani_16_too_long);
+                        } else {
+                            error_panel(ani_3_too_long);
+                        }
+                        return static_cast<unsigned short>(0);
+                    }
                     validate_ani_memory(field->field, item == 6 ? 16 : 3);
+                    show_as_stored(field->field);
                     put_string(field);
                 }
                 return left_with;
@@ -359,10 +398,20 @@ int general2_data_panel()
     button_handle *ok = create_button(dialog, 15, 32, "OK|<ENTER>|");
     button_handle *cancel = create_button(dialog, 15, 45, "Cancel|<ESC>|");
 
+    // The password reaches the radio checked and in capitals however its field was left: OK with
+    // a password the check refuses keeps the panel open on the field.
+    auto password_checked = [&](int &item) {
+        if (!validate_password(password)) {
+            item = 8;
+            return false;
+        }
+        put_string(password_field);
+        return true;
+    };
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        key = run_panel(8, ok, cancel, hot_keys, "GENERAL_DATA_2", [&](int item) {
+        key = run_panel(8, ok, cancel, hot_keys, "GENERAL_DATA_2", password_checked, [&](int item) {
             switch (item) {
             case 1:
                 return dialog_radioset(clone);

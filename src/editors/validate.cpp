@@ -3,10 +3,20 @@
 #include "image/codec.h"
 #include "kit/stdpanel/error.h"
 
+void refuse_frequency()
+{
+    error_panel("Expecting <digit><digit><digit>.<digit><digit><digit><digit>");
+}
+
+void refuse_offset()
+{
+    error_panel("Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>");
+}
+
 int validate_frequency(const char *frequency, char *formatted)
 {
     if (!convert_frequency(frequency)) {
-        error_panel("Expecting <digit><digit><digit>.<digit><digit><digit><digit>");
+        refuse_frequency();
         return 0;
     }
     format_frequency(formatted);
@@ -19,7 +29,7 @@ int validate_offset(const char *offset, char *formatted)
     case offset_check::ok:
         return 1;
     case offset_check::malformed:
-        error_panel("Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>");
+        refuse_offset();
         return 0;
     case offset_check::out_of_range:
         error_panel("Range: -15.9975 to +15.9975");

@@ -6,3 +6,8 @@
 int validate_frequency(const char *frequency, char *formatted);
 // 1 with `formatted` (8 bytes) holding the normalised offset text; 0 after the error panel.
 int validate_offset(const char *offset, char *formatted);
+
+// The refusals of a typed text that did not fit its field (characters were lost, so the text
+// is not the one typed): the message of a malformed frequency or offset.
+void refuse_frequency();
+void refuse_offset();

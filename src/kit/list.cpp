@@ -31,6 +31,28 @@ int prefix_match(const char *prefix, const char *const *entries, int count)
     return find_prefix(prefix, const_cast<char *const *>(entries), count);
 }
 
+// The first entry that starts with the typed letters, or, with `skip_blanks` and letters that do
+// not start with a blank, the first whose text after its leading blanks does. `blanks` gets the
+// number of leading blanks the letters were matched after. 0 when none matches.
+int typed_match(const char *typed, const char *const *entries, int count, bool skip_blanks,
+                int &blanks)
+{
+    blanks = 0;
+    int found = prefix_match(typed, entries, count);
+    if (found || !skip_blanks || typed[0] == ' ') {
+        return found;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::size_t b = std::strspn(entries[i], " ");
+        const char *rest = entries[i] + b;
+        if (b > 0 && prefix_match(typed, &rest, 1) == 1) {
+            blanks = static_cast<int>(b);
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
 // Scratch buffer of the typed prefix; released on every way out.
 struct prefix_buffer {
     explicit prefix_buffer(int width)
@@ -87,6 +109,7 @@ list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, i
     list->start = start;
     list->element_selected = selected;
     list->view_x = 0;
+    list->skip_blanks = 0;
 
     if (prefix && *prefix) {
         // The longest prefix of the given text that some entry starts with chooses the entry.
@@ -123,7 +146,7 @@ unsigned short dialog_list(list_handle *list)
     window_handle *w = list->win;
     unsigned short key =
         dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count,
-                         list->start, list->element_selected, list->view_x);
+                         list->start, list->element_selected, list->view_x, list->skip_blanks);
     list->view_x = 0;
     return key;
 }
@@ -139,7 +162,7 @@ void remove_list(list_handle *list)
 
 unsigned short dialog_list_help(int row, int column, int rows, int width,
                                 const char *const *entries, int count, int *start, int *selected,
-                                int typed)
+                                int typed, int skip_blanks)
 {
     int s = *start;
     int e = *selected;
@@ -243,7 +266,18 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
                 // that starts with them; a letter no entry continues with is dropped.
                 prefix.text[t] = static_cast<char>(toasc(key));
                 prefix.text[t + 1] = '\0';
-                int found = prefix_match(prefix.text, entries, count);
+                int blanks = 0;
+                int found = typed_match(prefix.text, entries, count, skip_blanks != 0, blanks);
+                if (found && blanks > 0 && t + 1 + blanks <= width) {
+                    // The blanks skipped count as typed: the prefix is the entry's own start,
+                    // so the next letter goes on from there.
+                    std::memcpy(prefix.text, entries[found - 1],
+                                static_cast<std::size_t>(t + 1 + blanks));
+                    prefix.text[t + 1 + blanks] = '\0';
+                    t += blanks;
+                } else if (found && blanks > 0) {
+                    found = 0;
+                }
                 if (found) {
                     t = std::min(t + 1, width - 1);
                     e = found;

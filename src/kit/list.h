@@ -10,6 +10,9 @@ struct list_handle {
     int *start;
     int *element_selected;
     int view_x;
+    // Typing ignores the entries' leading blanks (" 88.5" is chosen by "88"); off unless the
+    // panel sets it after create_list.
+    int skip_blanks;
 };
 
 list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, int width,
@@ -19,6 +22,7 @@ unsigned short dialog_list(list_handle *list);
 void remove_list(list_handle *list);
 void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
               int start, int selected);
+// `skip_blanks`: typed letters may match an entry after its leading blanks.
 unsigned short dialog_list_help(int row, int column, int rows, int width,
                                 const char *const *entries, int count, int *start, int *selected,
-                                int typed);
+                                int typed, int skip_blanks = 0);

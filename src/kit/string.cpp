@@ -48,6 +48,10 @@ struct edit_state {
     int end = 0;    // text length, at most field_size - 1
     int view = 0;   // index of the character in the first cell
     int column = 0; // cursor column inside the view
+    // The last key typed a character onto the last place: the cursor could not move on, so
+    // the next character typed has no place of its own.
+    bool stopped = false;
+    bool overlong = false;
 
     int last() const { return field_size - 1; }
     int length() const { return static_cast<int>(std::strlen(buffer)); }
@@ -112,6 +116,12 @@ struct edit_state {
             return;
         }
         int n = length();
+        // A character is lost when insert mode pushes one out of a full text, or when
+        // overwrite mode types past the last place.
+        if (insert_status ? n >= field_size : stopped) {
+            overlong = true;
+        }
+        stopped = cursor == last();
         bool at_end = cursor == end;
         if (insert_status && cursor < end) {
             // Insert: the rest moves one place right; a character pushed past the last place
@@ -156,6 +166,7 @@ string_handle *create_string(dialog_handle *dialog, int row, int column, int vie
     field->field_size = field_size;
     field->history = history;
     field->down_key_function = down_key_function;
+    field->overlong = 0;
     put_at_rest(field->y, field->x, view_size, buffer);
     if (down_key_function) {
         // A small button with rounded ends: the arrow between two half blocks.
@@ -170,7 +181,7 @@ string_handle *create_string(dialog_handle *dialog, int row, int column, int vie
 unsigned short dialog_string(string_handle *field)
 {
     return dialog_string_help(field->y, field->x, field->view_size, field->field, field->field_size,
-                              field->history, field->down_key_function);
+                              field->history, field->down_key_function, &field->overlong);
 }
 
 void put_string(string_handle *field)
@@ -184,11 +195,15 @@ void remove_string(string_handle *field)
 }
 
 unsigned short dialog_string_help(int row, int column, int view_size, char *buffer, int field_size,
-                                  _history_data *history, down_key_function_t down_key_function)
+                                  _history_data *history, down_key_function_t down_key_function,
+                                  int *overlong)
 {
     unsigned short key = 0;
     bool restart = true;
     edit_state st{buffer, field_size, view_size};
+    // A text that lost typed characters stays so until it is edited: a run that ends on its
+    // first key (F1 and back, or a refusal and Tab again) leaves it as it was.
+    bool lost = overlong && *overlong;
     while (restart) {
         restart = false;
         st = edit_state{buffer, field_size, view_size};
@@ -198,8 +213,10 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
 
         key = my_getch_at(row, column);
         if (is_critical(key)) {
+            st.overlong = lost;
             break;
         }
+        lost = false;
         if (!is_editing_key(key) && my_isprint(key)) {
             // The first character typed replaces the old text.
             buffer[0] = '\0';
@@ -237,6 +254,9 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
             } else if (my_isprint(key)) {
                 st.type(static_cast<char>(toasc(key)));
             }
+            if (!my_isprint(key) || is_editing_key(key)) {
+                st.stopped = false;
+            }
 
             put_part_text(row, column, buffer + st.view, view_size, color_data.menu_highlight_color,
                           0xB0);
@@ -247,5 +267,8 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
         }
     }
     put_at_rest(row, column, view_size, buffer);
+    if (overlong) {
+        *overlong = st.overlong ? 1 : 0;
+    }
     return key;
 }

@@ -14,6 +14,11 @@ struct string_handle {
     int field_size;
     _history_data *history;
     down_key_function_t down_key_function;
+    // Set by dialog_string when a character typed found no place in the field (the text would
+    // have grown past field_size, so a character was pushed out or overwritten at the last
+    // place): the text left in the buffer is then not the one that was typed. It stays set
+    // through runs of the field that end on their first key, until the text is edited.
+    int overlong;
 };
 
 string_handle *create_string(dialog_handle *dialog, int row, int column, int view_size,
@@ -22,6 +27,7 @@ string_handle *create_string(dialog_handle *dialog, int row, int column, int vie
 unsigned short dialog_string(string_handle *field);
 void put_string(string_handle *field);
 void remove_string(string_handle *field);
-unsigned short dialog_string_help(int row, int column, int view_size, char *buffer,
-                                  int field_size, _history_data *history,
-                                  down_key_function_t down_key_function);
+// `overlong`, when given, tells whether a typed character found no place (as in string_handle).
+unsigned short dialog_string_help(int row, int column, int view_size, char *buffer, int field_size,
+                                  _history_data *history, down_key_function_t down_key_function,
+                                  int *overlong = nullptr);

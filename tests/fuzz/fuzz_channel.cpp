@@ -4,7 +4,9 @@
 // any record has its fixed length and bars, the editor always ends (Esc keys follow the input),
 // and a save touches only what it may: the reserved bytes and bits 7-1 of the reference and shift
 // bytes stay, and a tone byte the editor changed names a tone: an index that names none is never
-// stored, only left as it was.
+// stored, only left as it was. A frequency or offset the editor changed passed its check: all
+// its digits are decimal, and an offset is at most 15.999 MHz (never a text that lost typed
+// characters, nor one cut to another number).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +57,33 @@ bool tone_ok(u8 after, u8 before)
     return (after & 0x3F) < tone_count || after == before;
 }
 
+bool decimal(const u8 *field)
+{
+    for (int i = 0; i < 3; ++i) {
+        if ((field[i] >> 4) > 9 || (field[i] & 0x0F) > 9) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool frequency_ok(const u8 *after, const u8 *before)
+{
+    return std::memcmp(after, before, 3) == 0 || decimal(after);
+}
+
+// An offset left as it was is written back through its text, which drops the high nibble of
+// byte 2.
+bool offset_ok(const u8 *after, const u8 *before)
+{
+    char text[9];
+    u8 kept[3];
+    offload(text, before);
+    offsave(kept, text);
+    return std::memcmp(after, kept, 3) == 0 || std::memcmp(after, before, 3) == 0 ||
+           (decimal(after) && after[2] <= 0x01 && (after[2] == 0 || after[1] <= 0x59));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -89,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) || EEPROM.BANK4_FLG[3] > 1 ||
-            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS)) {
+            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
+            !frequency_ok(after.VHF, base.VHF) || !offset_ok(after.OFFSET, base.OFFSET)) {
             std::abort();
         }
     } else {
@@ -107,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) || EEPROM.BANK2_FLG[19] > 1 ||
-            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS)) {
+            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
+            !frequency_ok(after.RXF, base.RXF) || !frequency_ok(after.TXF, base.TXF)) {
             std::abort();
         }
     }

@@ -2,7 +2,8 @@
 // the panel, the next 30 are the stored fields, the rest choose keys from a table of the keys the
 // panels know. Whatever the bytes, the panel ends (Esc keys follow the script), Esc or Cancel
 // leaves the image as it was, OK changes only the panel's own fields, and a stored password is
-// six spaces or its characters followed by zero bytes.
+// six spaces or its characters followed by zero bytes, its characters printable and no small
+// letters, however its field was left.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -122,6 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool blank = std::memcmp(p, "      ", 6) == 0;
         for (std::size_t i = n; i < 6 && !blank; ++i) {
             if (p[i] != 0 || n < 3) {
+                std::abort();
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] < 0x20 || p[i] >= 0x80 || (p[i] >= 'a' && p[i] <= 'z')) {
                 std::abort();
             }
         }
