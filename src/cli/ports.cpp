@@ -106,6 +106,10 @@ std::string access_problem(const std::string &path)
             group = g->gr_name;
         }
     }
+    if (group.empty() || group == "root") {
+        return "you may not open it (group " + (group.empty() ? std::string("?") : group) +
+               "): " + permission_advice(group);
+    }
     return "you may not open it: " + permission_advice(group);
 }
 
@@ -113,9 +117,9 @@ std::string access_problem(const std::string &path)
 
 std::string permission_advice(const std::string &group)
 {
+    // Joining root's group is no remedy.
     if (group.empty() || group == "root") {
-        return "it belongs to the group " + (group.empty() ? std::string("of no name") : group) +
-               "; ask the administrator for access";
+        return "ask the administrator for access";
     }
     return "join the group " + group + " (sudo usermod -aG " + group +
            " $USER, then log out and in again)";
