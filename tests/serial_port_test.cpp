@@ -501,15 +501,17 @@ TEST(ports_access_test, a_port_the_user_may_not_open_names_the_group_and_the_com
         mode_t mode;
         gid_t group;
         const char *access;
+        const char *command;
     } cases[] = {
         {"ttyUSB0", 0660, dialout->gr_gid,
-         "you may not open it: join the group dialout (sudo usermod -aG dialout $USER, then log "
-         "out and in again)"},
-        {"ttyUSB1", 0666, dialout->gr_gid, ""},
-        {"ttyUSB2", 0660, 0, "you may not open it (group root): ask the administrator for access"},
-        {"ttyUSB3", 0640, dialout->gr_gid,
-         "you may not open it: join the group dialout (sudo usermod -aG dialout $USER, then log "
-         "out and in again)"}, // readable, not writable
+         "you may not open it: join the group dialout, then log out and in again",
+         "sudo usermod -aG dialout $USER"},
+        {"ttyUSB1", 0666, dialout->gr_gid, "", ""},
+        {"ttyUSB2", 0660, 0, "you may not open it (group root): ask the administrator for access",
+         ""},
+        {"ttyUSB3", 0640, dialout->gr_gid, // readable, not writable
+         "you may not open it: join the group dialout, then log out and in again",
+         "sudo usermod -aG dialout $USER"},
     };
     for (const auto &c : cases) {
         const std::string path = dev + "/" + c.name;
@@ -519,20 +521,27 @@ TEST(ports_access_test, a_port_the_user_may_not_open_names_the_group_and_the_com
     }
     std::string text = as_nobody([&](int out) {
         for (const auto &d : cli::list_serial_devices(dev, dev + "/sys")) {
-            put(out, d.path + "|" + d.access + "\n");
+            put(out, d.path + "|" + d.access + "|" + d.access_command + "\n");
         }
     });
     std::string expected;
     for (const auto &c : cases) {
-        expected += dev + "/" + c.name + "|" + c.access + "\n";
+        expected += dev + "/" + c.name + "|" + c.access + "|" + c.command + "\n";
     }
     EXPECT_EQ(text, expected);
     cli::serial_device d;
     d.path = dev + "/ttyUSB0";
     d.driver = "ch341";
     d.access = cases[0].access;
+    d.access_command = cases[0].command;
     EXPECT_EQ(cli::describe_serial_device(d),
-              dev + "/ttyUSB0  USB adapter, driver ch341\n    " + cases[0].access);
+              dev + "/ttyUSB0  USB adapter, driver ch341\n    you may not open it: join the "
+                    "group dialout, then log out and in again:\n    sudo usermod -aG dialout "
+                    "$USER");
+    d.access = cases[2].access;
+    d.access_command = "";
+    EXPECT_EQ(cli::describe_serial_device(d),
+              dev + "/ttyUSB0  USB adapter, driver ch341\n    " + cases[2].access);
     remove_tree(dev);
 }
 
@@ -618,8 +627,8 @@ TEST(ports_program_test, a_serial_port_the_user_may_not_open_names_the_group_to_
         gid_t group;
         const char *advice;
     } cases[] = {
-        {dialout->gr_gid, "permission denied (group dialout); join the group dialout (sudo "
-                          "usermod -aG dialout $USER, then log out and in again)"},
+        {dialout->gr_gid, "permission denied (group dialout); join the group dialout, then log "
+                          "out and in again: sudo usermod -aG dialout $USER"},
         {0, "permission denied (group root); ask the administrator for access"},
     };
     for (const auto &c : cases) {

@@ -93,36 +93,38 @@ void describe_from_sysfs(serial_device &d, const std::string &name, const std::s
     }
 }
 
-// Empty when the user may open the device for reading and writing, else what to do about it.
-std::string access_problem(const std::string &path)
+// Nothing when the user may open the device for reading and writing, else what to do about it.
+void check_access(serial_device &d)
 {
-    if (access(path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) {
-        return "";
+    if (access(d.path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) {
+        return;
     }
     struct stat st {};
     std::string group;
-    if (stat(path.c_str(), &st) == 0) {
+    if (stat(d.path.c_str(), &st) == 0) {
         if (const struct group *g = getgrgid(st.st_gid)) {
             group = g->gr_name;
         }
     }
-    if (group.empty() || group == "root") {
-        return "you may not open it (group " + (group.empty() ? std::string("?") : group) +
-               "): " + permission_advice(group);
+    permission_remedy remedy = permission_advice(group);
+    d.access = "you may not open it";
+    if (remedy.command.empty()) {
+        d.access += " (group " + (group.empty() ? std::string("?") : group) + ")";
     }
-    return "you may not open it: " + permission_advice(group);
+    d.access += ": " + remedy.advice;
+    d.access_command = remedy.command;
 }
 
 } // namespace
 
-std::string permission_advice(const std::string &group)
+permission_remedy permission_advice(const std::string &group)
 {
     // Joining root's group is no remedy.
     if (group.empty() || group == "root") {
-        return "ask the administrator for access";
+        return {"ask the administrator for access", ""};
     }
-    return "join the group " + group + " (sudo usermod -aG " + group +
-           " $USER, then log out and in again)";
+    return {"join the group " + group + ", then log out and in again",
+            "sudo usermod -aG " + group + " $USER"};
 }
 
 std::vector<serial_device> list_serial_devices(const std::string &dev_root,
@@ -154,7 +156,7 @@ std::vector<serial_device> list_serial_devices(const std::string &dev_root,
         if (!usb && d.uart.empty()) {
             continue;
         }
-        d.access = access_problem(d.path);
+        check_access(d);
         found.push_back(d);
     }
     return found;
@@ -176,6 +178,9 @@ std::string describe_serial_device(const serial_device &d)
     }
     if (!d.access.empty()) {
         text += "\n    " + d.access;
+        if (!d.access_command.empty()) {
+            text += ":\n    " + d.access_command;
+        }
     }
     return text;
 }

@@ -416,7 +416,9 @@ std::string advice(const transfer_outcome &o, const std::string &device)
                 at += mark.size();
                 group = o.message.substr(at, o.message.find(')', at) - at);
             }
-            return o.message + "; " + permission_advice(group);
+            permission_remedy remedy = permission_advice(group);
+            return o.message + "; " + remedy.advice +
+                   (remedy.command.empty() ? "" : ": " + remedy.command);
         }
         if (o.message.find("in use") != std::string::npos) {
             return o.message + "; close the other program that uses it";
