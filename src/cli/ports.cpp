@@ -58,7 +58,7 @@ std::string link_name(const std::string &path)
 }
 
 // The kernel's names of its UART types (include/uapi/linux/serial_core.h); 0 is no UART.
-std::string uart_name(int type)
+std::string uart_name(long type)
 {
     static const char *const names[] = {"",       "8250",  "16450",   "16550", "16550A",
                                         "Cirrus", "16650", "16650V2", "16750", "Startech",
@@ -78,7 +78,7 @@ void describe_from_sysfs(serial_device &d, const std::string &name, const std::s
         char *end = nullptr;
         long value = std::strtol(type.c_str(), &end, 10);
         if (!type.empty() && end && *end == '\0' && value > 0) {
-            d.uart = uart_name(static_cast<int>(value));
+            d.uart = uart_name(value);
         }
         return;
     }
@@ -87,7 +87,8 @@ void describe_from_sysfs(serial_device &d, const std::string &name, const std::s
         const std::string latency = attribute(tty + "/device/latency_timer");
         char *end = nullptr;
         long value = std::strtol(latency.c_str(), &end, 10);
-        if (!latency.empty() && end && *end == '\0' && value >= 0) {
+        // The kernel keeps it in a byte.
+        if (!latency.empty() && end && *end == '\0' && value >= 0 && value <= 255) {
             d.latency_ms = static_cast<int>(value);
         }
     }
