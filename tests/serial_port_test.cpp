@@ -401,7 +401,7 @@ TEST(ports_sysfs_test, uarts_usb_drivers_and_the_ftdi_latency_come_from_sysfs)
     const std::string sys = root + "/sys";
     make_dirs(dev);
     for (const char *name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyS4", "ttyUSB0", "ttyUSB1",
-                             "ttyACM0", "ttyUSB2", "null"}) {
+                             "ttyACM0", "ttyACM1", "ttyUSB2", "null"}) {
         write_text(dev + "/" + name, "");
     }
     struct {
@@ -425,7 +425,10 @@ TEST(ports_sysfs_test, uarts_usb_drivers_and_the_ftdi_latency_come_from_sysfs)
     struct {
         const char *tty;
         const char *driver;
-    } drivers[] = {{"ttyUSB0", "ftdi_sio"}, {"ttyUSB1", "ftdi_sio"}, {"ttyACM0", "cdc_acm"}};
+    } drivers[] = {{"ttyUSB0", "ftdi_sio"},
+                   {"ttyUSB1", "ftdi_sio"},
+                   {"ttyACM0", "cdc_acm"},
+                   {"ttyACM1", "odd\x1b[2J\nname"}}; // shown, but it cannot steer the terminal
     for (const auto &d : drivers) {
         std::string device = sys + "/class/tty/" + d.tty + "/device";
         make_dirs(device);
@@ -438,6 +441,7 @@ TEST(ports_sysfs_test, uarts_usb_drivers_and_the_ftdi_latency_come_from_sysfs)
     }
     std::vector<std::string> expected = {
         dev + "/ttyACM0  USB adapter, driver cdc_acm",
+        dev + "/ttyACM1  USB adapter, driver odd??2J?name",
         dev + "/ttyS0  built-in serial port (16550A UART)",
         dev + "/ttyS2  built-in serial port (8250 UART)",
         dev + "/ttyUSB0  USB adapter, driver ftdi_sio, latency timer 16 ms",

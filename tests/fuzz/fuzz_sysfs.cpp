@@ -2,7 +2,8 @@
 // port's UART type and a USB adapter's driver link and latency timer, cut from the input at its
 // first two NUL bytes. A ttyS port is listed only with a UART type above 0, a latency timer is
 // known only for FTDI and only as the kernel can hold it (0 to 255), every USB adapter is listed,
-// and a description is the device's line plus at most two lines of what to do.
+// and a description is the device's line plus at most two lines of what to do, with no control
+// character from sysfs in it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::size_t lines = 1;
         for (char c : text) {
             lines += c == '\n';
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\n') {
+                std::abort(); // nothing from sysfs may steer the terminal
+            }
         }
         if (text.rfind(d.path, 0) != 0 || lines > 3) {
             std::abort();
