@@ -113,7 +113,7 @@ class serial_port {
   private:
     // Marks the device gone (with the reason for the trace).
     void lose(int err);
-    // Asks for the low-latency mode and notes in the trace what came of it.
+    // Asks for the low-latency mode and keeps the trace line that says what came of it.
     void ask_low_latency();
 
     int fd_ = -1;
