@@ -3,7 +3,10 @@
 // time every byte of the transfer needs on the line at 9600 baud plus the protocol's 30 ms
 // pauses. The byte-by-byte exchange is measured too, for comparison.
 //
-//   bench_clone [--repeat N] [--skip-bytewise]
+//   bench_clone [--repeat N] [--skip-bytewise] [--latency MS ...]
+//
+// --latency (repeatable) measures whole-frame transfers at those latencies instead: 1 ms is what
+// an FTDI adapter's latency timer is in the low-latency mode.
 
 #include <chrono>
 #include <csignal>
@@ -106,14 +109,18 @@ int main(int argc, char **argv)
 {
     int repeat = 1;
     bool bytewise = true;
+    std::vector<int> latencies;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--skip-bytewise") {
             bytewise = false;
+        } else if (a == "--latency" && i + 1 < argc) {
+            latencies.push_back(std::max(0, std::atoi(argv[++i])));
         } else {
-            std::fprintf(stderr, "usage: %s [--repeat N] [--skip-bytewise]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--repeat N] [--skip-bytewise] [--latency MS ...]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -122,8 +129,14 @@ int main(int argc, char **argv)
     data_init();
 
     std::vector<result> results;
-    bool ok = measure(0, false, repeat, results) && measure(16, false, repeat, results) &&
-              (!bytewise || measure(16, true, 1, results));
+    bool ok = true;
+    if (latencies.empty()) {
+        ok = measure(0, false, repeat, results) && measure(16, false, repeat, results) &&
+             (!bytewise || measure(16, true, 1, results));
+    }
+    for (int latency : latencies) {
+        ok = ok && measure(latency, false, repeat, results);
+    }
 
     std::printf("%-11s %7s %-12s %9s %9s %7s %7s\n", "transfer", "latency", "mode", "time s",
                 "floor s", "ratio", "goal");
@@ -131,7 +144,8 @@ int main(int argc, char **argv)
         double ratio = r.seconds / r.floor;
         const char *goal = std::strcmp(r.mode, "whole frames") != 0 ? ""
                            : r.latency == 0                         ? "1.05"
-                                                                    : "1.12";
+                           : r.latency == 16                        ? "1.12"
+                                                                    : "";
         std::printf("%-11s %4d ms %-12s %9.3f %9.3f %7.3f %7s\n", r.transfer, r.latency, r.mode,
                     r.seconds, r.floor, ratio, goal);
     }

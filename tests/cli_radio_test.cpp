@@ -806,7 +806,7 @@ TEST(cli_pieces_test, ports_lists_by_id_names_with_their_devices_then_usb_and_ac
         write_text(root + "/" + name, "");
     }
     ASSERT_EQ(symlink("../../ttyUSB1", (root + "/serial/by-id/usb-FTDI_A1-port0").c_str()), 0);
-    std::vector<cli::serial_device> found = cli::list_serial_devices(root);
+    std::vector<cli::serial_device> found = cli::list_serial_devices(root, root + "/sys");
     std::vector<std::string> shown;
     for (const auto &d : found) {
         shown.push_back(d.path + (d.target.empty() ? "" : " -> " + d.target));
@@ -822,7 +822,7 @@ TEST(cli_pieces_test, ports_lists_by_id_names_with_their_devices_then_usb_and_ac
     EXPECT_EQ(shown, expected);
     std::string command = "rm -rf '" + root + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_TRUE(cli::list_serial_devices(root).empty());
+    EXPECT_TRUE(cli::list_serial_devices(root, root + "/sys").empty());
 }
 
 TEST(cli_pieces_test, mismatches_name_the_first_addresses)

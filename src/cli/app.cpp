@@ -304,13 +304,9 @@ int run_verify(const command_state &s)
 
 int run_ports()
 {
-    std::vector<serial_device> devices = list_serial_devices("/dev");
+    std::vector<serial_device> devices = list_serial_devices("/dev", "/sys");
     for (const auto &d : devices) {
-        if (d.target.empty()) {
-            std::printf("%s\n", d.path.c_str());
-        } else {
-            std::printf("%s -> %s\n", d.path.c_str(), d.target.c_str());
-        }
+        std::printf("%s\n", describe_serial_device(d).c_str());
     }
     if (devices.empty()) {
         say("no serial devices found: plug in the clone cable (a USB adapter shows as "
@@ -464,6 +460,7 @@ void install_stop_handlers()
         }
         sigaction(sig, &sa, nullptr);
     }
+    platform::release_serial_ports_on_crash();
 }
 
 std::vector<std::string> command_names()

@@ -83,12 +83,28 @@ std::string differing_fields(const eep &expected, const eep &got, int limit);
 std::string advice(const transfer_outcome &outcome, const std::string &device);
 
 // The serial devices under a /dev directory: by-id names with what they point to, then the
-// ttyUSB and ttyACM devices.
+// ttyUSB and ttyACM devices and the ttyS devices with a UART behind them, each as the kernel
+// describes it under the sysfs root (/sys).
 struct serial_device {
     std::string path;
-    std::string target; // for a by-id name: the device it points to
+    std::string target;         // for a by-id name: the device it points to
+    std::string driver;         // a USB adapter's kernel driver (ftdi_sio, cp210x, ch341, cdc_acm)
+    int latency_ms = -1;        // an FTDI adapter's latency timer; -1 when not known
+    std::string uart;           // a built-in port: its UART ("16550A")
+    std::string access;         // empty when the user may open it, else what to do about it
+    std::string access_command; // the command that does it, when there is one
 };
-std::vector<serial_device> list_serial_devices(const std::string &dev_root);
+std::vector<serial_device> list_serial_devices(const std::string &dev_root,
+                                               const std::string &sys_root);
+// A device's line (or lines) as `rq417 ports` shows it.
+std::string describe_serial_device(const serial_device &device);
+// What a user not in a device's group can do about it: the group to join and the command that
+// does it (none when joining the group is no remedy).
+struct permission_remedy {
+    std::string advice;
+    std::string command;
+};
+permission_remedy permission_advice(const std::string &group);
 
 // The JSON line of a result for the log.
 std::string log_line(const radio_result &result, long long unix_seconds);

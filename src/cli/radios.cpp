@@ -450,7 +450,16 @@ std::string advice(const transfer_outcome &o, const std::string &device)
                                "serial devices)";
         }
         if (o.message.find("permission denied") != std::string::npos) {
-            return o.message + "; add yourself to the device's group and log in again";
+            const std::string mark = "(group ";
+            std::size_t at = o.message.find(mark);
+            std::string group;
+            if (at != std::string::npos) {
+                at += mark.size();
+                group = o.message.substr(at, o.message.find(')', at) - at);
+            }
+            permission_remedy remedy = permission_advice(group);
+            return o.message + "; " + remedy.advice +
+                   (remedy.command.empty() ? "" : ": " + remedy.command);
         }
         if (o.message.find("in use") != std::string::npos) {
             return o.message + "; close the other program that uses it";

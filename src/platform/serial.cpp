@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -165,10 +167,13 @@ trace_log trace;
 
 // The open ports, for the handlers of terminating signals: a fixed table a handler can walk
 // without taking a lock. A slot is claimed under the mutex and published by storing its
-// descriptor last; a handler only reads slots whose descriptor is set.
+// descriptor last; a handler only reads slots whose descriptor is set. The serial flags to put
+// back are published the same way, by setting `restore_serial` after `serial`.
 struct open_port_slot {
     std::atomic<int> fd{-1};
     termios saved{};
+    std::atomic<bool> restore_serial{false};
+    serial_struct serial{};
 };
 constexpr int port_slots = 64;
 open_port_slot open_ports[port_slots];
@@ -180,6 +185,7 @@ int register_port(int fd, const termios &saved)
     for (int i = 0; i < port_slots; ++i) {
         if (open_ports[i].fd.load() < 0) {
             open_ports[i].saved = saved;
+            open_ports[i].restore_serial.store(false);
             open_ports[i].fd.store(fd);
             return i;
         }
@@ -192,8 +198,37 @@ void unregister_port(int slot)
     if (slot >= 0) {
         std::lock_guard<std::mutex> hold(open_ports_mutex);
         open_ports[slot].fd.store(-1);
+        open_ports[slot].restore_serial.store(false);
     }
 }
+
+// From now on a terminating signal puts these serial flags back on the slot's device (or, with
+// null, no longer does).
+void publish_serial(int slot, const serial_struct *serial)
+{
+    if (slot < 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(open_ports_mutex);
+    open_ports[slot].restore_serial.store(false);
+    if (serial) {
+        open_ports[slot].serial = *serial;
+        open_ports[slot].restore_serial.store(true);
+    }
+}
+
+int ioctl_get_serial(int fd, serial_struct *settings)
+{
+    return ioctl(fd, TIOCGSERIAL, settings);
+}
+
+int ioctl_set_serial(int fd, const serial_struct *settings)
+{
+    return ioctl(fd, TIOCSSERIAL, const_cast<serial_struct *>(settings));
+}
+
+const serial_settings_calls ioctl_calls{ioctl_get_serial, ioctl_set_serial};
+std::atomic<const serial_settings_calls *> settings_calls{&ioctl_calls};
 
 // Sleeps until the deadline: the wait of a line that stays silent.
 void sleep_until(std::int64_t deadline_ms)
@@ -272,18 +307,69 @@ void trace_note(const std::string &text)
     trace.note("", text);
 }
 
+void set_serial_settings_calls(const serial_settings_calls *calls)
+{
+    settings_calls.store(calls ? calls : &ioctl_calls);
+}
+
 void release_serial_ports_now()
 {
+    const serial_settings_calls *calls = settings_calls.load();
     for (auto &slot : open_ports) {
         int fd = slot.fd.exchange(-1);
         if (fd >= 0) {
             int lines = TIOCM_DTR | TIOCM_RTS;
             ioctl(fd, TIOCMBIC, &lines);
             tcsetattr(fd, TCSANOW, &slot.saved);
+            if (slot.restore_serial.exchange(false)) {
+                calls->set(fd, &slot.serial);
+            }
             ioctl(fd, TIOCNXCL);
             ::close(fd);
         }
     }
+}
+
+namespace {
+
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction crash_previous[std::size(crash_signals)];
+
+void on_crash(int sig, siginfo_t *info, void *)
+{
+    release_serial_ports_now();
+    for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
+        if (crash_signals[i] == sig) {
+            sigaction(sig, &crash_previous[i], nullptr);
+        }
+    }
+    // A fault the processor raised happens again when the handler returns, now under the
+    // previous action; a sent signal is sent again.
+    if (info && info->si_code > 0 && sig != SIGABRT) {
+        return;
+    }
+    raise(sig);
+}
+
+} // namespace
+
+void release_serial_ports_on_crash()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction crash {};
+        sigemptyset(&crash.sa_mask);
+        crash.sa_sigaction = on_crash;
+        crash.sa_flags = SA_SIGINFO | SA_NODEFER;
+        for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
+            sigaction(crash_signals[i], nullptr, &crash_previous[i]);
+            const struct sigaction &old = crash_previous[i];
+            if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) {
+                continue;
+            }
+            sigaction(crash_signals[i], &crash, nullptr);
+        }
+    });
 }
 
 void serial_port::note(const std::string &text) const
@@ -303,6 +389,8 @@ bool serial_port::open(const std::string &path)
     error_.clear();
     reason_.clear();
     path_ = path;
+    low_latency_ = low_latency_mode::unsupported;
+    low_latency_note_.clear();
     bool exclusive = false;
     auto fail = [&](int err) {
         reason_ = open_failure_reason(path, err);
@@ -321,6 +409,11 @@ bool serial_port::open(const std::string &path)
     };
     if (path.empty()) {
         return fail(ENOENT);
+    }
+    // A regular file, a directory or a pipe is no serial port, whoever may open it.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode)) {
+        return fail(ENOTTY);
     }
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
@@ -353,13 +446,59 @@ bool serial_port::open(const std::string &path)
         return fail(errno);
     }
     saved_valid_ = true;
+    ask_low_latency();
     // Clone cables often draw their power from DTR and RTS. A pseudo-terminal has no modem
     // lines; the call then fails harmlessly.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &lines);
     tcflush(fd_, TCIFLUSH);
     note("open " + path + ": 9600 8N1 raw, DTR and RTS raised");
+    note(low_latency_note_);
     return true;
+}
+
+void serial_port::ask_low_latency()
+{
+    const serial_settings_calls *calls = settings_calls.load();
+    serial_changed_ = false;
+    serial_struct current{};
+    if (calls->get(fd_, &current) != 0) {
+        low_latency_ = low_latency_mode::unsupported;
+        low_latency_note_ = std::string("low-latency mode not asked for: the device has no serial "
+                                        "settings (") +
+                            std::strerror(errno) + ")";
+        return;
+    }
+    if (current.flags & ASYNC_LOW_LATENCY) {
+        low_latency_ = low_latency_mode::already_on;
+        low_latency_note_ = "low-latency mode on already: left as it is";
+        return;
+    }
+    // From here on every way out puts the device's own flags back.
+    saved_serial_ = current;
+    serial_changed_ = true;
+    publish_serial(slot_, &saved_serial_);
+    serial_struct wanted = current;
+    wanted.flags |= ASYNC_LOW_LATENCY;
+    std::string why;
+    if (calls->set(fd_, &wanted) != 0) {
+        why = std::strerror(errno);
+        // Nothing changed: nothing to put back.
+        serial_changed_ = false;
+        publish_serial(slot_, nullptr);
+    } else {
+        serial_struct now{};
+        if (calls->get(fd_, &now) != 0 || !(now.flags & ASYNC_LOW_LATENCY)) {
+            why = "the device does not report it on";
+        }
+    }
+    if (why.empty()) {
+        low_latency_ = low_latency_mode::taken;
+        low_latency_note_ = "low-latency mode asked for and taken";
+    } else {
+        low_latency_ = low_latency_mode::refused;
+        low_latency_note_ = "low-latency mode asked for, not taken: " + why;
+    }
 }
 
 void serial_port::close()
@@ -367,6 +506,12 @@ void serial_port::close()
     if (fd_ < 0) {
         return;
     }
+    // The serial flags go back before the slot is given up, so a signal meanwhile finds them
+    // restored or restores them itself.
+    if (serial_changed_ && !gone_) {
+        settings_calls.load()->set(fd_, &saved_serial_);
+    }
+    serial_changed_ = false;
     unregister_port(slot_);
     slot_ = -1;
     if (!gone_) {

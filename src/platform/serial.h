@@ -2,8 +2,10 @@
 //
 // The port is opened for one transfer and closed after it, so the cable can be moved between
 // transfers. While open it is ours alone (TIOCEXCL and an flock), set to raw 9600 baud 8N1
-// without flow control, with DTR and RTS raised; closing it lowers DTR and RTS and puts the
-// device's own settings back.
+// without flow control, with DTR and RTS raised, and in the driver's low-latency mode where the
+// device has one (a USB adapter then hands received bytes on at once instead of holding them up
+// to its latency timer, 16 ms on FTDI chips); closing it lowers DTR and RTS and puts the
+// device's own settings and serial flags back.
 //
 // Each port is used by one thread at a time; several ports may be used by several threads at
 // once, and the trace takes their lines in turn.
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include <linux/serial.h>
 #include <termios.h>
 
 namespace platform {
@@ -46,6 +49,31 @@ void trace_note(const std::string &text);
 // Async-signal-safe; meant for the way out of a process that is about to end.
 void release_serial_ports_now();
 
+// Installs handlers of the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that give
+// every serial port back and then let the signal take its course under the action it had before
+// (a sanitizer's report, the core dump). For programs that hold ports without the terminal,
+// whose own handlers do the same.
+void release_serial_ports_on_crash();
+
+// The device's serial settings (the TIOCGSERIAL and TIOCSSERIAL ioctls), through which the
+// low-latency mode is asked for and the device's own flags put back. Tests put a fake device in
+// their place. The handlers of terminating signals call `set`, so it must be async-signal-safe.
+// Both return 0, or -1 with errno set.
+struct serial_settings_calls {
+    int (*get)(int fd, serial_struct *settings);
+    int (*set)(int fd, const serial_struct *settings);
+};
+// Uses these calls from now on; null puts the ioctls back. Change it only while no port is open.
+void set_serial_settings_calls(const serial_settings_calls *calls);
+
+// What became of the low-latency mode on an open port.
+enum class low_latency_mode {
+    unsupported, // the device has no serial settings (a pty): used as it is
+    taken,       // asked for, and the device reports it on
+    refused,     // asked for, and the device refused it or does not report it on
+    already_on,  // the device was in the mode already: left as it is
+};
+
 class serial_port {
   public:
     serial_port() = default;
@@ -66,6 +94,8 @@ class serial_port {
     // The reason part of error(), without the device.
     const std::string &reason() const { return reason_; }
     const std::string &path() const { return path_; }
+    // What became of the low-latency mode when the port was opened.
+    low_latency_mode low_latency() const { return low_latency_; }
     // A label for this port's trace lines ("LABEL TX ..."), for when several ports are traced
     // at once; empty (the default) gives the plain lines.
     void set_trace_label(const std::string &label) { label_ = label; }
@@ -83,12 +113,18 @@ class serial_port {
   private:
     // Marks the device gone (with the reason for the trace).
     void lose(int err);
+    // Asks for the low-latency mode and keeps the trace line that says what came of it.
+    void ask_low_latency();
 
     int fd_ = -1;
     int slot_ = -1; // the entry of the open port in the table the signal handlers release
     bool gone_ = false;
     bool saved_valid_ = false;
     termios saved_{};
+    low_latency_mode low_latency_ = low_latency_mode::unsupported;
+    bool serial_changed_ = false; // the serial flags were changed: close puts saved_serial_ back
+    serial_struct saved_serial_{};
+    std::string low_latency_note_;
     std::string path_;
     std::string error_;
     std::string reason_;
