@@ -1,5 +1,6 @@
 // The image commands: dump and diff by field name, and the channel list CSV export and import.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -258,7 +259,8 @@ struct import_options {
     std::string csv;
     std::string into;
     std::string output;
-    std::vector<int> banks;
+    std::string banks;
+    const CLI::Option *bank_option = nullptr;
     bool skip_unsupported = false;
     trace_choice trace;
 };
@@ -296,8 +298,36 @@ std::string import_summary(const std::string &output, const csv_import_summary &
     return text;
 }
 
+// The banks of --bank: numbers separated by commas ("1,2,3"); false when it is not that form.
+// Which numbers name banks is for the import to say.
+bool parse_banks(const std::string &text, std::vector<int> &banks)
+{
+    banks.clear();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string part = text.substr(from, comma - from);
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        banks.push_back(std::stoi(part));
+        if (comma == text.size()) {
+            return true;
+        }
+        from = comma + 1;
+    }
+}
+
 int run_import(const import_options &o)
 {
+    csv_import_options options;
+    if (o.bank_option != nullptr && o.bank_option->count() > 0 &&
+        !parse_banks(o.banks, options.banks)) {
+        say("import",
+            "--bank " + o.banks + ": give bank numbers separated by commas, e.g. --bank 1,2,3");
+        return exit_usage;
+    }
     if (!o.trace.start("import")) {
         return exit_file_error;
     }
@@ -309,8 +339,6 @@ int run_import(const import_options &o)
     if (!read_image_file("import", o.into, image)) {
         return exit_file_error;
     }
-    csv_import_options options;
-    options.banks = o.banks;
     options.skip_unsupported = o.skip_unsupported;
     csv_import_summary summary;
     std::vector<csv_problem> problems;
@@ -386,10 +414,9 @@ void add_image_commands(CLI::App &app, int &status)
     i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
         ->required()
         ->type_name("FILE");
-    i->add_option("--bank", imp->banks, "fill these banks in file order, ignoring Location")
-        ->delimiter(',')
-        ->expected(1)
-        ->type_name("N,...");
+    imp->bank_option =
+        i->add_option("--bank", imp->banks, "fill these banks in file order, ignoring Location")
+            ->type_name("N,...");
     i->add_flag("--skip-unsupported", imp->skip_unsupported,
                 "leave out the rows the radio cannot hold");
     add_trace_option(i, imp->trace, app);
