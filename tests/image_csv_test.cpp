@@ -488,8 +488,10 @@ std::string chirp_row(const char *name, const char *frequency, const char *duple
 
 TEST(image_csv_test, comment_lines_are_left_out_and_line_numbers_stay_true)
 {
-    const std::string text = "# Club list, \"2026\"\r\n"
-                             "#\r\n" +
+    // As CHIRP writes them: quoted when they hold a comma, even over two lines.
+    const std::string text = "\"# Club list, 2026\"\r\n"
+                             "#\r\n"
+                             "\"# two\r\nlines\"\r\n" +
                              chirp_list({chirp_row("A", "145.500000")}, 101).substr(0) +
                              "# between rows, with a \"quote\r\n" + "103," +
                              chirp_row("B", "145.5123") + "\r\n";
@@ -498,14 +500,14 @@ TEST(image_csv_test, comment_lines_are_left_out_and_line_numbers_stay_true)
     std::string reason;
     ASSERT_TRUE(parse_csv(text, records, line, reason));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].line, 3);
-    EXPECT_EQ(records[1].line, 4);
-    EXPECT_EQ(records[2].line, 6);
+    EXPECT_EQ(records[0].line, 5);
+    EXPECT_EQ(records[1].line, 6);
+    EXPECT_EQ(records[2].line, 8);
 
     eep image = in_use_image();
     std::vector<csv_problem> problems;
     EXPECT_FALSE(import_csv(text, image, problems));
-    EXPECT_EQ(problems_text(problems), "line 6: Frequency \"145.5123\" is not one the radio "
+    EXPECT_EQ(problems_text(problems), "line 8: Frequency \"145.5123\" is not one the radio "
                                        "holds (1 kHz steps; it would show 145.512500)\n");
     // A '#' inside a row is text of its cell; a comment line may be the last, without a line end.
     ASSERT_TRUE(import_csv("Location,Frequency,Comment\n101,145.5,#1\n# end", image, problems))

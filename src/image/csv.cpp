@@ -699,17 +699,6 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
     int line = 1;
     std::size_t k = 0;
     while (k < text.size()) {
-        if (text[k] == '#') {
-            // A comment line, as CHIRP keeps them: left out up to its line end.
-            while (k < text.size() && text[k] != '\n' && text[k] != '\r') {
-                ++k;
-            }
-            if (k < text.size()) {
-                k += (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ? 2 : 1;
-            }
-            ++line;
-            continue;
-        }
         csv_record record{line, {}};
         std::string field;
         bool any = false; // the record has a character or a separator
@@ -761,7 +750,9 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
             any = true;
             ++k;
         }
-        if (any) {
+        // A record whose first field begins with '#' is a comment line, as CHIRP keeps them
+        // (and writes them, quoted when they hold a comma): left out.
+        if (any && (record.fields.front().empty() || record.fields.front()[0] != '#')) {
             records.push_back(std::move(record));
         }
     }

@@ -22,8 +22,9 @@ struct csv_record {
 
 // Splits CSV text into records: fields separated by commas, optionally in double quotes (a
 // quote inside written twice, commas and line ends allowed inside), records ended by CR LF, LF or
-// CR; a UTF-8 byte order mark at the start is skipped, and empty lines and comment lines (lines
-// that begin with '#', before the header or between records) are left out. False with
+// CR; a UTF-8 byte order mark at the start is skipped, and empty lines and comment lines (records
+// whose first field begins with '#', before the header or between records) are left out. False
+// with
 // `error_line` and `reason` when a quoted field is not closed.
 bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &error_line,
                std::string &reason);
