@@ -403,6 +403,7 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
         {"101,145.5,,,TSQL-R", "Tone \"TSQL-R\": the radio has no reverse tone squelch", true},
         {"101,145.5,,,Mystery", "Tone \"Mystery\" is not one of \"\", Tone, TSQL, Cross", false},
         // A row the radio cannot hold that is also broken is refused, never left out.
+        {"101,1000,x", "Duplex \"x\" is not one of \"\", +, -, split", false},
         {"101,145.5123,,,,,,,RxRef=7", "Comment \"RxRef=7\": a reference is 5.00 or 6.25", false},
         {"101,145.5,,,,,,,BANK1; RxRef=7", "Comment \"RxRef=7\": a reference is 5.00 or 6.25",
          false},

@@ -517,11 +517,11 @@ verdict check_row(const std::vector<std::string> &cells, int bank, channel_row &
         }
         return false;
     };
-    const verdict frequency = read_frequency(cells[col_frequency], "Frequency", row.receive, why);
-    if (take(frequency)) {
+    if (take(read_frequency(cells[col_frequency], "Frequency", row.receive, why))) {
         return verdict::refused;
     }
-    if (frequency == verdict::ok && take(read_duplex(cells, row, why))) {
+    // An unsupported frequency still has a value, so the Duplex and Offset are checked too.
+    if (take(read_duplex(cells, row, why))) {
         return verdict::refused;
     }
     if (take(read_tones(cells, row, why))) {
