@@ -127,12 +127,14 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
         int status;
         std::string err;
     } cases[] = {
-        {{"dump", path("missing.ewd")}, cli::exit_file_error,
+        {{"dump", path("missing.ewd")},
+         cli::exit_file_error,
          "rq417 dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
         {{"dump", path("bad.ewd")}, cli::exit_file_error,
          path("bad.ewd") + ":2: 2 hex digits where 32 were expected\n"},
         {{"dump"}, cli::exit_usage, "rq417 dump: give either a channel table FILE or --port DEV\n"},
-        {{"dump", path("radio.ewd"), "--port", "/dev/null"}, cli::exit_usage,
+        {{"dump", path("radio.ewd"), "--port", "/dev/null"},
+         cli::exit_usage,
          "rq417 dump: give either a channel table FILE or --port DEV\n"},
     };
     for (const auto &c : cases) {
@@ -213,8 +215,8 @@ TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)
     const run_result port_first = run({"diff", "--port", tty, path("missing.ewd")});
     EXPECT_EQ(port_first.err.rfind("rq417 diff: " + tty + ": ", 0), 0u) << port_first.err;
     const run_result port_second = run({"diff", path("missing.ewd"), "--port", tty});
-    EXPECT_EQ(port_second.err, "rq417 diff: " + path("missing.ewd") +
-                                   ": cannot read: No such file or directory\n");
+    EXPECT_EQ(port_second.err,
+              "rq417 diff: " + path("missing.ewd") + ": cannot read: No such file or directory\n");
 }
 
 TEST_F(cli_image_commands_test, export_writes_the_csv_to_a_file_or_standard_output)
@@ -248,14 +250,14 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
 {
     // Export then import into the same file gives the same bytes.
     ASSERT_EQ(run({"export", path("radio.ewd"), "-o", path("channels.csv")}).status, 0);
-    const run_result back = run({"import", path("channels.csv"), "--into", path("radio.ewd"),
-                                 "-o", path("out.ewd")});
+    const run_result back =
+        run({"import", path("channels.csv"), "--into", path("radio.ewd"), "-o", path("out.ewd")});
     EXPECT_EQ(back.status, cli::exit_ok) << back.err;
     EXPECT_EQ(read_all(path("out.ewd")), read_all(path("radio.ewd")));
 
     write_all(path("new.csv"), "Location,Frequency,Duplex,Offset\n106,146.52,,\n");
-    const run_result added = run({"import", path("new.csv"), "--into", path("radio.ewd"), "-o",
-                                  path("added.ewd")});
+    const run_result added =
+        run({"import", path("new.csv"), "--into", path("radio.ewd"), "-o", path("added.ewd")});
     EXPECT_EQ(added.status, cli::exit_ok) << added.err;
     eep expected = image_;
     fsave(expected.B_CH[0][6].RXF, "146.5200");
@@ -267,13 +269,16 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
                                "107,146.52,,\n"
                                "205,145.5,,\n"
                                "108,145.5,off,\n");
-    const run_result refused = run({"import", path("bad.csv"), "--into", path("radio.ewd"),
-                                    "-o", path("refused.ewd")});
+    const run_result refused =
+        run({"import", path("bad.csv"), "--into", path("radio.ewd"), "-o", path("refused.ewd")});
     EXPECT_EQ(refused.status, cli::exit_file_error);
     EXPECT_EQ(refused.err, path("bad.csv") + ":3: Location 205: bank 2 is not in use\n" +
                                path("bad.csv") +
                                ":4: Duplex \"off\": the radio cannot switch transmit off\n"
-                               "rq417 import: nothing written: 2 problems\n");
+                               "rq417 import: bank 2 is not in use: turn it on in the screen "
+                               "program (Bank data, Bank2, Used SMP or Used DUP, F10), save the "
+                               "file and import again\n"
+                               "rq417 import: nothing written: 3 problems\n");
     EXPECT_FALSE(fs::exists(path("refused.ewd")));
 
     // --into and -o are needed.
@@ -281,6 +286,88 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
     EXPECT_EQ(run({"import", path("new.csv"), "--into", path("radio.ewd")}).status,
               cli::exit_usage);
     EXPECT_FALSE(fs::exists(path("x.ewd")));
+}
+
+TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
+{
+    // A list as CHIRP writes it, numbered from 1, with a comment line and rows the radio cannot
+    // hold: a PMR446 channel (6.25 kHz) and a DTCS channel.
+    write_all(path("list.csv"),
+              "# club list\r\n"
+              "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+              "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
+              "RPT2CALL,DVCODE\r\n"
+              "1,CALL,145.500000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,50W,,,,,\r\n"
+              "2,PMR1,446.006250,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,NFM,6.25,,0.5W,,,,,\r\n"
+              "3,DCS,145.600000,,0.000000,DTCS,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,50W,,,,,"
+              "\r\n"
+              "4,REP,438.500000,+,7.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM,12.50,,50W,,,,,"
+              "\r\n");
+    const std::string list = path("list.csv");
+
+    // By Location, as without --bank: the rows say once what to give.
+    const run_result by_location =
+        run({"import", list, "--into", path("radio.ewd"), "-o", path("a.ewd")});
+    EXPECT_EQ(by_location.status, cli::exit_file_error);
+    EXPECT_EQ(by_location.err,
+              list + ":3: Location \"1\" is not a channel (100-119, 200-219, 300-319, 400-409, "
+                     "500-509), nor are those of 3 more rows (lines 4 to 6): to place the rows "
+                     "into banks in file order, give --bank (e.g. --bank 1,2,3)\n"
+                     "rq417 import: nothing written: 1 problem\n");
+
+    // Bank 5 is in use; with --bank 1 only, bank 1 has channel 005 in use, which is taken too.
+    const run_result refused =
+        run({"import", list, "--into", path("radio.ewd"), "-o", path("b.ewd"), "--bank", "5"});
+    EXPECT_EQ(refused.status, cli::exit_file_error);
+    EXPECT_EQ(refused.err, list +
+                               ":4: Frequency \"446.006250\" is not one the radio holds (1 kHz "
+                               "steps; it would show 446.006000)\n" +
+                               list +
+                               ":5: Tone \"DTCS\": the radio has no DTCS, only CTCSS "
+                               "tones\n"
+                               "rq417 import: nothing written: 2 problems\n");
+    EXPECT_FALSE(fs::exists(path("b.ewd")));
+
+    const run_result placed = run({"import", list, "--into", path("radio.ewd"), "-o", path("c.ewd"),
+                                   "--bank", "5", "--skip-unsupported"});
+    EXPECT_EQ(placed.status, cli::exit_ok);
+    EXPECT_EQ(placed.err, list +
+                              ":4: Frequency \"446.006250\" is not one the radio holds (1 kHz "
+                              "steps; it would show 446.006000)\n" +
+                              list +
+                              ":5: Tone \"DTCS\": the radio has no DTCS, only CTCSS "
+                              "tones\n"
+                              "rq417 import: " +
+                              path("c.ewd") +
+                              " written: 2 rows placed (bank 5 channels 000-001), 2 left out\n");
+    eep expected = image_;
+    fsave(expected.B5_CH[0].VHF, "145.5000");
+    offsave(expected.B5_CH[0].OFFSET, "00.0000");
+    expected.BANK5_FLG[0] = 1;
+    fsave(expected.B5_CH[1].VHF, "438.5000");
+    offsave(expected.B5_CH[1].OFFSET, "07.6000");
+    expected.B5_CH[1].TRN_TS = 0x8C;
+    expected.B5_CH[1].SHIFT = 1;
+    expected.BANK5_FLG[1] = 1;
+    EXPECT_EQ(read_all(path("c.ewd")), ewd_text(expected));
+
+    // Banks that cannot take the rows, and the last bank a list fits into.
+    const run_result off = run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"),
+                                "--bank", "2,5", "--skip-unsupported"});
+    EXPECT_EQ(off.status, cli::exit_file_error);
+    EXPECT_EQ(off.err, "rq417 import: bank 2 is not in use: turn it on in the screen program "
+                       "(Bank data, Bank2, Used SMP or Used DUP, F10), save the file and import "
+                       "again\n"
+                       "rq417 import: nothing written: 1 problem\n");
+    const run_result none =
+        run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "1,9"});
+    EXPECT_EQ(none.status, cli::exit_file_error);
+    EXPECT_EQ(none.err, "rq417 import: there is no bank 9 (1 to 5)\n"
+                        "rq417 import: nothing written: 1 problem\n");
+    EXPECT_EQ(run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "x"})
+                  .status,
+              cli::exit_usage);
+    EXPECT_FALSE(fs::exists(path("d.ewd")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,10 +390,8 @@ run_result run_program(const fs::path &dir, const std::vector<std::string> &argu
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     run_result r{-1, "", ""};
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -391,8 +476,7 @@ TEST_F(cli_image_program_test, diff_of_a_radio_and_a_file_in_either_order)
 
 TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
 {
-    const run_result exported =
-        program({"export", path("radio.ewd"), "-o", path("channels.csv")});
+    const run_result exported = program({"export", path("radio.ewd"), "-o", path("channels.csv")});
     EXPECT_EQ(exported.status, cli::exit_ok) << exported.err;
     const run_result imported = program(
         {"import", path("channels.csv"), "--into", path("radio.ewd"), "-o", path("out.ewd")});
@@ -400,8 +484,8 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
     EXPECT_EQ(read_all(path("out.ewd")), read_all(path("radio.ewd")));
 
     write_all(path("bad.csv"), "Location,Frequency,Tone\r\n101,145.5,DTCS\r\n");
-    const run_result refused = program(
-        {"import", path("bad.csv"), "--into", path("radio.ewd"), "-o", path("bad.ewd")});
+    const run_result refused =
+        program({"import", path("bad.csv"), "--into", path("radio.ewd"), "-o", path("bad.ewd")});
     EXPECT_EQ(refused.status, cli::exit_file_error);
     EXPECT_EQ(refused.err, path("bad.csv") +
                                ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"

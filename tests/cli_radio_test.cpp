@@ -1214,7 +1214,7 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     EXPECT_EQ(completions(dir, "rq417 help ver"), list{"verify"});
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
-    for (const auto &d : cli::list_serial_devices("/dev")) {
+    for (const auto &d : cli::list_serial_devices("/dev", "/sys")) {
         devices.push_back(d.path);
     }
     const list ports = completions(dir, "rq417 read --port /dev/tty");

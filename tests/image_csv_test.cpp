@@ -69,8 +69,7 @@ struct form_case {
     const char *transmit_or_offset;
     u8 shift;
     u8 rcv_ts, trn_ts, rcv_ref, trn_ref;
-    const char *location, *frequency, *duplex, *offset, *tone, *rtone, *ctone, *cross,
-        *comment;
+    const char *location, *frequency, *duplex, *offset, *tone, *rtone, *ctone, *cross, *comment;
 };
 
 const form_case form_cases[] = {
@@ -83,12 +82,12 @@ const form_case form_cases[] = {
     {2, 7, "145.7250", "145.1250", 0, 0x92, 0x92, 0, 0, "207", "145.725000", "-", "0.600000",
      "TSQL", "88.5", "123.0", "Tone->Tone",
      "BANK2; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=5.00"},
-    {2, 8, "145.5000", "435.5000", 0, 0x80, 0x8C, 0, 1, "208", "145.500000", "split",
-     "435.500000", "Cross", "100.0", "67.0", "Tone->Tone",
+    {2, 8, "145.5000", "435.5000", 0, 0x80, 0x8C, 0, 1, "208", "145.500000", "split", "435.500000",
+     "Cross", "100.0", "67.0", "Tone->Tone",
      "BANK2; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=6.25"},
     // 300 MHz is the first frequency of the upper band.
-    {3, 10, "299.9950", "300.0000", 0, 0xE6, 0x00, 1, 1, "310", "299.995000", "split",
-     "300.000000", "Cross", "88.5", "250.3", "->Tone",
+    {3, 10, "299.9950", "300.0000", 0, 0xE6, 0x00, 1, 1, "310", "299.995000", "split", "300.000000",
+     "Cross", "88.5", "250.3", "->Tone",
      "BANK3; RxScrambler=On; TxScrambler=Off; RxRef=6.25; TxRef=6.25"},
     {4, 0, "438.5125", "05.0000", 1, 0x00, 0x00, 0, 0, "400", "438.512500", "+", "5.000000", "",
      "88.5", "88.5", "Tone->Tone", "BANK4; RxScrambler=Off; TxScrambler=Off; RxRef=5.00"},
@@ -123,9 +122,9 @@ TEST(image_csv_test, channel_forms_and_their_rows_both_ways)
         const std::vector<csv_record> records = records_of(text);
         ASSERT_EQ(records.size(), 2u);
         const std::vector<std::string> expected = {
-            c.location, "",    c.frequency, c.duplex, c.offset, c.tone,  c.rtone,
-            c.ctone,    "023", "NN",        "023",    c.cross,  "FM",    "15.00",
-            "",         "Low", c.comment,   "",       "",       "",      ""};
+            c.location, "",        c.frequency, c.duplex, c.offset, c.tone, c.rtone,
+            c.ctone,    "023",     "NN",        "023",    c.cross,  "FM",   "15.00",
+            "",         c.comment, "",          "",       "",       ""};
         EXPECT_EQ(records[1].fields, expected);
 
         // Back into an image where the channel is free and blank: the same record and in use.
@@ -153,9 +152,9 @@ TEST(image_csv_test, export_writes_the_header_and_the_channels_in_use_of_the_ban
     const std::string text = exported(image);
     EXPECT_EQ(text,
               "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
-              "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
+              "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Comment,URCALL,RPT1CALL,"
               "RPT2CALL,DVCODE\r\n"
-              "103,,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,High,"
+              "103,,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,"
               "\"A,\"\"B; RxScrambler=Off; TxScrambler=Off; RxRef=5.00; TxRef=5.00\",,,,\r\n");
 }
 
@@ -168,13 +167,19 @@ TEST(image_csv_test, export_refuses_channels_without_a_csv_form)
     image.B4_CH[1].TRN_TS = 0x80 | 45; // encode on with an index that names no tone
     image.BANK5_FLG[1] = 1;
     image.B5_CH[1].RCV_TS = 45; // decode off: the index is not used
+    // Offsets the field stores but the import refuses: the last one it takes, then beyond.
+    image.BANK5_FLG[2] = image.BANK5_FLG[3] = 1;
+    offsave(image.B5_CH[2].OFFSET, "15.9990");
+    offsave(image.B5_CH[3].OFFSET, "20.6000");
     std::string text = "old";
     std::vector<csv_problem> problems;
     EXPECT_FALSE(export_csv(image, text, problems));
     EXPECT_EQ(text, "");
     EXPECT_EQ(problems_text(problems),
               "line 0: bank 1 channel 002: its receive frequency bytes are not decimal digits\n"
-              "line 0: bank 4 channel 001: a tone in use has an index that names no tone\n");
+              "line 0: bank 4 channel 001: a tone in use has an index that names no tone\n"
+              "line 0: bank 5 channel 003: offset \"20.600000\" is beyond 15.999 MHz, which "
+              "import refuses\n");
 }
 
 // An image whose channels hold every value their fields take, and bits the CSV does not carry.
@@ -269,10 +274,11 @@ TEST(image_csv_test, import_reads_a_file_as_another_tool_writes_it)
         const ch *bank1 = image.B_CH[0];
         EXPECT_EQ(hex(bank1[1].RXF, 10), "20 65 14 20 65 14 00 00 00 00");
         EXPECT_EQ(hex(bank1[2].RXF, 10), "00 70 14 00 76 14 00 8C 00 00");
-        // TSQL with the missing cToneFreq column: its default 88.5 (index 8).
+        // TSQL with the missing cToneFreq column and an empty rToneFreq: 88.5 (index 8).
         EXPECT_EQ(hex(bank1[3].RXF, 10), "00 55 14 00 55 14 88 88 00 00");
-        // Cross with the missing CrossMode column: its default Tone->Tone, cToneFreq 88.5.
-        EXPECT_EQ(hex(bank1[4].RXF, 10), "00 56 14 00 50 43 88 95 00 00");
+        // Cross with the missing CrossMode column: its default Tone->Tone; with rToneFreq the
+        // only tone column, it holds both tones.
+        EXPECT_EQ(hex(bank1[4].RXF, 10), "00 56 14 00 50 43 95 95 00 00");
         EXPECT_EQ(hex(image.B4_CH[2].VHF, 10), "00 85 43 00 76 00 00 80 00 00");
         for (int channel : {1, 2, 3, 4}) {
             EXPECT_EQ(image.BANK1_FLG[channel], 1);
@@ -331,51 +337,79 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
 {
     const char *header = "Location,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,CrossMode,"
                          "Comment\n";
+    const std::string give_bank =
+        ": to place the rows into banks in file order, give --bank (e.g. --bank 1,2,3)";
     struct {
         const char *row;
-        const char *reason;
+        std::string reason;
+        bool unsupported; // a row the radio cannot hold: --skip-unsupported leaves it out
     } cases[] = {
-        {"1x0,145.5", "Location \"1x0\" is not a channel (100-119, 200-219, 300-319, 400-409, "
-                      "500-509)"},
-        {"120,145.5", "Location \"120\" is not a channel (100-119, 200-219, 300-319, 400-409, "
-                      "500-509)"},
-        {"410,145.5", "Location \"410\" is not a channel (100-119, 200-219, 300-319, 400-409, "
-                      "500-509)"},
-        {"099,145.5", "Location \"099\" is not a channel (100-119, 200-219, 300-319, 400-409, "
-                      "500-509)"},
-        {"301,145.5", "Location 301: bank 3 is not in use"},
-        {"101,", "no Frequency"},
-        {"101,abc", "Frequency \"abc\" is not a frequency in MHz"},
-        {"101,1000", "Frequency \"1000\" is not a frequency in MHz"},
-        {"101,145.5.1", "Frequency \"145.5.1\" is not a frequency in MHz"},
-        {"101,145.5123", "Frequency \"145.5123\" is not one the radio holds (1 kHz steps; it "
-                         "would show 145.512500)"},
-        {"101,145.50625", "Frequency \"145.50625\" is not one the radio holds (1 kHz steps; it "
-                          "would show 145.506000)"},
-        {"101,145.5,off", "Duplex \"off\": the radio cannot switch transmit off"},
-        {"101,145.5,x", "Duplex \"x\" is not one of \"\", +, -, split"},
-        {"101,145.5,-,146", "the transmit frequency (Frequency - Offset) below 0 is not one the "
-                            "radio holds"},
-        {"101,145.5,+,abc", "Offset \"abc\" is not a frequency in MHz"},
-        {"101,145.5,split,1000", "Offset (the transmit frequency) \"1000\" is not a frequency "
-                                 "in MHz"},
-        {"401,438.5,+,16.000000", "offset \"16.000000\" is beyond 15.999 MHz"},
-        {"401,438.5,+,0.0125", "offset \"0.0125\" is not one the radio holds (1 kHz steps)"},
-        {"401,438.5,split,455.5", "offset \"17.000000\" is beyond 15.999 MHz"},
-        {"101,145.5,,,Tone,88.6", "rToneFreq \"88.6\" is not a tone of the tone list"},
-        {"101,145.5,,,TSQL,,123.4", "cToneFreq \"123.4\" is not a tone of the tone list"},
-        {"101,145.5,,,DTCS", "Tone \"DTCS\": the radio has no DTCS, only CTCSS tones"},
+        {"1x0,145.5",
+         "Location \"1x0\" is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)" +
+             give_bank,
+         false},
+        {"120,145.5",
+         "Location \"120\" is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)" +
+             give_bank,
+         false},
+        {"410,145.5",
+         "Location \"410\" is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)" +
+             give_bank,
+         false},
+        {"099,145.5",
+         "Location \"099\" is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)" +
+             give_bank,
+         false},
+        {"301,145.5",
+         "Location 301: bank 3 is not in use\nline 0: bank 3 is not in use: turn it on in the "
+         "screen program (Bank data, Bank3, Used SMP or Used DUP, F10), save the file and "
+         "import again",
+         false},
+        {"101,", "no Frequency", false},
+        {"101,abc", "Frequency \"abc\" is not a frequency in MHz", false},
+        {"101,1000", "Frequency \"1000\" is beyond what the radio holds (below 1000 MHz)", true},
+        {"101,145.5.1", "Frequency \"145.5.1\" is not a frequency in MHz", false},
+        {"101,145.5123",
+         "Frequency \"145.5123\" is not one the radio holds (1 kHz steps; it "
+         "would show 145.512500)",
+         true},
+        {"101,145.50625",
+         "Frequency \"145.50625\" is not one the radio holds (1 kHz steps; it "
+         "would show 145.506000)",
+         true},
+        {"101,145.5,off", "Duplex \"off\": the radio cannot switch transmit off", true},
+        {"101,145.5,x", "Duplex \"x\" is not one of \"\", +, -, split", false},
+        {"101,145.5,-,146",
+         "the transmit frequency (Frequency - Offset) below 0 is not one the "
+         "radio holds",
+         true},
+        {"101,145.5,+,abc", "Offset \"abc\" is not a frequency in MHz", false},
+        {"101,145.5,split,1000",
+         "Offset (the transmit frequency) \"1000\" is beyond what the radio holds (below 1000 "
+         "MHz)",
+         true},
+        {"401,438.5,+,16.000000", "offset \"16.000000\" is beyond 15.999 MHz", true},
+        {"401,438.5,+,0.0125", "offset \"0.0125\" is not one the radio holds (1 kHz steps)", true},
+        {"401,438.5,split,455.5", "offset \"17.000000\" is beyond 15.999 MHz", true},
+        {"101,145.5,,,Tone,88.6", "rToneFreq \"88.6\" is not a tone of the tone list", true},
+        {"101,145.5,,,TSQL,,123.4", "cToneFreq \"123.4\" is not a tone of the tone list", true},
+        {"101,145.5,,,DTCS", "Tone \"DTCS\": the radio has no DTCS, only CTCSS tones", true},
         {"101,145.5,,,Cross,88.5,88.5,DTCS->Tone",
-         "CrossMode \"DTCS->Tone\": the radio has no DTCS, only CTCSS tones"},
+         "CrossMode \"DTCS->Tone\": the radio has no DTCS, only CTCSS tones", true},
         {"101,145.5,,,Cross,88.5,88.5,Tone->DTCS",
-         "CrossMode \"Tone->DTCS\": the radio has no DTCS, only CTCSS tones"},
+         "CrossMode \"Tone->DTCS\": the radio has no DTCS, only CTCSS tones", true},
         {"101,145.5,,,Cross,88.5,88.5,Tone-Tone",
-         "CrossMode \"Tone-Tone\" is not one of Tone->Tone, ->Tone, Tone->"},
-        {"101,145.5,,,TSQL-R", "Tone \"TSQL-R\" is not one of \"\", Tone, TSQL, Cross"},
-        {"101,145.5,,,,,,,BANK1; RxRef=7", "Comment \"RxRef=7\": a reference is 5.00 or 6.25"},
+         "CrossMode \"Tone-Tone\" is not one of Tone->Tone, ->Tone, Tone->", false},
+        {"101,145.5,,,TSQL-R", "Tone \"TSQL-R\": the radio has no reverse tone squelch", true},
+        {"101,145.5,,,Mystery", "Tone \"Mystery\" is not one of \"\", Tone, TSQL, Cross", false},
+        // A row the radio cannot hold that is also broken is refused, never left out.
+        {"101,1000,x", "Duplex \"x\" is not one of \"\", +, -, split", false},
+        {"101,145.5123,,,,,,,RxRef=7", "Comment \"RxRef=7\": a reference is 5.00 or 6.25", false},
+        {"101,145.5,,,,,,,BANK1; RxRef=7", "Comment \"RxRef=7\": a reference is 5.00 or 6.25",
+         false},
         {"101,145.5,,,,,,,TxScrambler=maybe",
-         "Comment \"TxScrambler=maybe\": a scrambler is On or Off"},
-        {"101,\"145.5", "a quoted field is not closed"},
+         "Comment \"TxScrambler=maybe\": a scrambler is On or Off", false},
+        {"101,\"145.5", "a quoted field is not closed", false},
     };
     eep image = in_use_image();
     image.BANK3_INF = 0x01;
@@ -385,8 +419,25 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
         const std::string text = std::string(header) + "102,146.52\n" + c.row + "\n";
         std::vector<csv_problem> problems;
         EXPECT_FALSE(import_csv(text, image, problems)) << c.row;
-        EXPECT_EQ(problems_text(problems), "line 3: " + std::string(c.reason) + "\n") << c.row;
+        EXPECT_EQ(problems_text(problems), "line 3: " + c.reason + "\n") << c.row;
         EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0) << c.row;
+
+        // Asked to, the import leaves out a row the radio cannot hold and writes the others.
+        csv_import_options skip;
+        skip.skip_unsupported = true;
+        csv_import_summary summary;
+        eep copy = image;
+        const bool written = import_csv(text, copy, skip, summary, problems);
+        EXPECT_EQ(written, c.unsupported) << c.row;
+        if (c.unsupported) {
+            EXPECT_EQ(problems_text(summary.left_out), "line 3: " + c.reason + "\n") << c.row;
+            EXPECT_EQ(summary.placed, 1) << c.row;
+            EXPECT_EQ(copy.BANK1_FLG[2], 1) << c.row;
+            EXPECT_EQ(copy.BANK1_FLG[1], 0) << c.row;
+        } else {
+            EXPECT_EQ(problems_text(problems), "line 3: " + c.reason + "\n") << c.row;
+            EXPECT_EQ(std::memcmp(&copy, &before, sizeof image), 0) << c.row;
+        }
     }
 }
 
@@ -412,6 +463,246 @@ TEST(image_csv_test, import_reports_every_refused_row_and_file_faults)
         EXPECT_EQ(problems_text(problems), c.problems);
         EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
     }
+}
+
+// A channel list as CHIRP writes it: its header, rows numbered from `first`, CR LF line ends.
+std::string chirp_list(const std::vector<std::string> &rows, int first = 1)
+{
+    std::string text = "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+                       "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,"
+                       "RPT1CALL,RPT2CALL,DVCODE\r\n";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        text += std::to_string(first + static_cast<int>(k)) + "," + rows[k] + "\r\n";
+    }
+    return text;
+}
+
+// A CHIRP row: name, frequency, duplex, offset, tone mode, rtone, ctone, cross mode.
+std::string chirp_row(const char *name, const char *frequency, const char *duplex = "",
+                      const char *offset = "0.000000", const char *tone = "",
+                      const char *rtone = "88.5", const char *ctone = "88.5",
+                      const char *cross = "Tone->Tone")
+{
+    return std::string(name) + "," + frequency + "," + duplex + "," + offset + "," + tone + "," +
+           rtone + "," + ctone + ",023,NN,023," + cross + ",FM,5.00,,50W,,,,,";
+}
+
+TEST(image_csv_test, comment_lines_are_left_out_and_line_numbers_stay_true)
+{
+    // As CHIRP writes them: quoted when they hold a comma, even over two lines.
+    const std::string text = "\"# Club list, 2026\"\r\n"
+                             "#\r\n"
+                             "\"# two\r\nlines\"\r\n" +
+                             chirp_list({chirp_row("A", "145.500000")}, 101).substr(0) +
+                             "# between rows, with a \"quote\r\n" + "103," +
+                             chirp_row("B", "145.5123") + "\r\n";
+    std::vector<csv_record> records;
+    int line = 0;
+    std::string reason;
+    ASSERT_TRUE(parse_csv(text, records, line, reason));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].line, 5);
+    EXPECT_EQ(records[1].line, 6);
+    EXPECT_EQ(records[2].line, 8);
+
+    eep image = in_use_image();
+    std::vector<csv_problem> problems;
+    EXPECT_FALSE(import_csv(text, image, problems));
+    EXPECT_EQ(problems_text(problems), "line 8: Frequency \"145.5123\" is not one the radio "
+                                       "holds (1 kHz steps; it would show 145.512500)\n");
+    // A '#' inside a row is text of its cell; a comment line may be the last, without a line end.
+    ASSERT_TRUE(import_csv("Location,Frequency,Comment\n101,145.5,#1\n# end", image, problems))
+        << problems_text(problems);
+    EXPECT_EQ(image.BANK1_FLG[1], 1);
+}
+
+TEST(image_csv_test, one_tone_column_holds_both_tones)
+{
+    struct {
+        const char *header;
+        const char *row;
+        const char *tone_bytes;
+    } cases[] = {
+        // Only rToneFreq: TSQL and Cross take it for decode too.
+        {"Location,Frequency,Tone,rToneFreq", "101,145.5,TSQL,100.0", "8C 8C"},
+        {"Location,Frequency,Tone,rToneFreq", "101,145.5,Cross,100.0", "8C 8C"},
+        {"Location,Frequency,Tone,rToneFreq", "101,145.5,Tone,100.0", "00 8C"},
+        // Only cToneFreq: Tone takes it for encode.
+        {"Location,Frequency,Tone,cToneFreq", "101,145.5,Tone,123.0", "00 92"},
+        {"Location,Frequency,Tone,cToneFreq", "101,145.5,TSQL,123.0", "92 92"},
+        // Neither: both 88.5.
+        {"Location,Frequency,Tone", "101,145.5,Cross", "88 88"},
+        // Both: each its own.
+        {"Location,Frequency,Tone,rToneFreq,cToneFreq", "101,145.5,Cross,100.0,123.0", "92 8C"},
+    };
+    for (const auto &c : cases) {
+        eep image = in_use_image();
+        std::vector<csv_problem> problems;
+        ASSERT_TRUE(import_csv(std::string(c.header) + "\n" + c.row + "\n", image, problems))
+            << c.row << problems_text(problems);
+        EXPECT_EQ(hex(&image.B_CH[0][1].RCV_TS, 2), c.tone_bytes) << c.header << " " << c.row;
+    }
+}
+
+std::vector<std::string> simple_rows(int n, const char *frequency = "145.500000")
+{
+    return std::vector<std::string>(static_cast<std::size_t>(n), chirp_row("X", frequency));
+}
+
+TEST(image_csv_test, bank_places_the_rows_in_file_order_ignoring_location)
+{
+    std::vector<std::string> rows = simple_rows(22);
+    rows[0] = chirp_row("First", "145.600000", "-", "0.600000", "Tone", "100.0");
+    rows[19] = chirp_row("Split", "145.500000", "split", "435.500000");
+    rows[20] = chirp_row("Rep", "438.500000", "+", "7.600000", "TSQL", "88.5", "123.0");
+    const std::string text = chirp_list(rows, 0);
+    eep image = in_use_image();
+    // Channel 3 of bank 1 was in use; its bits the row does not carry stay.
+    image.BANK1_FLG[3] = 1;
+    image.B_CH[0][3].RCV_REF = 0xFE;
+    csv_import_options options;
+    options.banks = {1, 4};
+    csv_import_summary summary;
+    std::vector<csv_problem> problems;
+    ASSERT_TRUE(import_csv(text, image, options, summary, problems)) << problems_text(problems);
+    EXPECT_EQ(summary.placed, 22);
+    ASSERT_EQ(summary.runs.size(), 2u);
+    EXPECT_EQ(summary.runs[0].bank, 1);
+    EXPECT_EQ(summary.runs[0].first, 0);
+    EXPECT_EQ(summary.runs[0].count, 20);
+    EXPECT_EQ(summary.runs[1].bank, 4);
+    EXPECT_EQ(summary.runs[1].count, 2);
+    EXPECT_TRUE(summary.left_out.empty());
+    EXPECT_EQ(hex(image.B_CH[0][0].RXF, 10), "00 56 14 00 50 14 00 8C 00 00");
+    EXPECT_EQ(hex(image.B_CH[0][3].RXF, 10), "00 55 14 00 55 14 00 00 FE 00");
+    EXPECT_EQ(hex(image.B_CH[0][19].RXF, 10), "00 55 14 00 55 43 00 00 00 00");
+    EXPECT_EQ(hex(image.B4_CH[0].VHF, 10), "00 85 43 00 76 00 92 92 00 01");
+    EXPECT_EQ(hex(image.B4_CH[1].VHF, 10), "00 55 14 00 00 00 00 00 00 00");
+    for (int channel = 0; channel < 20; ++channel) {
+        EXPECT_EQ(image.BANK1_FLG[channel], 1);
+    }
+    EXPECT_EQ(image.BANK4_FLG[1], 1);
+    EXPECT_EQ(image.BANK4_FLG[2], 0);
+
+    // With --bank the header needs no Location column.
+    eep plain = in_use_image();
+    options.banks = {5};
+    ASSERT_TRUE(import_csv("Frequency\n146.52\n", plain, options, summary, problems))
+        << problems_text(problems);
+    EXPECT_EQ(plain.BANK5_FLG[0], 1);
+}
+
+TEST(image_csv_test, bank_refuses_a_list_that_does_not_fit_and_banks_it_cannot_fill)
+{
+    eep image = in_use_image();
+    image.BANK3_INF = 0x01; // "Not used"
+    const eep before = image;
+    struct {
+        std::vector<int> banks;
+        int rows;
+        const char *problems; // empty: accepted
+    } cases[] = {
+        {{1}, 20, ""},
+        {{1}, 21, "line 0: the list does not fit: it needs 21 channels, bank 1 has 20\n"},
+        {{4, 5, 1}, 40, ""},
+        {{4, 5, 1},
+         41,
+         "line 0: the list does not fit: it needs 41 channels, banks 4,5,1 have 40\n"},
+        {{3},
+         1,
+         "line 0: bank 3 is not in use: turn it on in the screen program (Bank data, Bank3, "
+         "Used SMP or Used DUP, F10), save the file and import again\n"},
+        {{1, 6, 1}, 1, "line 0: there is no bank 6 (1 to 5)\nline 0: bank 1 is given twice\n"},
+        {{0}, 1, "line 0: there is no bank 0 (1 to 5)\n"},
+    };
+    for (const auto &c : cases) {
+        eep copy = image;
+        csv_import_options options;
+        options.banks = c.banks;
+        csv_import_summary summary;
+        std::vector<csv_problem> problems;
+        const bool written =
+            import_csv(chirp_list(simple_rows(c.rows), 1), copy, options, summary, problems);
+        EXPECT_EQ(written, c.problems[0] == '\0') << c.problems;
+        EXPECT_EQ(problems_text(problems), c.problems);
+        if (!written) {
+            EXPECT_EQ(std::memcmp(&copy, &before, sizeof copy), 0) << c.problems;
+        } else {
+            EXPECT_EQ(summary.placed, c.rows);
+        }
+    }
+}
+
+TEST(image_csv_test, skip_unsupported_judges_each_row_by_the_bank_it_goes_into)
+{
+    // 23 rows into banks 1 and 4: rows 2 (PMR446, 6.25 kHz) and 11 (DTCS) are left out, so the
+    // split row 23 lands on the first channel of bank 4, where a 290 MHz offset cannot be held;
+    // the split row 5 lands in bank 1, which holds it. Left-out rows take no channel.
+    std::vector<std::string> rows = simple_rows(23);
+    rows[1] = chirp_row("PMR1", "446.006250");
+    rows[4] = chirp_row("Split", "145.500000", "split", "435.500000");
+    rows[10] = chirp_row("DCS", "145.500000", "", "0.000000", "DTCS");
+    rows[22] = chirp_row("Split", "145.500000", "split", "435.500000");
+    const std::string text = chirp_list(rows, 1);
+    eep image = in_use_image();
+    csv_import_options options;
+    options.banks = {1, 4};
+    csv_import_summary summary;
+    std::vector<csv_problem> problems;
+
+    // Without --skip-unsupported nothing is written.
+    eep copy = image;
+    EXPECT_FALSE(import_csv(text, copy, options, summary, problems));
+    EXPECT_EQ(problems_text(problems),
+              "line 3: Frequency \"446.006250\" is not one the radio holds (1 kHz steps; it "
+              "would show 446.006000)\n"
+              "line 12: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
+              "line 24: offset \"290.000000\" is beyond 15.999 MHz\n");
+    EXPECT_EQ(std::memcmp(&copy, &image, sizeof copy), 0);
+
+    options.skip_unsupported = true;
+    ASSERT_TRUE(import_csv(text, image, options, summary, problems)) << problems_text(problems);
+    EXPECT_EQ(problems_text(summary.left_out),
+              "line 3: Frequency \"446.006250\" is not one the radio holds (1 kHz steps; it "
+              "would show 446.006000)\n"
+              "line 12: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
+              "line 24: offset \"290.000000\" is beyond 15.999 MHz\n");
+    EXPECT_EQ(summary.placed, 20);
+    ASSERT_EQ(summary.runs.size(), 1u);
+    EXPECT_EQ(summary.runs[0].count, 20);
+    EXPECT_EQ(hex(image.B_CH[0][3].RXF, 6), "00 55 14 00 55 43");
+    EXPECT_EQ(image.BANK1_FLG[19], 1);
+    EXPECT_EQ(image.BANK4_FLG[0], 0);
+
+    // Rows left out do not count against the channels: 21 rows of which 2 cannot be held fit
+    // into bank 1's 20 channels.
+    std::vector<std::string> more = simple_rows(21);
+    more[0] = more[7] = chirp_row("DCS", "145.500000", "", "0.000000", "DTCS");
+    options.banks = {1};
+    eep fits = in_use_image();
+    ASSERT_TRUE(import_csv(chirp_list(more), fits, options, summary, problems))
+        << problems_text(problems);
+    EXPECT_EQ(summary.placed, 19);
+    EXPECT_EQ(summary.left_out.size(), 2u);
+}
+
+TEST(image_csv_test, without_bank_a_list_numbered_from_zero_is_refused_once_naming_bank)
+{
+    eep image = in_use_image();
+    const eep before = image;
+    std::vector<csv_problem> problems;
+    EXPECT_FALSE(import_csv(chirp_list(simple_rows(60), 0), image, problems));
+    EXPECT_EQ(problems_text(problems),
+              "line 2: Location \"0\" is not a channel (100-119, 200-219, 300-319, 400-409, "
+              "500-509), nor are those of 59 more rows (lines 3 to 61): to place the rows into "
+              "banks in file order, give --bank (e.g. --bank 1,2,3)\n");
+    EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
+    // --skip-unsupported does not leave out rows whose Location names no channel.
+    csv_import_options options;
+    options.skip_unsupported = true;
+    csv_import_summary summary;
+    EXPECT_FALSE(import_csv(chirp_list(simple_rows(2), 0), image, options, summary, problems));
+    EXPECT_EQ(problems.size(), 1u);
 }
 
 } // namespace

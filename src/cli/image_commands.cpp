@@ -1,5 +1,6 @@
 // The image commands: dump and diff by field name, and the channel list CSV export and import.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -300,11 +301,75 @@ struct import_options {
     std::string output;
     bool force = false;
     const CLI::App *app = nullptr;
+    std::string banks;
+    const CLI::Option *bank_option = nullptr;
+    bool skip_unsupported = false;
 };
+
+// A problem of the list: "FILE:LINE: reason", or the command's own line when it concerns no
+// line of the file (the banks given, the list as a whole).
+void say_row(const std::string &csv, const csv_problem &p)
+{
+    if (p.line == 0) {
+        say("import", p.reason);
+    } else {
+        std::fprintf(stderr, "%s:%d: %s\n", csv.c_str(), p.line, p.reason.c_str());
+    }
+}
+
+// "OUT.ewd written: 45 rows placed (bank 1 channels 000-019, ...), 17 left out".
+std::string import_summary(const std::string &output, const csv_import_summary &summary)
+{
+    std::string text = output + " written: " + std::to_string(summary.placed) +
+                       (summary.placed == 1 ? " row placed" : " rows placed");
+    for (std::size_t k = 0; k < summary.runs.size(); ++k) {
+        const csv_placed_run &run = summary.runs[k];
+        char part[64];
+        if (run.count == 1) {
+            std::snprintf(part, sizeof part, "bank %d channel %03d", run.bank, run.first);
+        } else {
+            std::snprintf(part, sizeof part, "bank %d channels %03d-%03d", run.bank, run.first,
+                          run.first + run.count - 1);
+        }
+        text += (k ? ", " : " (") + std::string(part) + (k + 1 == summary.runs.size() ? ")" : "");
+    }
+    if (!summary.left_out.empty()) {
+        text += ", " + std::to_string(summary.left_out.size()) + " left out";
+    }
+    return text;
+}
+
+// The banks of --bank: numbers separated by commas ("1,2,3"); false when it is not that form.
+// Which numbers name banks is for the import to say.
+bool parse_banks(const std::string &text, std::vector<int> &banks)
+{
+    banks.clear();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string part = text.substr(from, comma - from);
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        banks.push_back(std::stoi(part));
+        if (comma == text.size()) {
+            return true;
+        }
+        from = comma + 1;
+    }
+}
 
 int run_import(const import_options &o)
 {
     if (!no_trace_before("import", *o.app)) {
+        return exit_usage;
+    }
+    csv_import_options options;
+    if (o.bank_option != nullptr && o.bank_option->count() > 0 &&
+        !parse_banks(o.banks, options.banks)) {
+        say("import",
+            "--bank " + o.banks + ": give bank numbers separated by commas, e.g. --bank 1,2,3");
         return exit_usage;
     }
     if (!may_write("import", o.output, o.force)) {
@@ -318,16 +383,25 @@ int run_import(const import_options &o)
     if (!read_image_file("import", o.into, image)) {
         return exit_file_error;
     }
+    options.skip_unsupported = o.skip_unsupported;
+    csv_import_summary summary;
     std::vector<csv_problem> problems;
-    if (!import_csv(text, image, problems)) {
+    if (!import_csv(text, image, options, summary, problems)) {
         for (const csv_problem &p : problems) {
-            std::fprintf(stderr, "%s:%d: %s\n", o.csv.c_str(), p.line, p.reason.c_str());
+            say_row(o.csv, p);
         }
         say("import", "nothing written: " + std::to_string(problems.size()) +
                           (problems.size() == 1 ? " problem" : " problems"));
         return exit_file_error;
     }
-    return write_output("import", o.output, ewd_text(image)) ? exit_ok : exit_file_error;
+    if (!write_output("import", o.output, ewd_text(image))) {
+        return exit_file_error;
+    }
+    for (const csv_problem &p : summary.left_out) {
+        say_row(o.csv, p);
+    }
+    say("import", import_summary(o.output, summary));
+    return exit_ok;
 }
 
 } // namespace
@@ -385,6 +459,11 @@ void add_image_commands(CLI::App &app, int &status)
     i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
         ->required()
         ->type_name("FILE");
+    imp->bank_option =
+        i->add_option("--bank", imp->banks, "fill these banks in file order, ignoring Location")
+            ->type_name("N,...");
+    i->add_flag("--skip-unsupported", imp->skip_unsupported,
+                "leave out the rows the radio cannot hold");
     i->add_flag("--force", imp->force, "replace an existing file");
     imp->app = &app;
     i->footer(file_exit_text);

@@ -1,5 +1,7 @@
 #include "image/csv.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,10 +10,10 @@
 #include "image/catalogue.h"
 #include "image/codec.h"
 
-const char *const csv_columns[21] = {
-    "Location", "Name",     "Frequency", "Duplex",      "Offset",   "Tone",     "rToneFreq",
-    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",   "TStep",
-    "Skip",     "Power",    "Comment",   "URCALL",      "RPT1CALL", "RPT2CALL", "DVCODE"};
+const char *const csv_columns[20] = {
+    "Location",  "Name",     "Frequency",    "Duplex",     "Offset",    "Tone",  "rToneFreq",
+    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",  "TStep",
+    "Skip",      "Comment",  "URCALL",       "RPT1CALL",   "RPT2CALL",  "DVCODE"};
 
 namespace
 {
@@ -32,7 +34,6 @@ enum column : int {
     col_mode,
     col_tstep,
     col_skip,
-    col_power,
     col_comment,
 };
 
@@ -40,15 +41,22 @@ enum column : int {
 const char *column_default(int index)
 {
     switch (index) {
-    case col_offset: return "0.000000";
+    case col_offset:
+        return "0.000000";
     case col_rtone:
-    case col_ctone: return "88.5";
+    case col_ctone:
+        return "88.5";
     case col_dtcs_code:
-    case col_rx_dtcs_code: return "023";
-    case col_dtcs_polarity: return "NN";
-    case col_cross_mode: return "Tone->Tone";
-    case col_mode: return "FM";
-    default: return "";
+    case col_rx_dtcs_code:
+        return "023";
+    case col_dtcs_polarity:
+        return "NN";
+    case col_cross_mode:
+        return "Tone->Tone";
+    case col_mode:
+        return "FM";
+    default:
+        return "";
     }
 }
 
@@ -108,20 +116,23 @@ std::string quoted(std::string_view text)
     return out + "\"";
 }
 
-enum class mhz_form { ok, malformed, too_fine };
+enum class mhz_form { ok, malformed, too_fine, too_high };
 
-// A decimal number of MHz ("145.5", "145.512500", "145") in 100 Hz units, below 1000 MHz.
-// Digits past the fourth decimal must be zero: the fields have no place for them.
+// A decimal number of MHz ("145.5", "145.512500", "145") in 100 Hz units, below 1000 MHz
+// (too_high from 1000 MHz up, `units` then past every limit). Digits past the fourth decimal
+// must be zero: the fields have no place for them.
 mhz_form parse_mhz(std::string_view text, long &units)
 {
     units = 0;
     std::size_t k = 0;
     int whole_digits = 0;
     long whole = 0;
+    bool high = false;
     while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
         whole = whole * 10 + (text[k] - '0');
         if (whole >= 1000) {
-            return mhz_form::malformed;
+            high = true;
+            whole = 1000; // held at the limit: the digits that follow cannot overflow it
         }
         ++whole_digits;
         ++k;
@@ -148,6 +159,9 @@ mhz_form parse_mhz(std::string_view text, long &units)
         fraction *= 10;
     }
     units = whole * 10000 + fraction;
+    if (high) {
+        return mhz_form::too_high;
+    }
     return fine ? mhz_form::too_fine : mhz_form::ok;
 }
 
@@ -257,16 +271,20 @@ struct channel_row {
     int bank;
     int channel;
     long receive;
-    long transmit;     // banks 1 to 3
-    long offset;       // banks 4 and 5
-    int shift;         // banks 4 and 5: 1 plus, 0 minus, -1 left as it is
-    int decode_tone;   // -1 when decode is off
-    int encode_tone;   // -1 when encode is off
+    long transmit;   // banks 1 to 3
+    long offset;     // banks 4 and 5
+    int shift;       // banks 4 and 5: 1 plus, 0 minus, -1 left as it is
+    int decode_tone; // -1 when decode is off
+    int encode_tone; // -1 when encode is off
     bool receive_scrambler;
     bool transmit_scrambler;
     bool receive_reference; // 6.25 kHz
     bool transmit_reference;
 };
+
+// How a row, or one of its cells, is judged: a row the radio holds, a fault of the file (refused
+// always), or a well-formed row that asks for what the radio cannot hold (left out on request).
+enum class verdict { ok, refused, unsupported };
 
 // The scrambler and reference settings of a Comment ("BANK1; RxScrambler=On; RxRef=6.25"):
 // the tokens it knows, the last of a kind counting; other text is ignored.
@@ -308,7 +326,17 @@ bool read_comment(const std::string &comment, channel_row &row, std::string &rea
     return true;
 }
 
-bool read_tones(const std::vector<std::string> &cells, channel_row &row, std::string &reason)
+bool has_dtcs(const std::string &text)
+{
+    for (std::size_t k = 0; k + 4 <= text.size(); ++k) {
+        if (same_word(std::string_view(text).substr(k, 4), "DTCS")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+verdict read_tones(const std::vector<std::string> &cells, channel_row &row, std::string &reason)
 {
     const std::string &mode = cells[col_tone];
     auto tone_of = [&](int column, int &index) {
@@ -323,75 +351,83 @@ bool read_tones(const std::vector<std::string> &cells, channel_row &row, std::st
     row.decode_tone = -1;
     row.encode_tone = -1;
     if (mode.empty()) {
-        return true;
+        return verdict::ok;
     }
     if (same_word(mode, "Tone")) {
-        return tone_of(col_rtone, row.encode_tone);
+        return tone_of(col_rtone, row.encode_tone) ? verdict::ok : verdict::unsupported;
     }
     if (same_word(mode, "TSQL")) {
         if (!tone_of(col_ctone, row.decode_tone)) {
-            return false;
+            return verdict::unsupported;
         }
         row.encode_tone = row.decode_tone;
-        return true;
+        return verdict::ok;
     }
     if (same_word(mode, "DTCS") || same_word(mode, "DTCS-R")) {
         reason = "Tone " + quoted(mode) + ": the radio has no DTCS, only CTCSS tones";
-        return false;
+        return verdict::unsupported;
+    }
+    if (same_word(mode, "TSQL-R")) {
+        reason = "Tone " + quoted(mode) + ": the radio has no reverse tone squelch";
+        return verdict::unsupported;
     }
     if (same_word(mode, "Cross")) {
         const std::string &cross = cells[col_cross_mode];
+        bool good = false;
         if (same_word(cross, "Tone->Tone")) {
-            return tone_of(col_rtone, row.encode_tone) && tone_of(col_ctone, row.decode_tone);
-        }
-        if (same_word(cross, "->Tone")) {
-            return tone_of(col_ctone, row.decode_tone);
-        }
-        if (same_word(cross, "Tone->")) {
-            return tone_of(col_rtone, row.encode_tone);
-        }
-        if (cross.find("DTCS") != std::string::npos || cross.find("dtcs") != std::string::npos) {
+            good = tone_of(col_rtone, row.encode_tone) && tone_of(col_ctone, row.decode_tone);
+        } else if (same_word(cross, "->Tone")) {
+            good = tone_of(col_ctone, row.decode_tone);
+        } else if (same_word(cross, "Tone->")) {
+            good = tone_of(col_rtone, row.encode_tone);
+        } else if (has_dtcs(cross)) {
             reason = "CrossMode " + quoted(cross) + ": the radio has no DTCS, only CTCSS tones";
         } else {
             reason = "CrossMode " + quoted(cross) + " is not one of Tone->Tone, ->Tone, Tone->";
+            return verdict::refused;
         }
-        return false;
+        return good ? verdict::ok : verdict::unsupported;
     }
     reason = "Tone " + quoted(mode) + " is not one of \"\", Tone, TSQL, Cross";
-    return false;
+    return verdict::refused;
 }
 
 // A frequency cell that a field holds exactly.
-bool read_frequency(const std::string &cell, const char *what, long &units, std::string &reason)
+verdict read_frequency(const std::string &cell, const char *what, long &units, std::string &reason)
 {
     const mhz_form form = parse_mhz(cell, units);
-    if (form == mhz_form::malformed || units > frequency_limit) {
+    if (form == mhz_form::malformed) {
         reason = std::string(what) + " " + quoted(cell) + " is not a frequency in MHz";
-        return false;
+        return verdict::refused;
+    }
+    if (form == mhz_form::too_high || units > frequency_limit) {
+        reason = std::string(what) + " " + quoted(cell) +
+                 " is beyond what the radio holds (below 1000 MHz)";
+        return verdict::unsupported;
     }
     if (form == mhz_form::too_fine || held_frequency(units) != units) {
         reason = std::string(what) + " " + quoted(cell) +
                  " is not one the radio holds (1 kHz steps; it would show " +
                  mhz_text(held_frequency(units)) + ")";
-        return false;
+        return verdict::unsupported;
     }
-    return true;
+    return verdict::ok;
 }
 
-bool read_offset_45(const std::string &cell, long units, std::string &reason)
+verdict read_offset_45(const std::string &cell, long units, std::string &reason)
 {
     if (units > offset_limit) {
         reason = "offset " + quoted(cell) + " is beyond 15.999 MHz";
-        return false;
+        return verdict::unsupported;
     }
     if (units % 10 != 0) {
         reason = "offset " + quoted(cell) + " is not one the radio holds (1 kHz steps)";
-        return false;
+        return verdict::unsupported;
     }
-    return true;
+    return verdict::ok;
 }
 
-bool read_duplex(const std::vector<std::string> &cells, channel_row &row, std::string &reason)
+verdict read_duplex(const std::vector<std::string> &cells, channel_row &row, std::string &reason)
 {
     const std::string &duplex = cells[col_duplex];
     const std::string &offset_cell = cells[col_offset];
@@ -400,22 +436,26 @@ bool read_duplex(const std::vector<std::string> &cells, channel_row &row, std::s
     const bool split = same_word(duplex, "split");
     if (same_word(duplex, "off")) {
         reason = "Duplex \"off\": the radio cannot switch transmit off";
-        return false;
+        return verdict::unsupported;
     }
     if (!duplex.empty() && !plus && !minus && !split) {
         reason = "Duplex " + quoted(duplex) + " is not one of \"\", +, -, split";
-        return false;
+        return verdict::refused;
     }
     long offset = 0;
     if (plus || minus) {
         const mhz_form form = parse_mhz(offset_cell, offset);
         if (form == mhz_form::malformed) {
             reason = "Offset " + quoted(offset_cell) + " is not a frequency in MHz";
-            return false;
+            return verdict::refused;
+        }
+        if (form == mhz_form::too_high) {
+            reason = "Offset " + quoted(offset_cell) + " is beyond what the radio holds";
+            return verdict::unsupported;
         }
         if (form == mhz_form::too_fine) {
             reason = "Offset " + quoted(offset_cell) + " is not one the radio holds (1 kHz steps)";
-            return false;
+            return verdict::unsupported;
         }
     }
     if (row.bank <= 3) {
@@ -429,14 +469,16 @@ bool read_duplex(const std::vector<std::string> &cells, channel_row &row, std::s
             const std::string shown = row.transmit < 0 ? "below 0" : mhz_text(row.transmit);
             reason = "the transmit frequency (Frequency " + std::string(plus ? "+" : "-") +
                      " Offset) " + shown + " is not one the radio holds";
-            return false;
+            return verdict::unsupported;
         }
-        return true;
+        return verdict::ok;
     }
     if (split) {
         long transmit = 0;
-        if (!read_frequency(offset_cell, "Offset (the transmit frequency)", transmit, reason)) {
-            return false;
+        const verdict v =
+            read_frequency(offset_cell, "Offset (the transmit frequency)", transmit, reason);
+        if (v != verdict::ok) {
+            return v;
         }
         row.shift = transmit >= row.receive ? 1 : 0;
         row.offset = transmit >= row.receive ? transmit - row.receive : row.receive - transmit;
@@ -447,45 +489,76 @@ bool read_duplex(const std::vector<std::string> &cells, channel_row &row, std::s
     return read_offset_45(offset_cell, offset, reason);
 }
 
-// Checks one row; true with `row` filled, false with the reason.
-bool read_row(const std::vector<std::string> &cells, channel_row &row, const eep &image,
-              std::string &reason)
+// Judges the cells of one row as a channel of `bank`: ok with `row` filled; refused or
+// unsupported with the reason. A fault of the file outweighs what the radio cannot hold, so a
+// broken row is never merely left out.
+verdict check_row(const std::vector<std::string> &cells, int bank, channel_row &row,
+                  std::string &reason)
 {
-    const std::string &location = cells[col_location];
-    long number = -1;
-    if (!location.empty() && location.size() <= 4 &&
-        location.find_first_not_of("0123456789") == std::string::npos) {
-        number = std::stol(location);
-    }
-    row.bank = static_cast<int>(number / 100);
-    row.channel = static_cast<int>(number % 100);
-    if (number < 0 || row.bank < 1 || row.bank > bank_count ||
-        row.channel >= channels_of_bank(row.bank)) {
-        reason = "Location " + quoted(location) +
-                 " is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)";
-        return false;
-    }
-    if (!bank_in_use(image, row.bank)) {
-        reason = "Location " + location + ": bank " + std::to_string(row.bank) +
-                 " is not in use";
-        return false;
-    }
+    const int line = row.line;
+    row = channel_row{};
+    row.line = line;
+    row.bank = bank;
     if (cells[col_frequency].empty()) {
         reason = "no Frequency";
-        return false;
+        return verdict::refused;
     }
-    if (!read_frequency(cells[col_frequency], "Frequency", row.receive, reason)) {
+    verdict worst = verdict::ok;
+    std::string first_unsupported;
+    std::string why;
+    auto take = [&](verdict v) {
+        if (v == verdict::refused) {
+            reason = why;
+            return true;
+        }
+        if (v == verdict::unsupported && worst == verdict::ok) {
+            worst = v;
+            first_unsupported = why;
+        }
         return false;
+    };
+    if (take(read_frequency(cells[col_frequency], "Frequency", row.receive, why))) {
+        return verdict::refused;
     }
-    if (!read_duplex(cells, row, reason)) {
-        return false;
+    // An unsupported frequency still has a value, so the Duplex and Offset are checked too.
+    if (take(read_duplex(cells, row, why))) {
+        return verdict::refused;
     }
-    if (!read_tones(cells, row, reason)) {
-        return false;
+    if (take(read_tones(cells, row, why))) {
+        return verdict::refused;
     }
     row.receive_scrambler = row.transmit_scrambler = false;
     row.receive_reference = row.transmit_reference = false;
-    return read_comment(cells[col_comment], row, reason);
+    if (!read_comment(cells[col_comment], row, why)) {
+        reason = why;
+        return verdict::refused;
+    }
+    if (worst != verdict::ok) {
+        reason = first_unsupported;
+    }
+    return worst;
+}
+
+// The channel a Location names (bank x 100 + channel); false when it names none.
+bool location_channel(const std::string &location, int &bank, int &channel)
+{
+    if (location.empty() || location.size() > 4 ||
+        location.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int number = std::stoi(location);
+    bank = number / 100;
+    channel = number % 100;
+    return bank >= 1 && bank <= bank_count && channel < channels_of_bank(bank);
+}
+
+// How the user turns a bank on, for the refusal that names it.
+std::string bank_off_text(int bank)
+{
+    return "bank " + std::to_string(bank) +
+           " is not in use: turn it on in the screen program (Bank data, Bank" +
+           std::to_string(bank) + ", " + (bank <= 3 ? "Used SMP or Used DUP" : "Used") +
+           ", F10), save the file and import again";
 }
 
 void set_bit(u8 &byte, u8 bit, bool on)
@@ -562,8 +635,8 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
             cells[col_offset] = mhz_text(0);
         } else if (same_band) {
             cells[col_duplex] = *transmit > *receive ? "+" : "-";
-            cells[col_offset] = mhz_text(*transmit > *receive ? *transmit - *receive
-                                                              : *receive - *transmit);
+            cells[col_offset] =
+                mhz_text(*transmit > *receive ? *transmit - *receive : *receive - *transmit);
         } else {
             cells[col_duplex] = "split";
             cells[col_offset] = mhz_text(*transmit);
@@ -598,7 +671,6 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     cells[col_dtcs_polarity] = "NN";
     cells[col_mode] = "FM";
     cells[col_tstep] = tstep_texts[image.STEP[bank - 1] & 0x07];
-    cells[col_power] = image.TX_POWER == 0 ? "Low" : "High";
 
     std::string name = byte_text(image.BANK[bank - 1].NAME, 5);
     while (!name.empty() && name.back() == ' ') {
@@ -650,8 +722,8 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
                         ++k;
                         break;
                     }
-                    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 >= text.size() ||
-                                                                text[k + 1] != '\n'))) {
+                    if (text[k] == '\n' ||
+                        (text[k] == '\r' && (k + 1 >= text.size() || text[k + 1] != '\n'))) {
                         ++line;
                     }
                     field += text[k];
@@ -678,7 +750,9 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
             any = true;
             ++k;
         }
-        if (any) {
+        // A record whose first field begins with '#' is a comment line, as CHIRP keeps them
+        // (and writes them, quoted when they hold a comma): left out.
+        if (any && (record.fields.front().empty() || record.fields.front()[0] != '#')) {
             records.push_back(std::move(record));
         }
     }
@@ -703,11 +777,27 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
             if (bank_flags(image, bank)[channel] == 0) {
                 continue;
             }
+            char name[40];
+            std::snprintf(name, sizeof name, "bank %d channel %03d: ", bank, channel);
             std::string reason;
             if (!channel_cells(image, bank, channel, cells, reason)) {
-                char name[40];
-                std::snprintf(name, sizeof name, "bank %d channel %03d: ", bank, channel);
                 problems.push_back({0, name + reason});
+                continue;
+            }
+            // The row must come back as the same bytes: judged by the rules of the import, and
+            // stored into a copy of the channel.
+            channel_row row{};
+            if (check_row(cells, bank, row, reason) != verdict::ok) {
+                problems.push_back({0, name + reason + ", which import refuses"});
+                continue;
+            }
+            row.channel = channel;
+            eep copy = image;
+            store_row(copy, row);
+            if (std::memcmp(channel_record(copy, bank, channel),
+                            channel_record(image, bank, channel), 16) != 0) {
+                problems.push_back(
+                    {0, std::string(name) + "its row would not import as the same bytes"});
                 continue;
             }
             for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -725,7 +815,44 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
 
 bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems)
 {
+    csv_import_summary summary;
+    return import_csv(text, image, csv_import_options{}, summary, problems);
+}
+
+bool import_csv(std::string_view text, eep &image, const csv_import_options &options,
+                csv_import_summary &summary, std::vector<csv_problem> &problems)
+{
     problems.clear();
+    summary = csv_import_summary{};
+    const bool by_bank = !options.banks.empty();
+    // The channels the rows go into with --bank, in order.
+    std::vector<std::pair<int, int>> slots;
+    std::string bank_names;
+    for (std::size_t b = 0; b < options.banks.size(); ++b) {
+        const int bank = options.banks[b];
+        bank_names += (b ? "," : "") + std::to_string(bank);
+        if (bank < 1 || bank > bank_count) {
+            problems.push_back({0, "there is no bank " + std::to_string(bank) + " (1 to 5)"});
+            continue;
+        }
+        bool twice = false;
+        for (std::size_t e = 0; e < b; ++e) {
+            twice = twice || options.banks[e] == bank;
+        }
+        if (twice) {
+            problems.push_back({0, "bank " + std::to_string(bank) + " is given twice"});
+        } else if (!bank_in_use(image, bank)) {
+            problems.push_back({0, bank_off_text(bank)});
+        } else {
+            for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
+                slots.emplace_back(bank, channel);
+            }
+        }
+    }
+    if (!problems.empty()) {
+        return false;
+    }
+
     std::vector<csv_record> records;
     int error_line = 0;
     std::string reason;
@@ -749,10 +876,16 @@ bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &pro
             }
         }
     }
+    // With one tone column only, it holds both tones, as CHIRP reads such files.
+    if (where[col_rtone] < 0) {
+        where[col_rtone] = where[col_ctone];
+    } else if (where[col_ctone] < 0) {
+        where[col_ctone] = where[col_rtone];
+    }
     for (int needed : {col_location, col_frequency}) {
-        if (where[needed] < 0) {
-            problems.push_back({header.line, std::string("the header has no ") +
-                                                 csv_columns[needed] + " column"});
+        if (where[needed] < 0 && !(needed == col_location && by_bank)) {
+            problems.push_back(
+                {header.line, std::string("the header has no ") + csv_columns[needed] + " column"});
         }
     }
     if (!problems.empty()) {
@@ -760,18 +893,13 @@ bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &pro
     }
     std::vector<channel_row> rows;
     std::map<int, int> line_of_location;
+    std::vector<int> banks_off;
+    std::vector<csv_problem> not_channels; // Locations that name no channel, without --bank
+    std::size_t next_slot = 0;
+    std::size_t needed = 0; // the channels the rows placed by bank ask for
     std::vector<std::string> cells(std::size(csv_columns));
     for (std::size_t r = 1; r < records.size(); ++r) {
         const csv_record &record = records[r];
-        for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
-            const int f = where[c];
-            // A missing column, and an empty cell of one, stand for the column's default.
-            std::string cell = f >= 0 && static_cast<std::size_t>(f) < record.fields.size()
-                                   ? trim(record.fields[f])
-                                   : std::string();
-            cells[c] = cell.empty() && c != col_duplex && c != col_tone ? column_default(c)
-                                                                        : cell;
-        }
         bool blank = true;
         for (const std::string &field : record.fields) {
             blank = blank && trim(field).empty();
@@ -779,36 +907,106 @@ bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &pro
         if (blank) {
             continue; // a line of separators or spaces only
         }
+        for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
+            const int f = where[c];
+            // A missing column, and an empty cell of one, stand for the column's default.
+            std::string cell = f >= 0 && static_cast<std::size_t>(f) < record.fields.size()
+                                   ? trim(record.fields[f])
+                                   : std::string();
+            cells[c] = cell.empty() && c != col_duplex && c != col_tone ? column_default(c) : cell;
+        }
         channel_row row{};
         row.line = record.line;
-        const bool good = read_row(cells, row, image, reason);
+        if (by_bank) {
+            // Judged against the bank it would go into; past the end, the last bank given.
+            const int bank = next_slot < slots.size() ? slots[next_slot].first : slots.back().first;
+            const verdict v = check_row(cells, bank, row, reason);
+            if (v == verdict::refused) {
+                problems.push_back({record.line, reason});
+            } else if (v == verdict::unsupported && options.skip_unsupported) {
+                summary.left_out.push_back({record.line, reason});
+            } else {
+                if (v == verdict::unsupported) {
+                    problems.push_back({record.line, reason});
+                } else if (next_slot < slots.size()) {
+                    row.channel = slots[next_slot].second;
+                    rows.push_back(row);
+                }
+                ++needed;
+                ++next_slot;
+            }
+            continue;
+        }
+        int bank = 0;
+        int channel = 0;
+        if (!location_channel(cells[col_location], bank, channel)) {
+            not_channels.push_back({record.line, cells[col_location]});
+            continue;
+        }
         // A Location seen before is refused even when the earlier row was refused for
         // another reason: either way one of the two rows is not what the user meant.
-        bool again = false;
-        int first_line = 0;
-        if (row.bank >= 1 && row.bank <= bank_count && row.channel >= 0 &&
-            row.channel < channels_of_bank(row.bank)) {
-            const auto [seen, fresh] =
-                line_of_location.emplace(row.bank * 100 + row.channel, record.line);
-            again = !fresh;
-            first_line = seen->second;
+        const auto [seen, fresh] = line_of_location.emplace(bank * 100 + channel, record.line);
+        if (!bank_in_use(image, bank)) {
+            problems.push_back({record.line, "Location " + cells[col_location] + ": bank " +
+                                                 std::to_string(bank) + " is not in use"});
+            if (std::find(banks_off.begin(), banks_off.end(), bank) == banks_off.end()) {
+                banks_off.push_back(bank);
+            }
+            continue;
         }
-        if (!good) {
+        const verdict v = check_row(cells, bank, row, reason);
+        row.channel = channel;
+        if (v == verdict::refused || (v == verdict::unsupported && !options.skip_unsupported)) {
             problems.push_back({record.line, reason});
-        } else if (again) {
-            problems.push_back({record.line, "Location " +
-                                                 std::to_string(row.bank * 100 + row.channel) +
+        } else if (!fresh) {
+            problems.push_back({record.line, "Location " + std::to_string(bank * 100 + channel) +
                                                  " is also on line " +
-                                                 std::to_string(first_line)});
+                                                 std::to_string(seen->second)});
+        } else if (v == verdict::unsupported) {
+            summary.left_out.push_back({record.line, reason});
         } else {
             rows.push_back(row);
         }
     }
+    if (!not_channels.empty()) {
+        std::string message = "Location " + quoted(not_channels.front().reason) +
+                              " is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)";
+        if (not_channels.size() > 1) {
+            message += ", nor are those of " + std::to_string(not_channels.size() - 1) +
+                       (not_channels.size() == 2 ? " more row" : " more rows") + " (lines " +
+                       std::to_string(not_channels[1].line) + " to " +
+                       std::to_string(not_channels.back().line) + ")";
+        }
+        problems.push_back({not_channels.front().line,
+                            message + ": to place the rows into banks in file order, give "
+                                      "--bank (e.g. --bank 1,2,3)"});
+    }
+    for (int bank : banks_off) {
+        problems.push_back({0, bank_off_text(bank)});
+    }
+    if (by_bank && needed > slots.size()) {
+        const bool one = options.banks.size() == 1;
+        problems.push_back({0, "the list does not fit: it needs " + std::to_string(needed) +
+                                   " channels, " + (one ? "bank " : "banks ") + bank_names +
+                                   (one ? " has " : " have ") + std::to_string(slots.size())});
+    }
     if (!problems.empty()) {
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const csv_problem &a, const csv_problem &b) {
+                             return (a.line ? a.line : INT_MAX) < (b.line ? b.line : INT_MAX);
+                         });
+        summary = csv_import_summary{};
         return false;
     }
     for (const channel_row &row : rows) {
         store_row(image, row);
+        if (by_bank) {
+            if (summary.runs.empty() || summary.runs.back().bank != row.bank) {
+                summary.runs.push_back({row.bank, row.channel, 0});
+            }
+            ++summary.runs.back().count;
+        }
     }
+    summary.placed = static_cast<int>(rows.size());
     return true;
 }

@@ -10,8 +10,9 @@
 
 #include "image/eep.h"
 
-// The columns, in the order export writes them.
-extern const char *const csv_columns[21];
+// The columns, in the order export writes them. There is no Power column: the transmit power is
+// a setting of the radio, not of a channel.
+extern const char *const csv_columns[20];
 
 // One record of a CSV text: its fields and the line it starts on (1-based).
 struct csv_record {
@@ -21,7 +22,9 @@ struct csv_record {
 
 // Splits CSV text into records: fields separated by commas, optionally in double quotes (a
 // quote inside written twice, commas and line ends allowed inside), records ended by CR LF, LF or
-// CR; a UTF-8 byte order mark at the start is skipped and empty lines are left out. False with
+// CR; a UTF-8 byte order mark at the start is skipped, and empty lines and comment lines (records
+// whose first field begins with '#', before the header or between records) are left out. False
+// with
 // `error_line` and `reason` when a quoted field is not closed.
 bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &error_line,
                std::string &reason);
@@ -44,3 +47,29 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
 // row in `problems` and `image` untouched. Export then import into the same image gives the same
 // bytes.
 bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems);
+
+struct csv_import_options {
+    // The banks whose channels take the rows in file order, each from its first channel (the
+    // file's Location is then ignored); empty: each row goes to the channel its Location names.
+    std::vector<int> banks;
+    // Leave out the rows the radio cannot hold (DTCS, a frequency, offset or tone it cannot
+    // store) instead of refusing the file; a row is judged against the bank it would go into.
+    bool skip_unsupported = false;
+};
+
+// The channels one bank took: `count` channels from `first` on.
+struct csv_placed_run {
+    int bank;
+    int first;
+    int count;
+};
+
+struct csv_import_summary {
+    int placed = 0;
+    std::vector<csv_placed_run> runs;  // with banks only
+    std::vector<csv_problem> left_out; // the rows left out, each with its reason
+};
+
+// As above, with the options; on success `summary` tells what was placed and left out.
+bool import_csv(std::string_view text, eep &image, const csv_import_options &options,
+                csv_import_summary &summary, std::vector<csv_problem> &problems);
