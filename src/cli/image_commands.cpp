@@ -135,8 +135,8 @@ const char *const file_exit_text =
     "Exit status:\n"
     "  0    done\n"
     "  2    usage error\n"
-    "  3    file error (cannot be read or written, exists without --force, not a channel\n"
-    "       table, refused content)";
+    "  3    file error (cannot be read or written, exists without --force,\n"
+    "       not a channel table, refused content)";
 
 bool write_output(const std::string &command, const std::string &name, const std::string &data)
 {
