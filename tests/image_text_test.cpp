@@ -52,34 +52,84 @@ eep programmed()
 std::vector<std::pair<const char *, std::function<void(eep &)>>> odd_cases()
 {
     return {
-        {"use mode 1 and bits 2-6", [](eep &e) { e.BANK1_INF = 0x7D; e.BANK4_INF = 0xFE; }},
-        {"in-use byte 5", [](eep &e) { e.BANK1_INF = 2; e.BANK1_FLG[3] = 5; }},
+        {"use mode 1 and bits 2-6",
+         [](eep &e) {
+             e.BANK1_INF = 0x7D;
+             e.BANK4_INF = 0xFE;
+         }},
+        {"in-use byte 5",
+         [](eep &e) {
+             e.BANK1_INF = 2;
+             e.BANK1_FLG[3] = 5;
+         }},
         {"in use in a bank not used", [](eep &e) { e.BANK3_FLG[7] = 1; }},
         {"free channel with a record", [](eep &e) { fsave(e.B_CH[1][4].RXF, "146.0000"); }},
-        {"reference bits", [](eep &e) { e.BANK1_INF = 3; e.BANK1_FLG[0] = 1;
-                                        e.B_CH[0][0].RCV_REF = 0x03; e.B_CH[0][0].TRN_REF = 0xFE; }},
-        {"shift bits and offset nibble", [](eep &e) { e.BANK5_INF = 1; e.BANK5_FLG[2] = 1;
-                                                      e.B5_CH[2].SHIFT = 0x81;
-                                                      e.B5_CH[2].OFFSET[2] = 0xF3; }},
-        {"non-decimal frequency digits", [](eep &e) { e.BANK2_INF = 2; e.BANK2_FLG[1] = 1;
-                                                      e.B_CH[1][1].RXF[0] = 0xAF;
-                                                      e.B_CH[1][1].TXF[2] = 0xFF; }},
-        {"tone indexes that name no tone", [](eep &e) { e.BANK2_INF = 2; e.BANK2_FLG[0] = 1;
-                                                        e.B_CH[1][0].RCV_TS = 0xFF;
-                                                        e.B_CH[1][0].TRN_TS = 39; }},
-        {"codes with no choice", [](eep &e) { e.VOL = 200; e.BELL = 8; e.ANI_TIMING = 4;
-                                              e.TOT = 0xFF; e.CALL_MID = 11; e.VHF_HETERO = 9;
-                                              e.TEL_SND = 0; e.KEY_LOCK = 0x80; e.STEP[2] = 0xFF; }},
-        {"digits after the end mark", [](eep &e) { e.ANI_16[7] = 0x12; e.ANI_3[1] = 0x0F;
-                                                   e.DIALER[9].MEM[0] = 0x1B;
-                                                   e.DIALER[9].MEM[1] = 0x00; }},
+        {"reference bits",
+         [](eep &e) {
+             e.BANK1_INF = 3;
+             e.BANK1_FLG[0] = 1;
+             e.B_CH[0][0].RCV_REF = 0x03;
+             e.B_CH[0][0].TRN_REF = 0xFE;
+         }},
+        {"shift bits and offset nibble",
+         [](eep &e) {
+             e.BANK5_INF = 1;
+             e.BANK5_FLG[2] = 1;
+             e.B5_CH[2].SHIFT = 0x81;
+             e.B5_CH[2].OFFSET[2] = 0xF3;
+         }},
+        {"non-decimal frequency digits",
+         [](eep &e) {
+             e.BANK2_INF = 2;
+             e.BANK2_FLG[1] = 1;
+             e.B_CH[1][1].RXF[0] = 0xAF;
+             e.B_CH[1][1].TXF[2] = 0xFF;
+         }},
+        {"tone indexes that name no tone",
+         [](eep &e) {
+             e.BANK2_INF = 2;
+             e.BANK2_FLG[0] = 1;
+             e.B_CH[1][0].RCV_TS = 0xFF;
+             e.B_CH[1][0].TRN_TS = 39;
+         }},
+        {"codes with no choice",
+         [](eep &e) {
+             e.VOL = 200;
+             e.BELL = 8;
+             e.ANI_TIMING = 4;
+             e.TOT = 0xFF;
+             e.CALL_MID = 11;
+             e.VHF_HETERO = 9;
+             e.TEL_SND = 0;
+             e.KEY_LOCK = 0x80;
+             e.STEP[2] = 0xFF;
+         }},
+        {"digits after the end mark",
+         [](eep &e) {
+             e.ANI_16[7] = 0x12;
+             e.ANI_3[1] = 0x0F;
+             e.DIALER[9].MEM[0] = 0x1B;
+             e.DIALER[9].MEM[1] = 0x00;
+         }},
         {"password bytes after its end", [](eep &e) { std::memcpy(e.PASSWORD, "AB\0C\0\x7F", 6); }},
-        {"bytes that are not printable", [](eep &e) { e.BANK[2].NAME[0] = 0;
-                                                      e.BANK[2].NAME[4] = 0xE9;
-                                                      e.DIALER[0].COM[3] = '"'; }},
-        {"factory and other fields", [](eep &e) { e.IF[1] = 0xCD; e.CHECK2 = 0; e.WP = 7;
-                                                  e.DSORT_IDX_CH[50] = 0x42; }},
-        {"unnamed bytes", [](eep &e) { e.dum11[100] = 0; e.B_CH[2][3].dum[5] = 0x12; }},
+        {"bytes that are not printable",
+         [](eep &e) {
+             e.BANK[2].NAME[0] = 0;
+             e.BANK[2].NAME[4] = 0xE9;
+             e.DIALER[0].COM[3] = '"';
+         }},
+        {"factory and other fields",
+         [](eep &e) {
+             e.IF[1] = 0xCD;
+             e.CHECK2 = 0;
+             e.WP = 7;
+             e.DSORT_IDX_CH[50] = 0x42;
+         }},
+        {"unnamed bytes",
+         [](eep &e) {
+             e.dum11[100] = 0;
+             e.B_CH[2][3].dum[5] = 0x12;
+         }},
         {"all zero", [](eep &e) { std::memset(&e, 0, sizeof e); }},
         {"all 0xFF", [](eep &e) { std::memset(&e, 0xFF, sizeof e); }},
     };
@@ -184,9 +234,9 @@ TEST(image_text_test, dump_then_load_gives_every_byte_of_10000_random_images)
             // The first few that fail, with the first problem or difference.
             const std::vector<std::string> diff = diff_lines(image, back);
             ADD_FAILURE() << "image " << n << ": "
-                          << (problems.empty() ? (diff.empty() ? "" : diff[0])
-                                               : std::to_string(problems[0].line) + ": " +
-                                                     problems[0].message);
+                          << (problems.empty()
+                                  ? (diff.empty() ? "" : diff[0])
+                                  : std::to_string(problems[0].line) + ": " + problems[0].message);
         }
         problems.clear();
         if (n % 10 == 0 && read_image_text(dump_json(image), nullptr, back, problems) &&
@@ -194,8 +244,8 @@ TEST(image_text_test, dump_then_load_gives_every_byte_of_10000_random_images)
             ++same_json;
         }
     }
-    std::printf("round trip: %d of %d random images by text, %d of %d by JSON\n", same_text,
-                count, same_json, count / 10);
+    std::printf("round trip: %d of %d random images by text, %d of %d by JSON\n", same_text, count,
+                same_json, count / 10);
     EXPECT_EQ(same_text, count);
     EXPECT_EQ(same_json, count / 10);
 }

@@ -234,8 +234,7 @@ void add_channel_fields(catalogue_builder &out, const eep &image, int bank, int 
     }
     add("transmit_encode", "transmit encode", bit_format(0x80, "None", "Enc"), record + 7);
     add("transmit_tone", "transmit tone", tone_format(), record + 7);
-    add("transmit_scrambler", "transmit scrambler", bit_format(0x40, "None", "Scrbl"),
-        record + 7);
+    add("transmit_scrambler", "transmit scrambler", bit_format(0x40, "None", "Scrbl"), record + 7);
     if (bank <= 3) {
         add("transmit_reference", "transmit reference", reference, record + 9);
     } else {
@@ -262,16 +261,18 @@ void add_bank_fields(catalogue_builder &out, const eep &image, int bank)
 void add_general_fields(catalogue_builder &out, const eep &image)
 {
     auto add = [&](const char *key, const char *label, const field_format &format,
-                   const u8 *field) { out.add({"general", key}, label, format, field); };
-    static const field_format landline = choice_format(
-        [](u8 v) { return v == 0x81 ? std::string("1*") : choice("2*", v, 0x82); });
+                   const u8 *field) {
+        out.add({"general", key}, label, format, field);
+    };
+    static const field_format landline =
+        choice_format([](u8 v) { return v == 0x81 ? std::string("1*") : choice("2*", v, 0x82); });
     add("landline_call", "Landline Call", landline, &image.TEL_SND);
     add("key_lock", "Key lock", off_on_format("Keylock off", "Keylock on"), &image.KEY_LOCK);
     // A stored value the panel offers no choice for shows as "code N".
     add("bell_level", "Bell level", level_format(), &image.BELL);
     add("volume_level", "Volume level", level_format(), &image.VOL);
-    static const field_format ani_timing = choice_format(
-        [](u8 v) { return v < 4 ? std::string(ani_send_texts[v]) : code_text(v); });
+    static const field_format ani_timing =
+        choice_format([](u8 v) { return v < 4 ? std::string(ani_send_texts[v]) : code_text(v); });
     add("ani_sent_upon", "ANI sent upon", ani_timing, &image.ANI_TIMING);
     add("ani_data", "ANI data", dtmf16_format(), image.ANI_16);
     add("dsq_code", "DSQ code", dtmf3_format(), image.ANI_3);
@@ -282,30 +283,31 @@ void add_general_fields(catalogue_builder &out, const eep &image)
 void add_general2_fields(catalogue_builder &out, const eep &image)
 {
     auto add = [&](const char *key, const char *label, const field_format &format,
-                   const u8 *field) { out.add({"general_2", key}, label, format, field); };
+                   const u8 *field) {
+        out.add({"general_2", key}, label, format, field);
+    };
     add("cloning", "Cloning", off_on_format("Allowed", "Not allowed"), &image.CLONE);
-    static const field_format tot = choice_format(
-        [](u8 v) { return v < 16 ? std::string(tot_list[v]) : code_text(v); });
+    static const field_format tot =
+        choice_format([](u8 v) { return v < 16 ? std::string(tot_list[v]) : code_text(v); });
     add("tot", "TOT", tot, &image.TOT);
-    add("dtmf_burst_time", "DTMF burst-time", off_on_format("60 ms", "120 ms"),
-        &image.DTMF_BURST);
-    add("busy_channel_lock_out", "Busy Channel Lock Out", off_on_format("Off", "On"),
-        &image.BCLO);
+    add("dtmf_burst_time", "DTMF burst-time", off_on_format("60 ms", "120 ms"), &image.DTMF_BURST);
+    add("busy_channel_lock_out", "Busy Channel Lock Out", off_on_format("Off", "On"), &image.BCLO);
     static const field_format middle = choice_format([](u8 mid) {
         return mid <= 9 || mid == 14 || mid == 15 ? std::string(1, dtmf_t[mid]) : code_text(mid);
     });
     add("middle_code", "Middle code", middle, &image.CALL_MID);
-    add("delay_for_1st_digit_dtmf", "Delay for 1st digit DTMF",
-        off_on_format("400 ms", "1000 ms"), &image.CALL_WAIT);
-    add("password_feature", "Password feature", off_on_format("Off", "On"),
-        &image.PASSWORD_FLG);
+    add("delay_for_1st_digit_dtmf", "Delay for 1st digit DTMF", off_on_format("400 ms", "1000 ms"),
+        &image.CALL_WAIT);
+    add("password_feature", "Password feature", off_on_format("Off", "On"), &image.PASSWORD_FLG);
     add("password", "Password", password_format(), image.PASSWORD);
 }
 
 void add_factory_fields(catalogue_builder &out, const eep &image)
 {
     auto add = [&](const char *key, const char *label, const field_format &format,
-                   const u8 *field) { out.add({"factory", key}, label, format, field); };
+                   const u8 *field) {
+        out.add({"factory", key}, label, format, field);
+    };
     static const field_format side = choice_format([](u8 stored) {
         return stored == 0   ? std::string("low")
                : stored == 1 ? std::string("up")
@@ -314,14 +316,14 @@ void add_factory_fields(catalogue_builder &out, const eep &image)
     add("intermediate_frequency", "intermediate frequency", frequency_format(), image.IF);
     add("vhf_heterodyne_side", "VHF heterodyne side", side, &image.VHF_HETERO);
     add("uhf_heterodyne_side", "UHF heterodyne side", side, &image.UHF_HETERO);
-    add("phone_vhf_transmit_upper_limit", "phone mode VHF transmit upper limit",
-        frequency_format(), image.PV_HIGH);
-    add("phone_vhf_transmit_lower_limit", "phone mode VHF transmit lower limit",
-        frequency_format(), image.PV_LOW);
-    add("phone_uhf_receive_upper_limit", "phone mode UHF receive upper limit",
-        frequency_format(), image.PU_HIGH);
-    add("phone_uhf_receive_lower_limit", "phone mode UHF receive lower limit",
-        frequency_format(), image.PU_LOW);
+    add("phone_vhf_transmit_upper_limit", "phone mode VHF transmit upper limit", frequency_format(),
+        image.PV_HIGH);
+    add("phone_vhf_transmit_lower_limit", "phone mode VHF transmit lower limit", frequency_format(),
+        image.PV_LOW);
+    add("phone_uhf_receive_upper_limit", "phone mode UHF receive upper limit", frequency_format(),
+        image.PU_HIGH);
+    add("phone_uhf_receive_lower_limit", "phone mode UHF receive lower limit", frequency_format(),
+        image.PU_LOW);
     add("transceiver_vhf_transmit_upper_limit", "transceiver mode VHF transmit upper limit",
         frequency_format(), image.TV_HIGH);
     add("transceiver_vhf_transmit_lower_limit", "transceiver mode VHF transmit lower limit",
@@ -411,11 +413,16 @@ bool bank_in_use(const eep &image, int bank)
 const u8 *bank_flags(const eep &image, int bank)
 {
     switch (bank) {
-    case 1: return image.BANK1_FLG;
-    case 2: return image.BANK2_FLG;
-    case 3: return image.BANK3_FLG;
-    case 4: return image.BANK4_FLG;
-    default: return image.BANK5_FLG;
+    case 1:
+        return image.BANK1_FLG;
+    case 2:
+        return image.BANK2_FLG;
+    case 3:
+        return image.BANK3_FLG;
+    case 4:
+        return image.BANK4_FLG;
+    default:
+        return image.BANK5_FLG;
     }
 }
 

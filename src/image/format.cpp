@@ -202,7 +202,8 @@ bool split_decimal(std::string_view text, std::size_t whole_digits, std::string 
 {
     const std::size_t point = text.find('.');
     std::string_view w = text.substr(0, point);
-    std::string_view d = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    std::string_view d =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
     while (w.size() > 1 && w[0] == '0') {
         w.remove_prefix(1);
     }
@@ -350,15 +351,14 @@ field_format make_hex_format(std::size_t length)
         }
         return count == length;
     };
-    f.accepts = std::to_string(length) + (length == 1 ? " byte" : " bytes") +
-                " in hex, as \"FF\"" + (length > 1 ? " with a space between bytes" : "");
+    f.accepts = std::to_string(length) + (length == 1 ? " byte" : " bytes") + " in hex, as \"FF\"" +
+                (length > 1 ? " with a space between bytes" : "");
     return f;
 }
 
 } // namespace
 
-field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask,
-                           std::string accepts)
+field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, std::string accepts)
 {
     // The texts and the lowest value showing each, built once.
     auto texts = std::make_shared<std::map<std::string, u8>>();
@@ -551,11 +551,10 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
         const std::string suffix = bytes_suffix(format, stored);
         std::string shown_bytes;
         std::string text_bytes;
-        const bool same = format.quoted ? unescape(shown, shown_bytes) &&
-                                              unescape(text, text_bytes) &&
-                                              shown_bytes == text_bytes
-                                        : folded(shown) == folded(value) ||
-                                              folded(shown) == folded(text);
+        const bool same = format.quoted
+                              ? unescape(shown, shown_bytes) && unescape(text, text_bytes) &&
+                                    shown_bytes == text_bytes
+                              : folded(shown) == folded(value) || folded(shown) == folded(text);
         if (!same) {
             error = "the stored bytes " + suffix + " show as \"" + shown + "\", not \"" +
                     std::string(text) + "\"";

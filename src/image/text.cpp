@@ -56,7 +56,8 @@ const field_index &index()
                 } else {
                     std::snprintf(range, sizeof range, "0x%03zX-0x%03zX", at, row_end - 1);
                 }
-                const std::string name = std::string(row_end - at == 1 ? "byte " : "bytes ") + range;
+                const std::string name =
+                    std::string(row_end - at == 1 ? "byte " : "bytes ") + range;
                 index.fields.push_back(
                     {name, std::string("unnamed/") + range, at, &hex_format(row_end - at), false});
                 at = row_end;
@@ -82,13 +83,19 @@ std::string channel_number(int channel)
 const std::vector<std::string> &row_keys(int bank)
 {
     static const std::vector<std::string> low = {
-        "receive_frequency",  "receive_decode",  "receive_tone",  "receive_scrambler",
+        "receive_frequency",  "receive_decode",     "receive_tone",    "receive_scrambler",
         "receive_reference",  "transmit_frequency", "transmit_encode", "transmit_tone",
         "transmit_scrambler", "transmit_reference"};
-    static const std::vector<std::string> high = {
-        "receive_frequency", "receive_decode", "receive_tone",    "receive_scrambler",
-        "receive_reference", "offset",         "shift",           "transmit_encode",
-        "transmit_tone",     "transmit_scrambler"};
+    static const std::vector<std::string> high = {"receive_frequency",
+                                                  "receive_decode",
+                                                  "receive_tone",
+                                                  "receive_scrambler",
+                                                  "receive_reference",
+                                                  "offset",
+                                                  "shift",
+                                                  "transmit_encode",
+                                                  "transmit_tone",
+                                                  "transmit_scrambler"};
     return bank <= 3 ? low : high;
 }
 
@@ -284,8 +291,8 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
     for (int bank = 1; label.find(" channels ") != std::string::npos && bank <= bank_count;
          ++bank) {
         for (bool in_use : {true, false}) {
-            const std::string heading = "bank " + std::to_string(bank) + " channels " +
-                                        (in_use ? "in use" : "not in use");
+            const std::string heading =
+                "bank " + std::to_string(bank) + " channels " + (in_use ? "in use" : "not in use");
             if (label == heading) {
                 int count = 0;
                 if (!parse_number(without_comment(value), count)) {
@@ -341,8 +348,8 @@ void read_channel_row(collector &out, int line, std::string_view text, const tab
     }
     const std::vector<std::string> &keys = row_keys(table.bank);
     if (tokens.size() != keys.size() + 1) {
-        out.problem(line, "a channel row of bank " + b + " has " +
-                              std::to_string(keys.size() + 1) + " columns (" +
+        out.problem(line, "a channel row of bank " + b + " has " + std::to_string(keys.size() + 1) +
+                              " columns (" +
                               (table.bank <= 3 ? "chan receive dec tone scrbl ref transmit enc "
                                                  "tone scrbl ref"
                                                : "chan frequency dec tone scrbl ref offset shift "
@@ -546,8 +553,8 @@ class json_reader
                 fail("a broken escape in a string");
                 return false;
             }
-            if (code >= 0xD800 && code < 0xDC00 && at_ + 1 < text_.size() &&
-                text_[at_] == '\\' && text_[at_ + 1] == 'u') {
+            if (code >= 0xD800 && code < 0xDC00 && at_ + 1 < text_.size() && text_[at_] == '\\' &&
+                text_[at_ + 1] == 'u') {
                 at_ += 2;
                 unsigned low = 0;
                 if (!hex4(low) || low < 0xDC00 || low >= 0xE000) {
@@ -616,8 +623,9 @@ class json_reader
                 }
                 const auto found = index().by_path.find(inner);
                 if (found == index().by_path.end()) {
-                    out_.problem(value_line, "\"" + inner + "\" names no field (the keys are "
-                                                            "those rq417 dump --json writes)");
+                    out_.problem(value_line, "\"" + inner +
+                                                 "\" names no field (the keys are "
+                                                 "those rq417 dump --json writes)");
                 } else if (keys[key] == key_line) {
                     out_.set(value_line, found->second, value);
                 }
