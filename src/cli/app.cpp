@@ -83,6 +83,7 @@ struct command_state {
     write_options write;
     std::vector<std::string> verify_ports;
     bool verify_factory = false;
+    bool dry_run = false;
 };
 
 void say(const std::string &text)
@@ -103,21 +104,11 @@ bool start_trace(const command_state &s)
     return true;
 }
 
-// Loads a channel table file; false (with the message said) when it cannot be used.
+// Loads an image file (a channel table, or a text or JSON of dump); false (with the message
+// said) when it cannot be used.
 bool load_image(const std::string &name, eep &image)
 {
-    std::string text;
-    if (!platform::read_file(name.c_str(), text, ewd_file_size * 2)) {
-        say("cannot read " + name + ": " + std::strerror(errno));
-        return false;
-    }
-    eep loaded{};
-    if (!parse_ewd(text, loaded)) {
-        say(name + " is not a channel table file (.EWD)");
-        return false;
-    }
-    image = loaded;
-    return true;
+    return read_image_input("rq417", name, image);
 }
 
 // The ports, each once (two names of one device count as one).
@@ -202,6 +193,10 @@ int run_write(command_state &s)
     eep image{};
     if (!load_image(s.file, image)) {
         return exit_file_error;
+    }
+    if (s.dry_run) {
+        install_stop_handlers();
+        return dry_run_write(image, s.write);
     }
     int log_fd = -1;
     if (!s.write.log.empty()) {
@@ -325,6 +320,7 @@ void build(CLI::App &app, command_state &s)
                     "do not read back and compare");
     write->add_option("--log", s.write.log, "append one JSON line per radio to FILE")
         ->type_name("FILE");
+    write->add_flag("--dry-run", s.dry_run, "show what would change; write nothing");
     add_trace(write, s);
     write->footer(exit_text);
     write->callback([&s] { s.status = run_write(s); });
@@ -348,6 +344,7 @@ void build(CLI::App &app, command_state &s)
     ports->callback([&s] { s.status = start_trace(s) ? run_ports() : exit_file_error; });
 
     add_image_commands(app, s.status);
+    add_text_commands(app, s.status);
 }
 
 } // namespace

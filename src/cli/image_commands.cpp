@@ -42,21 +42,11 @@ bool read_input(const std::string &command, const std::string &name, std::string
     return true;
 }
 
-// A channel table file read exactly as stored: no channel clean-up, so every byte is shown.
+// An image file read exactly as stored (no channel clean-up, so every byte is shown): a channel
+// table file, or a text or JSON of dump, by content.
 bool read_image_file(const std::string &command, const std::string &name, eep &image)
 {
-    std::string text;
-    if (!read_input(command, name, text)) {
-        return false;
-    }
-    eep scratch{};
-    if (!parse_ewd(text, scratch)) {
-        say(command, name + ": not a channel table file (a header line and 256 lines of "
-                            "address and hex data)");
-        return false;
-    }
-    image = scratch;
-    return true;
+    return read_image_input("rq417 " + command, name, image);
 }
 
 // Reads a radio; Ctrl-C stops the transfer after its current frame and gives the port back.
