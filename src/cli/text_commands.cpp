@@ -78,10 +78,15 @@ struct load_options {
     std::string output;
     std::string into;
     bool force = false;
+    std::string trace;
+    const CLI::Option *trace_before = nullptr;
 };
 
 int run_load(const load_options &o)
 {
+    if (!start_trace("load", o.trace, o.trace_before)) {
+        return exit_file_error;
+    }
     if (platform::file_exists(o.output.c_str()) && !o.force) {
         say("load", o.output + " exists: give --force to replace it");
         return exit_file_error;
@@ -443,6 +448,9 @@ void add_text_commands(CLI::App &app, int &status)
         ->type_name("FILE");
     l->add_option("--into", load->into, "the image a partial text changes")->type_name("BASE");
     l->add_flag("--force", load->force, "replace an existing output file");
+    l->add_option("--trace", load->trace, "write every byte sent and received to FILE")
+        ->type_name("FILE");
+    load->trace_before = app.get_option_no_throw("--trace");
     l->footer(load_exit_text);
     l->callback([load, &status] { status = run_load(*load); });
 
