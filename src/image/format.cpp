@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "image/catalogue.h"
@@ -301,6 +302,18 @@ std::string dtmf_show(const u8 *bytes, std::size_t digits)
     return text;
 }
 
+field_format made(std::size_t length, bool quoted, std::function<std::string(const u8 *)> show,
+                  std::function<bool(std::string_view, u8 *)> read, std::string accepts)
+{
+    field_format f;
+    f.length = length;
+    f.quoted = quoted;
+    f.show = std::move(show);
+    f.read = std::move(read);
+    f.accepts = std::move(accepts);
+    return f;
+}
+
 field_format make_text_format(std::size_t length)
 {
     field_format f;
@@ -416,15 +429,13 @@ const field_format &text_format(std::size_t length)
 
 const field_format &password_format()
 {
-    static const field_format f = [] {
-        field_format p;
-        p.length = 6;
-        p.quoted = true;
-        p.show = [](const u8 *bytes) {
+    static const field_format f = made(
+        6, true,
+        [](const u8 *bytes) {
             return byte_text(bytes,
                              static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
-        };
-        p.read = [](std::string_view text, u8 *out) {
+        },
+        [](std::string_view text, u8 *out) {
             std::string bytes;
             if (!unescape(text, bytes) || bytes.size() > 6 ||
                 bytes.find('\0') != std::string::npos) {
@@ -433,76 +444,58 @@ const field_format &password_format()
             std::memset(out, 0, 6);
             std::memcpy(out, bytes.data(), bytes.size());
             return true;
-        };
-        p.accepts = "up to 6 characters in double quotes (\\xNN for a byte that is not "
-                    "printable ASCII; no \\x00)";
-        return p;
-    }();
+        },
+        "up to 6 characters in double quotes (\\xNN for a byte that is not printable ASCII; no "
+        "\\x00)");
     return f;
 }
 
 const field_format &frequency_format()
 {
-    static const field_format f = [] {
-        field_format p;
-        p.length = 3;
-        p.show = [](const u8 *bytes) {
+    static const field_format f = made(
+        3, false,
+        [](const u8 *bytes) {
             char work[9];
             fload(work, bytes);
             return std::string(work);
-        };
-        p.read = read_frequency;
-        p.accepts = "a frequency in MHz from 000.0000 to 999.9975 in 1 kHz steps, its last digit "
-                    "5 after a 1 kHz digit of 2 or 7 and 0 otherwise (145.5125, 433.5000)";
-        return p;
-    }();
+        },
+        read_frequency,
+        "a frequency in MHz from 000.0000 to 999.9975 in 1 kHz steps, its last digit 5 after a "
+        "1 kHz digit of 2 or 7 and 0 otherwise (145.5125, 433.5000)");
     return f;
 }
 
 const field_format &offset_format()
 {
-    static const field_format f = [] {
-        field_format p;
-        p.length = 3;
-        p.show = [](const u8 *bytes) {
+    static const field_format f = made(
+        3, false,
+        [](const u8 *bytes) {
             char work[8];
             offload(work, bytes);
             return std::string(work);
-        };
-        p.read = read_offset;
-        p.accepts = "an offset in MHz from 00.0000 to 99.9990 in 1 kHz steps, its last digit 0 "
-                    "(the radio uses up to 15.9990)";
-        return p;
-    }();
+        },
+        read_offset,
+        "an offset in MHz from 00.0000 to 99.9990 in 1 kHz steps, its last digit 0 (the radio "
+        "uses up to 15.9990)");
     return f;
 }
 
 const field_format &dtmf16_format()
 {
-    static const field_format f = [] {
-        field_format p;
-        p.length = 8;
-        p.quoted = true;
-        p.show = [](const u8 *bytes) { return dtmf_show(bytes, 16); };
-        p.read = [](std::string_view text, u8 *out) { return read_dtmf(text, out, 16); };
-        p.accepts = "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be "
-                    "stored, it ends the digits";
-        return p;
-    }();
+    static const field_format f = made(
+        8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
+        [](std::string_view text, u8 *out) { return read_dtmf(text, out, 16); },
+        "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be stored, it ends "
+        "the digits");
     return f;
 }
 
 const field_format &dtmf3_format()
 {
-    static const field_format f = [] {
-        field_format p;
-        p.length = 2;
-        p.quoted = true;
-        p.show = [](const u8 *bytes) { return dtmf_show(bytes, 3); };
-        p.read = [](std::string_view text, u8 *out) { return read_dtmf(text, out, 3); };
-        p.accepts = "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes";
-        return p;
-    }();
+    static const field_format f = made(
+        2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
+        [](std::string_view text, u8 *out) { return read_dtmf(text, out, 3); },
+        "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes");
     return f;
 }
 
