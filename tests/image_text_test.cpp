@@ -278,6 +278,14 @@ TEST(image_text_test, a_partial_text_changes_only_its_fields_over_a_base)
     want.CALL_MID = 15;
     dtmf16_to_bcd(want.ANI_16, "9#");
     expect_same(want, image, "partial");
+    // A byte order mark and CR LF line ends are read as well.
+    std::string crlf = "\xEF\xBB\xBF";
+    for (char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    eep again{};
+    ASSERT_TRUE(read_image_text(crlf, &base, again, problems));
+    expect_same(want, again, "partial with CR LF");
     // Without a base it is refused, saying why.
     const std::vector<text_problem> refused = problems_of(text, nullptr);
     ASSERT_EQ(refused.size(), 1u);

@@ -665,7 +665,9 @@ class json_reader
 
 bool is_json_text(std::string_view text)
 {
-    // A byte order mark is not blank, and neither form writes one.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     for (char c : text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
             return c == '{';
@@ -678,6 +680,10 @@ bool read_image_text(std::string_view text, const eep *base, eep &image,
                      std::vector<text_problem> &problems, bool *whole)
 {
     const std::size_t before = problems.size();
+    // A byte order mark some editors write is not part of the text.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     collector out(problems);
     if (is_json_text(text)) {
         json_reader(text, out).read();
