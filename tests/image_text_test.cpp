@@ -14,6 +14,14 @@
 namespace
 {
 
+// Stores DTMF digits as the editor does: dtmf16_to_bcd reads 16 characters, so they are padded.
+void store_digits(u8 *field, const char *digits)
+{
+    char work[17] = {};
+    std::strncpy(work, digits, 16);
+    dtmf16_to_bcd(field, work);
+}
+
 eep blank()
 {
     eep image{};
@@ -42,8 +50,8 @@ eep programmed()
     image.VOL = 6;
     image.PASSWORD_FLG = 1;
     std::memcpy(image.PASSWORD, "A\"B\\", 4);
-    dtmf16_to_bcd(image.ANI_16, "123*#");
-    dtmf16_to_bcd(image.DIALER[4].MEM, "5551234");
+    store_digits(image.ANI_16, "123*#");
+    store_digits(image.DIALER[4].MEM, "5551234");
     std::memcpy(image.DIALER[4].COM, "HOME #1 ", 8);
     return image;
 }
@@ -205,12 +213,14 @@ TEST(image_text_test, present_lines_of_a_programmed_dump_stay_and_odd_values_gai
     EXPECT_NE(odd.find("\n  002  145.5125"), std::string::npos);
 }
 
-TEST(image_text_test, dump_then_load_gives_every_byte_of_10000_random_images)
+// 10,000 random images in four quarters, which ctest runs side by side: half with every byte
+// random, half a programmed image with a few random bytes (most channels stay in the tables).
+void round_trip_random_images(unsigned quarter)
 {
-    std::mt19937 random(18);
+    std::mt19937 random(18 + quarter);
     int same_text = 0;
     int same_json = 0;
-    const int count = 10000;
+    const int count = 2500;
     for (int n = 0; n < count; ++n) {
         eep image{};
         u8 *bytes = image_bytes(image);
@@ -219,7 +229,6 @@ TEST(image_text_test, dump_then_load_gives_every_byte_of_10000_random_images)
                 bytes[k] = static_cast<u8>(random());
             }
         } else {
-            // A programmed image with a few random bytes: most channels stay in the tables.
             image = programmed();
             for (int k = 0; k < 8; ++k) {
                 bytes[random() % eeprom_size] = static_cast<u8>(random());
@@ -244,10 +253,30 @@ TEST(image_text_test, dump_then_load_gives_every_byte_of_10000_random_images)
             ++same_json;
         }
     }
-    std::printf("round trip: %d of %d random images by text, %d of %d by JSON\n", same_text, count,
-                same_json, count / 10);
+    std::printf("round trip, quarter %u: %d of %d random images by text, %d of %d by JSON\n",
+                quarter + 1, same_text, count, same_json, count / 10);
     EXPECT_EQ(same_text, count);
     EXPECT_EQ(same_json, count / 10);
+}
+
+TEST(image_text_test, dump_then_load_gives_every_byte_of_random_images_1_of_4)
+{
+    round_trip_random_images(0);
+}
+
+TEST(image_text_test, dump_then_load_gives_every_byte_of_random_images_2_of_4)
+{
+    round_trip_random_images(1);
+}
+
+TEST(image_text_test, dump_then_load_gives_every_byte_of_random_images_3_of_4)
+{
+    round_trip_random_images(2);
+}
+
+TEST(image_text_test, dump_then_load_gives_every_byte_of_random_images_4_of_4)
+{
+    round_trip_random_images(3);
 }
 
 TEST(image_text_test, a_partial_text_changes_only_its_fields_over_a_base)
@@ -276,7 +305,7 @@ TEST(image_text_test, a_partial_text_changes_only_its_fields_over_a_base)
     want.B4_CH[7].TRN_TS = 0x80 | 8;
     want.BANK4_FLG[7] = 1;
     want.CALL_MID = 15;
-    dtmf16_to_bcd(want.ANI_16, "9#");
+    store_digits(want.ANI_16, "9#");
     expect_same(want, image, "partial");
     // A byte order mark and CR LF line ends are read as well.
     std::string crlf = "\xEF\xBB\xBF";
