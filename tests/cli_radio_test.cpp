@@ -1080,6 +1080,7 @@ TEST_F(cli_radio_test, what_can_be_checked_without_the_radio_is_checked_before_t
           work + "/out"},
          "cannot write the log"},
         {{"read", "--port", device, "-o", work + "/out"}, "is a directory"},
+        {{"edit", "--port", device, "--backup-dir", work + "/plain"}, "plain is not a directory"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;

@@ -146,9 +146,19 @@ TEST(image_catalogue_test, dump_of_a_programmed_image)
          }) {
         EXPECT_TRUE(has_line(lines, expected)) << expected;
     }
-    // The free channel 006 of bank 2 and the flagged channel of the unused bank 3 are not shown.
-    EXPECT_EQ(text.find("146.0000"), std::string::npos);
-    EXPECT_EQ(text.find("  000  000.0000"), std::string::npos);
+    // The free channel 006 of bank 2 keeps its record in the table of channels not in use; the
+    // flagged channel of the unused bank 3 is given field by field; neither is counted in use.
+    for (const char *expected : {
+             "bank 2 channels in use: 1",
+             "bank 2 channels not in use: 1",
+             "  006  146.0000  None  67.0     None   5.00  000.0000  None  67.0     None   5.00",
+             "bank 3 channels in use: 0",
+             "bank 3 channel 000 in use: yes",
+             "bank 3 channel 000 receive frequency: 000.0000",
+         }) {
+        EXPECT_TRUE(has_line(lines, expected)) << expected;
+    }
+    EXPECT_EQ(text.find("bank 3 channels not in use"), std::string::npos);
 }
 
 TEST(image_catalogue_test, choices_show_a_stored_byte_the_panel_would_not_write_back)
@@ -216,11 +226,17 @@ TEST(image_catalogue_test, json_dump_parses_back_with_stable_keys)
     EXPECT_EQ(channel["receive_decode"], "Dec");
     EXPECT_EQ(channel["transmit_tone"], "100.0");
     EXPECT_EQ(channel["transmit_scrambler"], "Scrbl");
-    EXPECT_EQ(j["banks"]["2"]["channels"].size(), 1u);
+    EXPECT_FALSE(channel.contains("in_use")); // in use, stored as 1
+    // The free channel with a record, and the flagged channel of the unused bank, are listed.
+    EXPECT_EQ(j["banks"]["2"]["channels"].size(), 2u);
+    EXPECT_EQ(j["banks"]["2"]["channels"]["006"]["in_use"], "no");
+    EXPECT_EQ(j["banks"]["2"]["channels"]["006"]["receive_frequency"], "146.0000");
     EXPECT_EQ(j["banks"]["4"]["channels"]["003"]["offset"], "07.6000");
     EXPECT_EQ(j["banks"]["4"]["channels"]["003"]["shift"], "+");
     EXPECT_TRUE(j["banks"]["3"]["channels"].is_object());
-    EXPECT_TRUE(j["banks"]["3"]["channels"].empty());
+    EXPECT_EQ(j["banks"]["3"]["channels"].size(), 1u);
+    EXPECT_FALSE(j["banks"]["3"]["channels"]["000"].contains("in_use"));
+    EXPECT_TRUE(j["banks"]["5"]["channels"].empty());
     EXPECT_EQ(j["banks"]["1"]["name"], "\\xE9ANK1");
     EXPECT_EQ(j["banks"]["2"]["use_mode"], "Used SMP");
     EXPECT_EQ(j["general"]["key_lock"], "Keylock on");

@@ -58,6 +58,8 @@ const char *usage_text =
     "  rq417 diff A B                          the differences by field name\n"
     "  rq417 export FILE.ewd -o FILE.csv       the channels in use as CSV\n"
     "  rq417 import FILE.csv --into FILE.ewd -o OUT.ewd   channels from CSV\n"
+    "  rq417 load TEXT -o OUT.ewd [--into FILE]   an image from dump's text\n"
+    "  rq417 edit FILE | --port DEV            edit as text in $VISUAL or $EDITOR\n"
     "  rq417 help [COMMAND]                    the commands, or one command's help\n";
 
 struct options {

@@ -114,6 +114,7 @@ struct command_state {
     bool verify_factory = false;
     // help
     std::string help_command;
+    bool dry_run = false;
 };
 
 void say(const std::string &text)
@@ -134,23 +135,11 @@ bool start_trace(const command_state &s)
     return true;
 }
 
-// Loads a channel table file; false (with the message said) when it cannot be used.
+// Loads an image file (a channel table, or a text or JSON of dump); false (with the message
+// said) when it cannot be used.
 bool load_image(const std::string &name, eep &image)
 {
-    std::string text;
-    if (!platform::read_file(name.c_str(), text, ewd_file_size * 2)) {
-        say("cannot read " + name + ": " + std::strerror(errno));
-        return false;
-    }
-    eep loaded{};
-    ewd_fault fault;
-    if (!parse_ewd(text, loaded, &fault)) {
-        // As the line faults of a CSV file: FILE:LINE: reason.
-        std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
-        return false;
-    }
-    image = loaded;
-    return true;
+    return read_image_input("rq417", name, image);
 }
 
 // The ports, each once (two names of one device count as one).
@@ -232,6 +221,10 @@ int run_write(command_state &s)
     eep image{};
     if (!load_image(s.file, image)) {
         return exit_file_error;
+    }
+    if (s.dry_run) {
+        install_stop_handlers();
+        return dry_run_write(image, s.write);
     }
     // Everything that can fail without the radio fails before the first byte goes to a port.
     if (s.write.backup) {
@@ -396,6 +389,7 @@ void build(CLI::App &app, command_state &s)
                     "do not read back and compare");
     write->add_option("--log", s.write.log, "append one JSON line per radio to FILE")
         ->type_name("FILE");
+    write->add_flag("--dry-run", s.dry_run, "show what would change; write nothing");
     add_trace(write, s);
     write->footer(std::string("Exit status:\n  0    every radio was written and verified\n") +
                   fleet_exit_text);
@@ -420,6 +414,7 @@ void build(CLI::App &app, command_state &s)
     ports->callback([&s] { s.status = no_port_opened("ports", s) ? run_ports() : exit_usage; });
 
     add_image_commands(app, s.status);
+    add_text_commands(app, s.status);
 
     CLI::App *help = app.add_subcommand("help", "Show the help of the command line, or of one "
                                                 "command");

@@ -31,4 +31,21 @@ bool read_radio(const std::string &device, eep &image, std::string &message);
 // runs sets `status` to its exit status.
 void add_image_commands(CLI::App &app, int &status);
 
+// The forms an image file comes in.
+enum class image_form { ewd, text, json };
+// Reads an image from a file, told apart by content: a channel table file (.EWD), the text of
+// rq417 dump, or its JSON (a whole dump). False with what is wrong said on standard error, each
+// line of a text by FILE:LINE, the others after `prefix` ("rq417 diff").
+bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
+                      image_form *form = nullptr);
+
+// Adds the text commands (load, edit) to the command-line app.
+void add_text_commands(CLI::App &app, int &status);
+
+struct write_options;
+// write --dry-run: reads each radio, keeps its factory data unless with_factory_data, and prints
+// what writing `image` would change, as diff prints it. Sends no write. The exit status: 0 when
+// nothing would change, 1 when something would, 4 when a radio cannot be read.
+int dry_run_write(const eep &image, const write_options &options);
+
 } // namespace cli

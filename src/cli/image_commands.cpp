@@ -45,22 +45,11 @@ bool read_input(const std::string &command, const std::string &name, std::string
     return true;
 }
 
-// A channel table file read exactly as stored: no channel clean-up, so every byte is shown.
+// An image file read exactly as stored (no channel clean-up, so every byte is shown): a channel
+// table file, or a text or JSON of dump, by content.
 bool read_image_file(const std::string &command, const std::string &name, eep &image)
 {
-    std::string text;
-    if (!read_input(command, name, text)) {
-        return false;
-    }
-    eep scratch{};
-    ewd_fault fault;
-    if (!parse_ewd(text, scratch, &fault)) {
-        // As the line faults of a CSV file: FILE:LINE: reason.
-        std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
-        return false;
-    }
-    image = scratch;
-    return true;
+    return read_image_input("rq417 " + command, name, image);
 }
 
 // Reads a radio; Ctrl-C stops the transfer after its current frame and gives the port back.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "image/codec.h"
@@ -72,40 +75,12 @@ std::string off_on(u8 stored, const char *off, const char *on)
     return stored == 0 ? choice(off, stored, 0) : choice(on, stored, 1);
 }
 
-std::string frequency_text(const u8 *field)
-{
-    char work[9];
-    fload(work, field);
-    return work;
-}
-
-std::string offset_text(const u8 *field)
-{
-    char work[8];
-    offload(work, field);
-    return work;
-}
-
 std::string trim_right(std::string text)
 {
     while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }
     return text;
-}
-
-std::string dtmf16_text(const u8 *field)
-{
-    char work[16];
-    bcd16_to_dtmf(work, field);
-    return trim_right(std::string(work, sizeof work));
-}
-
-std::string dtmf3_text(const u8 *field)
-{
-    char work[3];
-    bcd3_to_dtmf(work, field);
-    return trim_right(std::string(work, sizeof work));
 }
 
 std::string channel_name(int channel)
@@ -133,13 +108,14 @@ class catalogue_builder
   public:
     explicit catalogue_builder(const eep &image) : image_(image) {}
 
-    void add(std::vector<std::string> path, std::string label, std::string text, const void *field,
-             std::size_t length, bool quoted = false, bool shown = true)
+    void add(std::vector<std::string> path, std::string label, const field_format &format,
+             const void *field, bool shown = true)
     {
-        const auto offset = static_cast<std::size_t>(static_cast<const u8 *>(field) -
-                                                     image_bytes(image_));
-        fields_.push_back(
-            {std::move(path), std::move(label), std::move(text), quoted, shown, offset, length});
+        const u8 *bytes = static_cast<const u8 *>(field);
+        const auto offset = static_cast<std::size_t>(bytes - image_bytes(image_));
+        fields_.push_back({std::move(path), std::move(label), format.show(bytes), format.quoted,
+                           shown, offset, format.length, &format, format.mask,
+                           exact_text(format, bytes)});
     }
 
     std::vector<image_field> take() { return std::move(fields_); }
@@ -149,6 +125,87 @@ class catalogue_builder
     std::vector<image_field> fields_;
 };
 
+// The formats of the choice fields, each built once.
+const field_format &off_on_format(const char *off, const char *on)
+{
+    static std::map<std::string, std::unique_ptr<field_format>> formats;
+    auto &slot = formats[std::string(off) + "|" + on];
+    if (!slot) {
+        const std::string o = off;
+        const std::string n = on;
+        slot = std::make_unique<field_format>(
+            choice_format([o, n](u8 v) { return off_on(v, o.c_str(), n.c_str()); }));
+    }
+    return *slot;
+}
+
+std::string code_text(u8 v)
+{
+    return printf_text("code %u", v);
+}
+
+const field_format &use_mode_format(int bank)
+{
+    static const field_format low = choice_format(
+        [](u8 v) {
+            return std::string((v & 0x03) == 2   ? "Used SMP"
+                               : (v & 0x03) == 3 ? "Used DUP"
+                                                 : "Not used");
+        },
+        0x7F);
+    static const field_format high =
+        choice_format([](u8 v) { return std::string(v & 0x01 ? "Used" : "Not used"); }, 0x7F);
+    return bank <= 3 ? low : high;
+}
+
+const field_format &dsq_format()
+{
+    static const field_format f = choice_format(
+        [](u8 v) { return std::string(v & 0x80 ? "Available" : "Not available"); }, 0x80);
+    return f;
+}
+
+const field_format &step_format()
+{
+    static const field_format f =
+        choice_format([](u8 v) { return choice(step_name(v).c_str(), v, v & 0x07); });
+    return f;
+}
+
+const field_format &bit_format(u8 mask, const char *off, const char *on)
+{
+    static std::map<std::string, std::unique_ptr<field_format>> formats;
+    auto &slot = formats[std::to_string(mask) + off + "|" + on];
+    if (!slot) {
+        const std::string o = off;
+        const std::string n = on;
+        slot = std::make_unique<field_format>(
+            choice_format([o, n, mask](u8 v) { return (v & mask) ? n : o; }, mask));
+    }
+    return *slot;
+}
+
+const field_format &tone_format()
+{
+    static const field_format f =
+        choice_format([](u8 v) { return tone_name(v); }, 0x3F,
+                      "a tone of the list, 67.0 to 250.3 (or ?NN, 39 to 63, a stored index that "
+                      "names no tone)");
+    return f;
+}
+
+const field_format &level_format()
+{
+    static const field_format f =
+        choice_format([](u8 v) { return v < 8 ? printf_text("%02u", v) : code_text(v); });
+    return f;
+}
+
+} // namespace
+
+namespace
+{
+
 void add_channel_fields(catalogue_builder &out, const eep &image, int bank, int channel)
 {
     const u8 *record = channel_record(image, bank, channel);
@@ -157,37 +214,31 @@ void add_channel_fields(catalogue_builder &out, const eep &image, int bank, int 
     const std::string b = std::to_string(bank);
     const std::string c = channel_name(channel);
     const std::string prefix = "bank " + b + " channel " + c + " ";
-    auto add = [&](const char *key, const char *label, std::string text, const u8 *field,
-                   std::size_t length) {
-        out.add({"banks", b, "channels", c, key}, prefix + label, std::move(text), field, length,
-                false, shown);
+    auto add = [&](const char *key, const char *label, const field_format &format,
+                   const u8 *field) {
+        out.add({"banks", b, "channels", c, key}, prefix + label, format, field, shown);
     };
-    out.add({"banks", b, "channels", c, "in_use"}, prefix + "in use",
-            off_on(flags[channel], "no", "yes"), flags + channel, 1, false, false);
+    out.add({"banks", b, "channels", c, "in_use"}, prefix + "in use", off_on_format("no", "yes"),
+            flags + channel, false);
 
-    const u8 rcv_ts = record[6];
-    const u8 trn_ts = record[7];
-    add("receive_frequency", "receive frequency", frequency_text(record), record, 3);
-    add("receive_decode", "receive decode", (rcv_ts & 0x80) ? "Dec" : "None", record + 6, 1);
-    add("receive_tone", "receive tone", tone_name(rcv_ts), record + 6, 1);
-    add("receive_scrambler", "receive scrambler", (rcv_ts & 0x40) ? "Scrbl" : "None", record + 6,
-        1);
-    add("receive_reference", "receive reference", (record[8] & 1) ? "6.25" : "5.00", record + 8,
-        1);
+    add("receive_frequency", "receive frequency", frequency_format(), record);
+    add("receive_decode", "receive decode", bit_format(0x80, "None", "Dec"), record + 6);
+    add("receive_tone", "receive tone", tone_format(), record + 6);
+    add("receive_scrambler", "receive scrambler", bit_format(0x40, "None", "Scrbl"), record + 6);
+    const field_format &reference = bit_format(0xFF, "5.00", "6.25");
+    add("receive_reference", "receive reference", reference, record + 8);
     if (bank <= 3) {
-        add("transmit_frequency", "transmit frequency", frequency_text(record + 3), record + 3, 3);
+        add("transmit_frequency", "transmit frequency", frequency_format(), record + 3);
     } else {
-        add("offset", "offset", offset_text(record + 3), record + 3, 3);
+        add("offset", "offset", offset_format(), record + 3);
     }
-    add("transmit_encode", "transmit encode", (trn_ts & 0x80) ? "Enc" : "None", record + 7, 1);
-    add("transmit_tone", "transmit tone", tone_name(trn_ts), record + 7, 1);
-    add("transmit_scrambler", "transmit scrambler", (trn_ts & 0x40) ? "Scrbl" : "None",
-        record + 7, 1);
+    add("transmit_encode", "transmit encode", bit_format(0x80, "None", "Enc"), record + 7);
+    add("transmit_tone", "transmit tone", tone_format(), record + 7);
+    add("transmit_scrambler", "transmit scrambler", bit_format(0x40, "None", "Scrbl"), record + 7);
     if (bank <= 3) {
-        add("transmit_reference", "transmit reference", (record[9] & 1) ? "6.25" : "5.00",
-            record + 9, 1);
+        add("transmit_reference", "transmit reference", reference, record + 9);
     } else {
-        add("shift", "shift", (record[9] & 1) ? "+" : "-", record + 9, 1);
+        add("shift", "shift", bit_format(0xFF, "-", "+"), record + 9);
     }
 }
 
@@ -197,24 +248,11 @@ void add_bank_fields(catalogue_builder &out, const eep &image, int bank)
     const std::string prefix = "bank " + b + " ";
     const u8 &info = (&image.BANK1_INF)[bank - 1];
     const bank_record &record = image.BANK[bank - 1];
-    out.add({"banks", b, "name"}, prefix + "name", byte_text(record.NAME, 5), record.NAME, 5,
-            true);
-    const char *mode = "Not used";
-    if (bank <= 3) {
-        if ((info & 0x03) == 2) {
-            mode = "Used SMP";
-        } else if ((info & 0x03) == 3) {
-            mode = "Used DUP";
-        }
-    } else if (info & 0x01) {
-        mode = "Used";
-    }
-    out.add({"banks", b, "use_mode"}, prefix + "use mode", mode, &info, 1);
-    out.add({"banks", b, "dsq_feature"}, prefix + "DSQ feature",
-            (info & 0x80) ? "Available" : "Not available", &info, 1);
-    const u8 &step = image.STEP[bank - 1];
-    out.add({"banks", b, "step_frequency"}, prefix + "step frequency",
-            choice(step_name(step).c_str(), step, static_cast<u8>(step & 0x07)), &step, 1);
+    out.add({"banks", b, "name"}, prefix + "name", text_format(5), record.NAME);
+    out.add({"banks", b, "use_mode"}, prefix + "use mode", use_mode_format(bank), &info);
+    out.add({"banks", b, "dsq_feature"}, prefix + "DSQ feature", dsq_format(), &info);
+    out.add({"banks", b, "step_frequency"}, prefix + "step frequency", step_format(),
+            &image.STEP[bank - 1]);
     for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
         add_channel_fields(out, image, bank, channel);
     }
@@ -222,86 +260,74 @@ void add_bank_fields(catalogue_builder &out, const eep &image, int bank)
 
 void add_general_fields(catalogue_builder &out, const eep &image)
 {
-    auto add = [&](const char *key, const char *label, std::string text, const u8 *field,
-                   std::size_t length, bool quoted = false) {
-        out.add({"general", key}, label, std::move(text), field, length, quoted);
+    auto add = [&](const char *key, const char *label, const field_format &format,
+                   const u8 *field) {
+        out.add({"general", key}, label, format, field);
     };
-    add("landline_call", "Landline Call",
-        image.TEL_SND == 0x81 ? "1*" : choice("2*", image.TEL_SND, 0x82), &image.TEL_SND, 1);
-    add("key_lock", "Key lock", off_on(image.KEY_LOCK, "Keylock off", "Keylock on"),
-        &image.KEY_LOCK, 1);
+    static const field_format landline =
+        choice_format([](u8 v) { return v == 0x81 ? std::string("1*") : choice("2*", v, 0x82); });
+    add("landline_call", "Landline Call", landline, &image.TEL_SND);
+    add("key_lock", "Key lock", off_on_format("Keylock off", "Keylock on"), &image.KEY_LOCK);
     // A stored value the panel offers no choice for shows as "code N".
-    auto level = [](u8 stored) {
-        return printf_text(stored < 8 ? "%02u" : "code %u", stored);
-    };
-    add("bell_level", "Bell level", level(image.BELL), &image.BELL, 1);
-    add("volume_level", "Volume level", level(image.VOL), &image.VOL, 1);
-    add("ani_sent_upon", "ANI sent upon",
-        image.ANI_TIMING < 4 ? ani_send_texts[image.ANI_TIMING]
-                             : printf_text("code %u", image.ANI_TIMING),
-        &image.ANI_TIMING, 1);
-    add("ani_data", "ANI data", dtmf16_text(image.ANI_16), image.ANI_16, 8, true);
-    add("dsq_code", "DSQ code", dtmf3_text(image.ANI_3), image.ANI_3, 2, true);
-    add("beep", "Beep", off_on(image.BEEP, "beep off", "beep on"), &image.BEEP, 1);
-    add("transmit_power", "Transmit power", off_on(image.TX_POWER, "Low", "High"),
-        &image.TX_POWER, 1);
+    add("bell_level", "Bell level", level_format(), &image.BELL);
+    add("volume_level", "Volume level", level_format(), &image.VOL);
+    static const field_format ani_timing =
+        choice_format([](u8 v) { return v < 4 ? std::string(ani_send_texts[v]) : code_text(v); });
+    add("ani_sent_upon", "ANI sent upon", ani_timing, &image.ANI_TIMING);
+    add("ani_data", "ANI data", dtmf16_format(), image.ANI_16);
+    add("dsq_code", "DSQ code", dtmf3_format(), image.ANI_3);
+    add("beep", "Beep", off_on_format("beep off", "beep on"), &image.BEEP);
+    add("transmit_power", "Transmit power", off_on_format("Low", "High"), &image.TX_POWER);
 }
 
 void add_general2_fields(catalogue_builder &out, const eep &image)
 {
-    auto add = [&](const char *key, const char *label, std::string text, const u8 *field,
-                   std::size_t length, bool quoted = false) {
-        out.add({"general_2", key}, label, std::move(text), field, length, quoted);
+    auto add = [&](const char *key, const char *label, const field_format &format,
+                   const u8 *field) {
+        out.add({"general_2", key}, label, format, field);
     };
-    add("cloning", "Cloning", off_on(image.CLONE, "Allowed", "Not allowed"), &image.CLONE, 1);
-    add("tot", "TOT", image.TOT < 16 ? tot_list[image.TOT] : printf_text("code %u", image.TOT),
-        &image.TOT, 1);
-    add("dtmf_burst_time", "DTMF burst-time", off_on(image.DTMF_BURST, "60 ms", "120 ms"),
-        &image.DTMF_BURST, 1);
-    add("busy_channel_lock_out", "Busy Channel Lock Out", off_on(image.BCLO, "Off", "On"),
-        &image.BCLO, 1);
-    const u8 mid = image.CALL_MID;
-    add("middle_code", "Middle code",
-        mid <= 9 || mid == 14 || mid == 15 ? std::string(1, dtmf_t[mid])
-                                           : printf_text("code %u", mid),
-        &image.CALL_MID, 1);
-    add("delay_for_1st_digit_dtmf", "Delay for 1st digit DTMF",
-        off_on(image.CALL_WAIT, "400 ms", "1000 ms"), &image.CALL_WAIT, 1);
-    add("password_feature", "Password feature", off_on(image.PASSWORD_FLG, "Off", "On"),
-        &image.PASSWORD_FLG, 1);
-    const std::size_t length =
-        std::find(image.PASSWORD, image.PASSWORD + 6, 0) - image.PASSWORD;
-    add("password", "Password", byte_text(image.PASSWORD, length), image.PASSWORD, 6, true);
+    add("cloning", "Cloning", off_on_format("Allowed", "Not allowed"), &image.CLONE);
+    static const field_format tot =
+        choice_format([](u8 v) { return v < 16 ? std::string(tot_list[v]) : code_text(v); });
+    add("tot", "TOT", tot, &image.TOT);
+    add("dtmf_burst_time", "DTMF burst-time", off_on_format("60 ms", "120 ms"), &image.DTMF_BURST);
+    add("busy_channel_lock_out", "Busy Channel Lock Out", off_on_format("Off", "On"), &image.BCLO);
+    static const field_format middle = choice_format([](u8 mid) {
+        return mid <= 9 || mid == 14 || mid == 15 ? std::string(1, dtmf_t[mid]) : code_text(mid);
+    });
+    add("middle_code", "Middle code", middle, &image.CALL_MID);
+    add("delay_for_1st_digit_dtmf", "Delay for 1st digit DTMF", off_on_format("400 ms", "1000 ms"),
+        &image.CALL_WAIT);
+    add("password_feature", "Password feature", off_on_format("Off", "On"), &image.PASSWORD_FLG);
+    add("password", "Password", password_format(), image.PASSWORD);
 }
 
 void add_factory_fields(catalogue_builder &out, const eep &image)
 {
-    auto add = [&](const char *key, const char *label, std::string text, const u8 *field,
-                   std::size_t length) {
-        out.add({"factory", key}, label, std::move(text), field, length);
+    auto add = [&](const char *key, const char *label, const field_format &format,
+                   const u8 *field) {
+        out.add({"factory", key}, label, format, field);
     };
-    auto side = [](u8 stored) {
-        return stored == 0 ? std::string("low")
-                           : stored == 1 ? std::string("up") : printf_text("code %u", stored);
-    };
-    add("intermediate_frequency", "intermediate frequency", frequency_text(image.IF), image.IF,
-        3);
-    add("vhf_heterodyne_side", "VHF heterodyne side", side(image.VHF_HETERO), &image.VHF_HETERO,
-        1);
-    add("uhf_heterodyne_side", "UHF heterodyne side", side(image.UHF_HETERO), &image.UHF_HETERO,
-        1);
-    add("phone_vhf_transmit_upper_limit", "phone mode VHF transmit upper limit",
-        frequency_text(image.PV_HIGH), image.PV_HIGH, 3);
-    add("phone_vhf_transmit_lower_limit", "phone mode VHF transmit lower limit",
-        frequency_text(image.PV_LOW), image.PV_LOW, 3);
-    add("phone_uhf_receive_upper_limit", "phone mode UHF receive upper limit",
-        frequency_text(image.PU_HIGH), image.PU_HIGH, 3);
-    add("phone_uhf_receive_lower_limit", "phone mode UHF receive lower limit",
-        frequency_text(image.PU_LOW), image.PU_LOW, 3);
+    static const field_format side = choice_format([](u8 stored) {
+        return stored == 0   ? std::string("low")
+               : stored == 1 ? std::string("up")
+                             : code_text(stored);
+    });
+    add("intermediate_frequency", "intermediate frequency", frequency_format(), image.IF);
+    add("vhf_heterodyne_side", "VHF heterodyne side", side, &image.VHF_HETERO);
+    add("uhf_heterodyne_side", "UHF heterodyne side", side, &image.UHF_HETERO);
+    add("phone_vhf_transmit_upper_limit", "phone mode VHF transmit upper limit", frequency_format(),
+        image.PV_HIGH);
+    add("phone_vhf_transmit_lower_limit", "phone mode VHF transmit lower limit", frequency_format(),
+        image.PV_LOW);
+    add("phone_uhf_receive_upper_limit", "phone mode UHF receive upper limit", frequency_format(),
+        image.PU_HIGH);
+    add("phone_uhf_receive_lower_limit", "phone mode UHF receive lower limit", frequency_format(),
+        image.PU_LOW);
     add("transceiver_vhf_transmit_upper_limit", "transceiver mode VHF transmit upper limit",
-        frequency_text(image.TV_HIGH), image.TV_HIGH, 3);
+        frequency_format(), image.TV_HIGH);
     add("transceiver_vhf_transmit_lower_limit", "transceiver mode VHF transmit lower limit",
-        frequency_text(image.TV_LOW), image.TV_LOW, 3);
+        frequency_format(), image.TV_LOW);
 }
 
 void add_dialer_fields(catalogue_builder &out, const eep &image)
@@ -310,31 +336,26 @@ void add_dialer_fields(catalogue_builder &out, const eep &image)
         const dialer_record &record = image.DIALER[m];
         const std::string number = printf_text("%03u", static_cast<unsigned>(m + 1));
         const std::string prefix = "dialer memory " + number + " ";
-        out.add({"dialer", number, "digits"}, prefix + "digits", dtmf16_text(record.MEM),
-                record.MEM, 8, true);
-        out.add({"dialer", number, "comment"}, prefix + "comment", byte_text(record.COM, 8),
-                record.COM, 8, true);
+        out.add({"dialer", number, "digits"}, prefix + "digits", dtmf16_format(), record.MEM);
+        out.add({"dialer", number, "comment"}, prefix + "comment", text_format(8), record.COM);
     }
 }
 
 // The fields of the memory map that no panel shows, by their map names, as hex.
 void add_other_fields(catalogue_builder &out, const eep &image)
 {
-    auto add = [&](const char *name, const u8 *field, std::size_t length) {
-        out.add({"other", name}, name, hex_bytes(field, length), field, length);
+    auto add = [&](const std::string &name, const u8 *field, std::size_t length) {
+        out.add({"other", name}, name, hex_format(length), field);
     };
     add("START_INF", &image.START_INF, 1);
     const char *trk_on[5] = {"TEL_BANK", "SGL_BANK", "CVT_BANK", "CVT_CH", "MODE"};
     for (int k = 0; k < 5; ++k) {
-        out.add({"other", std::string("TRK_ON.") + trk_on[k]}, std::string("TRK_ON.") + trk_on[k],
-                hex_bytes(&image.TRK_ON.TEL_BANK + k, 1), &image.TRK_ON.TEL_BANK + k, 1);
+        add(std::string("TRK_ON.") + trk_on[k], &image.TRK_ON.TEL_BANK + k, 1);
     }
     const char *trk_off[7] = {"TEL_BANK", "TEL_CH", "SGL_BANK", "SGL_CH",
                               "CVT_BANK", "CVT_CH", "MODE"};
     for (int k = 0; k < 7; ++k) {
-        out.add({"other", std::string("TRK_OFF.") + trk_off[k]},
-                std::string("TRK_OFF.") + trk_off[k], hex_bytes(&image.TRK_OFF.TEL_BANK + k, 1),
-                &image.TRK_OFF.TEL_BANK + k, 1);
+        add(std::string("TRK_OFF.") + trk_off[k], &image.TRK_OFF.TEL_BANK + k, 1);
     }
     add("CHECK1", &image.CHECK1, 1);
     add("WP", &image.WP, 1);
@@ -392,11 +413,16 @@ bool bank_in_use(const eep &image, int bank)
 const u8 *bank_flags(const eep &image, int bank)
 {
     switch (bank) {
-    case 1: return image.BANK1_FLG;
-    case 2: return image.BANK2_FLG;
-    case 3: return image.BANK3_FLG;
-    case 4: return image.BANK4_FLG;
-    default: return image.BANK5_FLG;
+    case 1:
+        return image.BANK1_FLG;
+    case 2:
+        return image.BANK2_FLG;
+    case 3:
+        return image.BANK3_FLG;
+    case 4:
+        return image.BANK4_FLG;
+    default:
+        return image.BANK5_FLG;
     }
 }
 
@@ -490,6 +516,38 @@ const std::vector<byte_run> &unnamed_runs()
     return runs;
 }
 
+namespace
+{
+
+// A channel the dump leaves out: not in use, its record as in the blank image.
+bool blank_channel(const eep &image, int bank, int channel)
+{
+    static const eep blank = [] {
+        eep image{};
+        blank_image(image);
+        return image;
+    }();
+    return bank_flags(image, bank)[channel] == 0 &&
+           std::memcmp(channel_record(image, bank, channel), channel_record(blank, bank, channel),
+                       10) == 0;
+}
+
+// A field's value in the dump: text fields in double quotes (a double quote in them as \"),
+// then the stored bytes when the text does not tell them.
+std::string dump_value(const image_field &field)
+{
+    if (!field.quoted) {
+        return field.exact;
+    }
+    std::string text = "\"";
+    for (char c : field.text) {
+        text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    }
+    return text + "\"" + field.exact.substr(field.text.size());
+}
+
+} // namespace
+
 std::string dump_text(const eep &image)
 {
     const std::vector<image_field> fields = image_catalogue(image);
@@ -498,17 +556,19 @@ std::string dump_text(const eep &image)
         out += trim_right(text);
         out += '\n';
     };
-    auto find = [&](const std::vector<std::string> &path) -> const std::string & {
-        for (const image_field &field : fields) {
-            if (field.path == path) {
-                return field.text;
-            }
+    // Where each channel's fields start (its in-use field) and each dialer memory's.
+    std::size_t channel_first[bank_count + 1][20] = {};
+    std::size_t dialer_first[101] = {};
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const std::vector<std::string> &path = fields[k].path;
+        if (path.size() == 5 && path[4] == "in_use") {
+            channel_first[std::stoi(path[1])][std::stoi(path[3])] = k;
+        } else if (path[0] == "dialer" && path[2] == "digits") {
+            dialer_first[std::stoi(path[1])] = k;
         }
-        static const std::string none;
-        return none;
-    };
+    }
     auto field_line = [&](const image_field &field) {
-        line(field.label + ": " + shown_text(field));
+        line(field.label + ": " + dump_value(field));
     };
     auto section = [&](const char *group, const char *title) {
         out += std::string("# ") + title + "\n";
@@ -529,45 +589,65 @@ std::string dump_text(const eep &image)
                 field_line(field);
             }
         }
-        std::string rows;
+        // The channels of the bank: the table of those in use, the table of those not in use
+        // whose record is not blank, and as field lines those a row cannot tell (a stored value
+        // a column does not show, an in-use byte other than 1, in use in a bank that is not).
+        std::string rows[2];
+        int row_count[2] = {0, 0};
+        std::string lines;
         for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
             const std::string c = channel_name(channel);
-            auto f = [&](const char *key) -> const char * {
-                return find({"banks", b, "channels", c, key}).c_str();
-            };
-            if (!bank_in_use(image, bank) || bank_flags(image, bank)[channel] == 0) {
+            const u8 flag = bank_flags(image, bank)[channel];
+            const bool in_use = bank_in_use(image, bank) && flag != 0;
+            used += in_use ? 1 : 0;
+            if (blank_channel(image, bank, channel)) {
                 continue;
             }
-            ++used;
+            // The channel's fields follow its in-use field in the catalogue.
+            const std::size_t first = channel_first[bank][channel];
+            bool exact = flag == (in_use ? 1 : 0);
+            for (std::size_t k = first + 1; k <= first + 10; ++k) {
+                exact = exact && fields[k].exact == fields[k].text;
+            }
+            if (!exact) {
+                for (std::size_t k = first; k <= first + 10; ++k) {
+                    lines += trim_right(fields[k].label + ": " + dump_value(fields[k])) + "\n";
+                }
+                continue;
+            }
+            // The n-th field of the channel in catalogue order: receive frequency, decode, tone,
+            // scrambler, reference, transmit frequency or offset, encode, tone, scrambler,
+            // transmit reference or shift.
+            auto f = [&](std::size_t n) { return fields[first + n].text.c_str(); };
             char row[200];
             if (bank <= 3) {
                 std::snprintf(row, sizeof row,
                               "  %-4s %-9s %-5s %-8s %-6s %-5s %-9s %-5s %-8s %-6s %s", c.c_str(),
-                              f("receive_frequency"), f("receive_decode"), f("receive_tone"),
-                              f("receive_scrambler"), f("receive_reference"),
-                              f("transmit_frequency"), f("transmit_encode"), f("transmit_tone"),
-                              f("transmit_scrambler"), f("transmit_reference"));
+                              f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10));
             } else {
                 std::snprintf(row, sizeof row,
                               "  %-4s %-9s %-5s %-8s %-6s %-5s %-8s %-6s %-5s %-8s %s", c.c_str(),
-                              f("receive_frequency"), f("receive_decode"), f("receive_tone"),
-                              f("receive_scrambler"), f("receive_reference"), f("offset"),
-                              f("shift"), f("transmit_encode"), f("transmit_tone"),
-                              f("transmit_scrambler"));
+                              f(1), f(2), f(3), f(4), f(5), f(6), f(10), f(7), f(8), f(9));
             }
-            rows += trim_right(row) + "\n";
+            rows[in_use ? 0 : 1] += trim_right(row) + "\n";
+            ++row_count[in_use ? 0 : 1];
         }
+        const char *header =
+            bank <= 3 ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
+                        "scrbl  ref"
+                      : "  chan frequency dec   tone     scrbl  ref   offset   shift  enc   tone "
+                        "    scrbl";
         line("bank " + b + " channels in use: " + std::to_string(used));
-        if (used > 0) {
-            if (bank <= 3) {
-                line("  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
-                     "scrbl  ref");
-            } else {
-                line("  chan frequency dec   tone     scrbl  ref   offset   shift  enc   tone "
-                     "    scrbl");
-            }
-            out += rows;
+        if (row_count[0] > 0) {
+            line(header);
+            out += rows[0];
         }
+        if (row_count[1] > 0) {
+            line("bank " + b + " channels not in use: " + std::to_string(row_count[1]));
+            line(header);
+            out += rows[1];
+        }
+        out += lines;
     }
     out += '\n';
     section("general", "general data");
@@ -576,8 +656,8 @@ std::string dump_text(const eep &image)
     out += "# dialer memories: number, digits, comment\n";
     for (int m = 1; m <= 100; ++m) {
         const std::string number = printf_text("%03u", static_cast<unsigned>(m));
-        line("  " + number + " \"" + find({"dialer", number, "digits"}) + "\" \"" +
-             find({"dialer", number, "comment"}) + "\"");
+        line("  " + number + " " + dump_value(fields[dialer_first[m]]) + " " +
+             dump_value(fields[dialer_first[m] + 1]));
     }
     out += '\n';
     section("other", "fields no panel shows");
@@ -594,16 +674,24 @@ std::string dump_json(const eep &image)
 {
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     for (const image_field &field : image_catalogue(image)) {
-        if (!field.shown) {
+        if (field.path[0] == "banks" && field.path.size() == 5) {
+            // A channel is listed unless it is blank; "in_use" is given when not 1 ("yes").
+            const int bank = std::stoi(field.path[1]);
+            const int channel = std::stoi(field.path[3]);
+            if (blank_channel(image, bank, channel) ||
+                (field.path[4] == "in_use" && bank_flags(image, bank)[channel] == 1)) {
+                continue;
+            }
+        } else if (!field.shown) {
             continue;
         }
         nlohmann::ordered_json *node = &document;
         for (const std::string &key : field.path) {
             node = &(*node)[key];
         }
-        *node = field.text;
+        *node = field.exact;
     }
-    // Every bank has its channels object, empty when none is in use.
+    // Every bank has its channels object, empty when none is listed.
     for (int bank = 1; bank <= bank_count; ++bank) {
         nlohmann::ordered_json &channels = document["banks"][std::to_string(bank)]["channels"];
         if (channels.is_null()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/eep.h"
+#include "image/format.h"
 
 // Bank helpers shared by the catalogue and the channel list (CSV) format.
 constexpr int bank_count = 5;
@@ -43,6 +44,9 @@ struct image_field {
     bool shown;                    // false for the channels the dump leaves out (not in use)
     std::size_t offset;            // the bytes the field reads
     std::size_t length;
+    const field_format *format;    // how the field reads as text and back
+    u8 mask;                       // the bits of each byte the field holds
+    std::string exact;             // the text with the stored bytes when it does not tell them
 };
 
 // Every field of the image, always in the same order and with the same paths and labels, so

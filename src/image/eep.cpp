@@ -9,14 +9,14 @@ eep EEPROM_KEPT;
 
 namespace {
 
-u8 *flags_of_bank(int bank)
+u8 *flags_of_bank(int bank, eep &image = EEPROM)
 {
     switch (bank) {
-    case 1: return EEPROM.BANK1_FLG;
-    case 2: return EEPROM.BANK2_FLG;
-    case 3: return EEPROM.BANK3_FLG;
-    case 4: return EEPROM.BANK4_FLG;
-    default: return EEPROM.BANK5_FLG;
+    case 1: return image.BANK1_FLG;
+    case 2: return image.BANK2_FLG;
+    case 3: return image.BANK3_FLG;
+    case 4: return image.BANK4_FLG;
+    default: return image.BANK5_FLG;
     }
 }
 
@@ -33,63 +33,68 @@ void clear_channel_bytes(u8 *record)
 
 } // namespace
 
-void data_init()
+void blank_image(eep &image)
 {
-    std::memset(&EEPROM, 0xFF, sizeof EEPROM);
-    EEPROM.START_INF = 0xFF;
-    EEPROM.BANK1_INF = EEPROM.BANK2_INF = EEPROM.BANK3_INF = 0x00;
-    EEPROM.BANK4_INF = EEPROM.BANK5_INF = 0x00;
+    std::memset(&image, 0xFF, sizeof image);
+    image.START_INF = 0xFF;
+    image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x00;
+    image.BANK4_INF = image.BANK5_INF = 0x00;
     const char *names[5] = {"BANK1", "BANK2", "BANK3", "BANK4", "BANK5"};
     for (int b = 0; b < 5; ++b) {
-        std::memcpy(EEPROM.BANK[b].NAME, names[b], 5);
+        std::memcpy(image.BANK[b].NAME, names[b], 5);
     }
-    std::memset(&EEPROM.TRK_ON, 0x00, 5);
-    std::memset(&EEPROM.TRK_OFF, 0x00, 7);
-    EEPROM.CHECK1 = 0x55;
-    EEPROM.TEL_SND = 0x81;
-    EEPROM.VOL = 3;
-    EEPROM.BELL = 3;
-    EEPROM.BEEP = 1;
-    EEPROM.KEY_LOCK = 0;
-    std::memset(EEPROM.STEP, 3, sizeof EEPROM.STEP);
+    std::memset(&image.TRK_ON, 0x00, 5);
+    std::memset(&image.TRK_OFF, 0x00, 7);
+    image.CHECK1 = 0x55;
+    image.TEL_SND = 0x81;
+    image.VOL = 3;
+    image.BELL = 3;
+    image.BEEP = 1;
+    image.KEY_LOCK = 0;
+    std::memset(image.STEP, 3, sizeof image.STEP);
     const u8 if_freq[3] = {0x00, 0x51, 0x04};
-    std::memcpy(EEPROM.IF, if_freq, 3);
-    EEPROM.VHF_HETERO = 1;
-    EEPROM.UHF_HETERO = 0;
-    EEPROM.WP = EEPROM.TX_POWER = EEPROM.CLONE = 0;
+    std::memcpy(image.IF, if_freq, 3);
+    image.VHF_HETERO = 1;
+    image.UHF_HETERO = 0;
+    image.WP = image.TX_POWER = image.CLONE = 0;
     const u8 high[3] = {0x95, 0x99, 0x99};
-    for (u8 *limit : {EEPROM.PV_HIGH, EEPROM.PU_HIGH, EEPROM.TV_HIGH}) {
+    for (u8 *limit : {image.PV_HIGH, image.PU_HIGH, image.TV_HIGH}) {
         std::memcpy(limit, high, 3);
     }
-    for (u8 *limit : {EEPROM.PV_LOW, EEPROM.PU_LOW, EEPROM.TV_LOW}) {
+    for (u8 *limit : {image.PV_LOW, image.PU_LOW, image.TV_LOW}) {
         std::memset(limit, 0x00, 3);
     }
-    EEPROM.TOT = EEPROM.DTMF_BURST = EEPROM.CALL_MID = EEPROM.CALL_WAIT = EEPROM.BCLO = 0;
-    std::memset(EEPROM.ANI_16, 0xBB, sizeof EEPROM.ANI_16);
-    std::memset(EEPROM.ANI_3, 0x00, sizeof EEPROM.ANI_3);
-    EEPROM.ANI_TIMING = 0;
-    EEPROM.PASSWORD_FLG = 0;
-    std::memset(EEPROM.PASSWORD, 0x00, sizeof EEPROM.PASSWORD);
+    image.TOT = image.DTMF_BURST = image.CALL_MID = image.CALL_WAIT = image.BCLO = 0;
+    std::memset(image.ANI_16, 0xBB, sizeof image.ANI_16);
+    std::memset(image.ANI_3, 0x00, sizeof image.ANI_3);
+    image.ANI_TIMING = 0;
+    image.PASSWORD_FLG = 0;
+    std::memset(image.PASSWORD, 0x00, sizeof image.PASSWORD);
 
-    for (auto &c : EEPROM.B5_CH) {
+    for (auto &c : image.B5_CH) {
         clear_channel_bytes(reinterpret_cast<u8 *>(&c));
     }
-    for (auto &bank : EEPROM.B_CH) {
+    for (auto &bank : image.B_CH) {
         for (auto &c : bank) {
             clear_channel_bytes(reinterpret_cast<u8 *>(&c));
         }
     }
-    for (auto &c : EEPROM.B4_CH) {
+    for (auto &c : image.B4_CH) {
         clear_channel_bytes(reinterpret_cast<u8 *>(&c));
     }
     for (int b = 1; b <= 5; ++b) {
-        std::memset(flags_of_bank(b), 0x00, b <= 3 ? 20 : 10);
+        std::memset(flags_of_bank(b, image), 0x00, b <= 3 ? 20 : 10);
     }
-    for (auto &d : EEPROM.DIALER) {
+    for (auto &d : image.DIALER) {
         std::memset(d.MEM, 0xBB, sizeof d.MEM);
         std::memset(d.COM, ' ', sizeof d.COM);
     }
-    EEPROM.CHECK2 = 0xAA;
+    image.CHECK2 = 0xAA;
+}
+
+void data_init()
+{
+    blank_image(EEPROM);
 }
 
 void blank_channel_123(ch *channel)

@@ -182,6 +182,8 @@ bool image_unsaved();
 
 // Makes EEPROM the blank image.
 void data_init();
+// Fills `image` with the blank image data_init gives EEPROM.
+void blank_image(eep &image);
 // Blanks the channels of banks that are off and of empty slots, after a load.
 void ch_init();
 void blank_channel_123(ch *channel);

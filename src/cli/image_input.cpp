@@ -1,0 +1,110 @@
+// Reading an image file by its content, for every command that takes one.
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "image/ewd.h"
+#include "image/text.h"
+#include "platform/fs.h"
+
+namespace cli
+{
+
+namespace
+{
+
+// Larger inputs are refused rather than read in part: a channel table is 10016 bytes and a dump
+// about 30 kilobytes.
+constexpr std::size_t input_limit = 1 << 20;
+
+// A channel table file is told by its header, or, since the reader does not examine the header,
+// by a second line that begins with an address and its colon, which no line of a text has.
+bool looks_like_ewd(const std::string &text)
+{
+    if (text.rfind("GW418:", 0) == 0) {
+        return true;
+    }
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos || text.size() < end + 6) {
+        return false;
+    }
+    for (std::size_t i = end + 1; i < end + 5; ++i) {
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+            return false;
+        }
+    }
+    return text[end + 5] == ':';
+}
+
+bool named_ewd(const std::string &name)
+{
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".ewd") == 0;
+}
+
+} // namespace
+
+bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
+                      image_form *form)
+{
+    std::string text;
+    if (!platform::read_file(name.c_str(), text, input_limit + 1)) {
+        std::fprintf(stderr, "%s: %s: cannot read: %s\n", prefix.c_str(), name.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (text.size() > input_limit) {
+        std::fprintf(stderr, "%s: %s: larger than 1 MiB, not read\n", prefix.c_str(), name.c_str());
+        return false;
+    }
+    if (looks_like_ewd(text)) {
+        eep scratch{};
+        ewd_fault fault;
+        if (!parse_ewd(text, scratch, &fault)) {
+            // As the line faults of a CSV file: FILE:LINE: reason.
+            std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
+            return false;
+        }
+        image = scratch;
+        if (form != nullptr) {
+            *form = image_form::ewd;
+        }
+        return true;
+    }
+    std::vector<text_problem> problems;
+    if (!read_image_text(text, nullptr, image, problems)) {
+        if (named_ewd(name)) {
+            // Neither form, under a channel table's name: the channel table's fault says more
+            // than the text reader's.
+            eep scratch{};
+            ewd_fault fault;
+            parse_ewd(text, scratch, &fault);
+            std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
+            return false;
+        }
+        for (const text_problem &p : problems) {
+            if (p.line > 0) {
+                std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), p.line, p.message.c_str());
+            } else {
+                std::fprintf(stderr, "%s: %s\n", name.c_str(), p.message.c_str());
+            }
+        }
+        std::fprintf(stderr,
+                     "%s: %s: not read: neither a channel table file (.EWD) nor a whole text of "
+                     "rq417 dump (%zu %s)\n",
+                     prefix.c_str(), name.c_str(), problems.size(),
+                     problems.size() == 1 ? "problem" : "problems");
+        return false;
+    }
+    if (form != nullptr) {
+        *form = is_json_text(text) ? image_form::json : image_form::text;
+    }
+    return true;
+}
+
+} // namespace cli

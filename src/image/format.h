@@ -1,0 +1,50 @@
+// The text forms of the image's fields: how the bytes of a field read as text (the texts the
+// panels show, as the catalogue lists them) and how a text reads back into bytes. A text that
+// does not tell every stored bit gets the stored bytes after it, "6.25 (0x03)" or
+// "\"123\" (bytes 12 3B 00 ...)", so the text of any stored value reads back to the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "image/eep.h"
+
+struct field_format {
+    std::size_t length = 1; // bytes
+    u8 mask = 0xFF;         // the bits of each byte the field holds
+    bool quoted = false;    // a text field: in double quotes in the dump
+    // The catalogue's text of stored bytes (only the bits of the mask are read).
+    std::function<std::string(const u8 *)> show;
+    // The bytes a text stands for, the bits outside the mask zero: false when it stands for none.
+    std::function<bool(std::string_view, u8 *)> read;
+    std::string accepts; // what the field accepts, for the messages
+};
+
+// A one-byte field whose texts are listed by `show_byte` (of the byte's bits under `mask`). A text
+// stands for the lowest value showing it; a value shown with its byte ("Keylock on (0x05)") stands
+// for that byte. `accepts` empty: the list of the texts.
+field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask = 0xFF,
+                           std::string accepts = {});
+// A text of exactly `length` bytes, as `byte_text` writes it; shorter texts are padded with spaces.
+const field_format &text_format(std::size_t length);
+// The password: up to 6 characters, NUL bytes after them.
+const field_format &password_format();
+// A packed frequency (3 bytes) and a packed offset (3 bytes).
+const field_format &frequency_format();
+const field_format &offset_format();
+// DTMF digits: 16 in 8 bytes, or 3 in 2 bytes.
+const field_format &dtmf16_format();
+const field_format &dtmf3_format();
+// Bytes in hex, "FF 00 12".
+const field_format &hex_format(std::size_t length);
+
+// The text of the stored bytes that reads back to them: the field's text, with the stored bytes
+// after it when the text alone stands for other bytes.
+std::string exact_text(const field_format &format, const u8 *bytes);
+// Reads a field's value (without the double quotes of a text field; the stored bytes may follow).
+// True with `out` (format.length bytes, bits outside the mask zero); false with `error` saying
+// what is wrong and what the field accepts.
+bool read_value(const field_format &format, std::string_view value, u8 *out, std::string &error);
