@@ -182,7 +182,8 @@ bool image_unsaved();
 
 // Makes EEPROM the blank image.
 void data_init();
-// Blanks the channels of banks that are off and of empty slots, after a load.
+// Blanks the channels of banks that are off and of empty slots, after a load. An image that held
+// no unsaved changes still holds none after it.
 void ch_init();
 void blank_channel_123(ch *channel);
 void blank_channel_45(cb_ch *channel);
