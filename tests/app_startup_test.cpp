@@ -376,6 +376,56 @@ TEST_F(menu_transfer_test, reads_through_the_top_menu_and_the_radio_menu)
     }
 }
 
+// The clean-up that follows a failed Radio Read or a failed Open changes only records no channel
+// uses: an image that had nothing to lose before has nothing to lose after it, so Exit asks
+// nothing, even on the blank image the program starts with.
+TEST_F(menu_transfer_test, a_failed_read_or_open_leaves_nothing_to_lose)
+{
+    const std::string question = "Exit and lose the changes not saved or written?";
+    char dir[] = "/tmp/rq417-failed-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string damaged = std::string(dir) + "/damaged.ewd";
+    const std::string missing_file = std::string(dir) + "/missing.ewd";
+    data_init();
+    std::string text = ewd_text(EEPROM);
+    text.replace(text.find("0020:") + 9, 2, "GG");
+    std::FILE *f = std::fopen(damaged.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    struct {
+        const char *what;
+        const char *file; // named on the command line
+        std::vector<unsigned short> keys;
+        const char *message;
+    } cases[] = {
+        {"Top menu, Radio Read", nullptr, {alt_r, keys::enter, alt_f, alt_x}, message.c_str()},
+        {"Radio menu, Read", nullptr, {keys::esc, alt_r, alt_r, keys::enter, alt_f, alt_x},
+         message.c_str()},
+        {"a missing file named", missing_file.c_str(), {keys::enter, keys::esc, alt_f, alt_x},
+         "File Not Found or Cannot Open File"},
+        {"a damaged file named", damaged.c_str(), {keys::enter, keys::esc, alt_f, alt_x},
+         " File Data Format Error "},
+    };
+    for (const auto &c : cases) {
+        shots.clear();
+        hl().feed(c.keys);
+        std::vector<const char *> args = {"rq417"};
+        if (c.file != nullptr) {
+            args.push_back(c.file);
+        }
+        // A question would wait for a key the script does not hold.
+        int status = -1;
+        EXPECT_NO_THROW(status = run(args)) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_NE(first_shot_with(c.message), -1) << c.what;
+        EXPECT_EQ(first_shot_with(question), -1) << c.what;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.what;
+    }
+    std::remove(damaged.c_str());
+    rmdir(dir);
+}
+
 TEST_F(app_test, general_panels_from_the_main_menu)
 {
     // "g" opens General, Alt-2 General 2; "2" does nothing.

@@ -668,8 +668,10 @@ TEST_F(general_test, password_rules)
          std::string("12345\0", 6)},
         {"six characters, no terminator", "\0\0\0\0\0\0",
          typed("abcdef") + std::vector<unsigned short>{keys::enter}, "ABCDEF"},
-        {"a seventh character is not taken", "\0\0\0\0\0\0",
-         typed("abcdefg") + std::vector<unsigned short>{keys::enter}, "ABCDEG"},
+        {"a seventh character is refused, then six are taken", "\0\0\0\0\0\0",
+         typed("abcdefg") + std::vector<unsigned short>{keys::enter, keys::enter} +
+             typed("abcdef") + std::vector<unsigned short>{keys::enter},
+         "ABCDEF"},
         {"left alone", "A1\0XYZ", {keys::enter}, "      "},
         {"edited in place", "PASS\0\xAA",
          std::vector<unsigned short>{keys::end, keys::backspace, keys::enter},
@@ -781,6 +783,45 @@ TEST_F(general_test, ok_checks_the_password_however_its_field_was_left)
     std::memcpy(EEPROM.PASSWORD, "pw12\0\0", 6);
     EXPECT_EQ(general2({keys::enter}), 1);
     EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), std::string("PW12\0\0", 6));
+}
+
+// A seventh character typed into the six places of the password would replace the sixth, and the
+// radio would get a password nobody typed: it is refused, whichever way the field is left.
+TEST_F(general_test, password_typed_past_its_field_is_refused)
+{
+    const std::string message = "Expecting 6 characters at most";
+    struct {
+        const char *name;
+        std::vector<unsigned short> keys; // after the typed text; the panel then ends with Esc
+    } cases[] = {
+        {"left with Tab", {keys::tab}},
+        {"left with Enter", {keys::enter}},
+        {"left with Alt-M, then OK", {alt_m, keys::enter}},
+        {"F1 and back, then OK", {keys::f1, keys::esc, alt_m, keys::enter}},
+    };
+    for (const auto &c : cases) {
+        data_init();
+        const std::string before = image_bytes();
+        // The message; Enter closes it and the focus is back in the password field; Esc ends.
+        EXPECT_EQ(general2(std::vector<unsigned short>{alt_a} + typed("abcdefg") + c.keys +
+                           std::vector<unsigned short>{keys::enter, keys::esc}),
+                  0)
+            << c.name;
+        EXPECT_EQ(image_bytes(), before) << c.name;
+        const std::size_t n = hl().frames.size();
+        ASSERT_GE(n, 2u) << c.name;
+        EXPECT_NE(hl().frames[n - 2].text(10, 0, 80).find(message), std::string::npos) << c.name;
+        EXPECT_EQ(hl().frames[n - 1].cursor.row, 8) << c.name;
+        EXPECT_EQ(hl().frames[n - 1].cursor.col, 55) << c.name;
+    }
+    // Tab again without an edit is refused again; an edit makes it a text of its own (the shown
+    // "abcdeg", End on its last place, Backspace takes the "e" before the cursor).
+    data_init();
+    EXPECT_EQ(general2(std::vector<unsigned short>{alt_a} + typed("abcdefg") +
+                       std::vector<unsigned short>{keys::tab, keys::enter, keys::tab, keys::enter,
+                                                   keys::end, keys::backspace, keys::enter}),
+              1);
+    EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), std::string("ABCDG\0", 6));
 }
 
 TEST_F(general_test, general2_panel_hot_keys)

@@ -274,7 +274,8 @@ TEST_F(help_files_test, every_message_of_the_program_is_explained)
     for (const char *expected :
          {"Invalid Path Specification", " File Data Format Error ", "Range: -15.9975 to +15.9975",
           "EEPROM READ ERROR !!!", "The stored tone is not in the list: choose a tone",
-          "Expecting 16 digits at most", "Expecting 3 digits at most"}) {
+          "Expecting 16 digits at most", "Expecting 3 digits at most",
+          "Expecting 6 characters at most"}) {
         EXPECT_EQ(messages.count(expected), 1u) << expected << " not found in the sources";
     }
     const std::string file = data_dir + "RQ417.HLP";

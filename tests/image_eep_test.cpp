@@ -285,4 +285,23 @@ TEST(eep_test, the_image_is_unsaved_when_any_byte_differs_from_the_kept_one)
     EXPECT_TRUE(image_unsaved());
 }
 
+// The clean-up changes only records no channel uses: it leaves an image with nothing to lose as
+// it was in that respect, and an image with changes still unsaved.
+TEST(eep_test, the_clean_up_keeps_whether_the_image_is_unsaved)
+{
+    data_init();
+    mark_image_kept();
+    ch_init(); // blanks every channel of the blank image
+    EXPECT_FALSE(image_unsaved());
+    EXPECT_EQ(EEPROM.B_CH[0][0].RXF[0], 0x00);
+    EXPECT_EQ(EEPROM_KEPT.B_CH[0][0].RXF[0], 0x00);
+    data_init();
+    mark_image_kept();
+    EEPROM.VOL = 7;
+    ch_init();
+    EXPECT_TRUE(image_unsaved());
+    EEPROM.VOL = EEPROM_KEPT.VOL; // the clean-up's own changes are not counted as kept
+    EXPECT_TRUE(image_unsaved());
+}
+
 } // namespace

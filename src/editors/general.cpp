@@ -178,6 +178,7 @@ bool take_enter(int &)
 
 constexpr const char *ani_16_too_long = "Expecting 16 digits at most";
 constexpr const char *ani_3_too_long = "Expecting 3 digits at most";
+constexpr const char *password_too_long = "Expecting 6 characters at most";
 
 // The radio keeps the digits before the first character that is not a storable digit. The
 // field shows just those, as they will be stored, unless nothing but blanks follows them.
@@ -400,7 +401,13 @@ int general2_data_panel()
 
     // The password reaches the radio checked and in capitals however its field was left: OK with
     // a password the check refuses keeps the panel open on the field.
+    // A character typed past its six places would have replaced the sixth: refused as well.
     auto password_checked = [&](int &item) {
+        if (password_field->overlong) {
+            error_panel(password_too_long);
+            item = 8;
+            return false;
+        }
         if (!validate_password(password)) {
             item = 8;
             return false;
@@ -430,6 +437,10 @@ int general2_data_panel()
             default: {
                 unsigned short left_with = dialog_string(password_field);
                 if (left_with != keys::f1 && left_with != keys::esc && left_with != alt_m) {
+                    if (password_field->overlong) {
+                        error_panel(password_too_long);
+                        return static_cast<unsigned short>(0);
+                    }
                     if (!validate_password(password)) {
                         // The message has been shown: back into the field, the key not acted on.
                         return static_cast<unsigned short>(0);

@@ -110,6 +110,9 @@ void blank_channel_45(cb_ch *channel)
 
 void ch_init()
 {
+    // The clean-up touches only records no channel uses: an image with nothing to lose before it
+    // has nothing to lose after it (a failed Open or Radio Read runs it on the image as it was).
+    const bool kept = !image_unsaved();
     for (int bank = 1; bank <= 5; ++bank) {
         u8 *flags = flags_of_bank(bank);
         int channels = bank <= 3 ? 20 : 10;
@@ -127,6 +130,9 @@ void ch_init()
                 blank_channel_45(bank == 4 ? &EEPROM.B4_CH[k] : &EEPROM.B5_CH[k]);
             }
         }
+    }
+    if (kept) {
+        mark_image_kept();
     }
 }
 

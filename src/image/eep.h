@@ -184,7 +184,8 @@ bool image_unsaved();
 void data_init();
 // Fills `image` with the blank image data_init gives EEPROM.
 void blank_image(eep &image);
-// Blanks the channels of banks that are off and of empty slots, after a load.
+// Blanks the channels of banks that are off and of empty slots, after a load. An image that held
+// no unsaved changes still holds none after it.
 void ch_init();
 void blank_channel_123(ch *channel);
 void blank_channel_45(cb_ch *channel);
