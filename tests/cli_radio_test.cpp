@@ -936,6 +936,8 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         {"diff", {0, 1, 2, 130}, false, true},
         {"export", {0, 2, 3}, false, false},
         {"import", {0, 2, 3}, false, false},
+        {"load", {0, 2, 3}, false, false},
+        {"edit", {0, 2, 3, 4, 5, 130}, false, true},
         {"help", {0, 2}, false, false},
     };
     for (const auto &c : cases) {
@@ -944,6 +946,11 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         EXPECT_EQ(help.find("With several radios") != std::string::npos, c.fleet) << c.name;
         EXPECT_EQ(help.find("--trace") != std::string::npos, c.trace) << c.name;
     }
+    // verify keeps no backup and writes no log: its file errors are the image and the trace.
+    const std::string verify = run({"verify", "--help"}).out;
+    EXPECT_NE(verify.find("  3    file error (the image file or the trace)\n"), std::string::npos)
+        << verify;
+    EXPECT_EQ(verify.find("backup"), std::string::npos) << verify;
 }
 
 TEST_F(cli_radio_test, unknown_commands_are_named_with_the_nearest_one)
@@ -1213,6 +1220,12 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
               (list{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"}));
     EXPECT_EQ(completions(dir, "rq417 write a.ewd --backup-dir \"\""), list{"sub"});
     EXPECT_EQ(completions(dir, "rq417 help ver"), list{"verify"});
+    // A text (or JSON) image may have any name: load's text and base, edit's file.
+    const list any_file{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"};
+    EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 edit \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), (list{"B.EWD", "a.ewd", "sub"}));
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
     for (const auto &d : cli::list_serial_devices("/dev", "/sys")) {
@@ -1228,9 +1241,13 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
         EXPECT_EQ(p.rfind("/dev/tty", 0), 0u) << p;
     }
 
-    // Every option each command's help names is completed after "--".
+    // Every option each command's help names is completed after "--", and every command that
+    // takes a positional argument completes it.
     for (const std::string &name : cli::command_names()) {
         const std::string help = run({name, "--help"}).out;
+        if (help.find("Positionals:") != std::string::npos) {
+            EXPECT_FALSE(completions(dir, "rq417 " + name + " \"\"").empty()) << name;
+        }
         const list offered = completions(dir, "rq417 " + name + " --");
         std::smatch m;
         std::string rest = help;
