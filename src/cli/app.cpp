@@ -391,7 +391,9 @@ void build(CLI::App &app, command_state &s)
     write->add_flag("--dry-run", s.dry_run, "show what would change; write nothing");
     add_trace(write, s);
     write->footer(std::string("Exit status:\n"
-                              "  0    every radio was written and verified\n"
+                              "  0    every radio was written and verified (--dry-run: "
+                              "nothing would change)\n"
+                              "  1    --dry-run: the write would change the radio\n"
                               "  2    usage error\n"
                               "  3    file error (the image file, a backup, the log or the "
                               "trace)\n") +
