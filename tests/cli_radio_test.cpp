@@ -1113,6 +1113,11 @@ TEST_F(cli_radio_test, ctrl_c_shows_interrupted_on_the_progress_line)
     const std::string last = r.err.substr(r.err.rfind(device));
     EXPECT_EQ(last.substr(0, last.find_first_of("\r\n")), device + "  interrupted") << r.err;
     EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+    // The message of the first Ctrl-C stays: the line is drawn afresh below it, not over it.
+    const std::string said = "(again to quit at once)\r\n";
+    const std::size_t at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(at + said.size(), 4, "\r\x1b[K"), 0) << r.err;
 }
 
 TEST_F(cli_radio_test, a_verify_mismatch_names_the_fields_then_the_addresses)
