@@ -376,6 +376,17 @@ TEST_F(cli_radio_test, write_backs_up_keeps_the_radios_factory_data_and_verifies
     EXPECT_TRUE(same(load(work + "/after.ewd"), expected));
 }
 
+TEST_F(cli_radio_test, without_a_backup_the_first_read_is_not_called_one)
+{
+    std::string device = radio(pattern_image(35));
+    run_result r = run({"write", file("image.ewd", pattern_image(36)), "--port", device,
+                        "--no-backup"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.out << r.err;
+    EXPECT_NE(r.err.find(device + ": read\n" + device + ": write\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("backup"), std::string::npos) << r.err;
+    EXPECT_TRUE(backups().empty());
+}
+
 TEST_F(cli_radio_test, write_with_factory_data_and_without_backup_writes_the_file_exactly)
 {
     std::string device = radio(pattern_image(33));
