@@ -376,6 +376,17 @@ TEST_F(cli_radio_test, write_backs_up_keeps_the_radios_factory_data_and_verifies
     EXPECT_TRUE(same(load(work + "/after.ewd"), expected));
 }
 
+TEST_F(cli_radio_test, without_a_backup_the_first_read_is_not_called_one)
+{
+    std::string device = radio(pattern_image(35));
+    run_result r = run({"write", file("image.ewd", pattern_image(36)), "--port", device,
+                        "--no-backup"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.out << r.err;
+    EXPECT_NE(r.err.find(device + ": read\n" + device + ": write\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("backup"), std::string::npos) << r.err;
+    EXPECT_TRUE(backups().empty());
+}
+
 TEST_F(cli_radio_test, write_with_factory_data_and_without_backup_writes_the_file_exactly)
 {
     std::string device = radio(pattern_image(33));
@@ -929,13 +940,15 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         bool trace;
     } cases[] = {
         {"read", {0, 2, 3, 4, 130}, false, true},
-        {"write", {0, 2, 3, 4, 5, 130}, true, true},
+        {"write", {0, 1, 2, 3, 4, 5, 130}, true, true}, // 1: --dry-run would change the radio
         {"verify", {0, 2, 3, 4, 5, 130}, true, true},
         {"ports", {0, 2}, false, false},
         {"dump", {0, 2, 3, 4, 130}, false, true},
         {"diff", {0, 1, 2, 130}, false, true},
         {"export", {0, 2, 3}, false, false},
         {"import", {0, 2, 3}, false, false},
+        {"load", {0, 2, 3}, false, false},
+        {"edit", {0, 2, 3, 4, 5, 130}, false, true},
         {"help", {0, 2}, false, false},
     };
     for (const auto &c : cases) {
@@ -944,6 +957,11 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         EXPECT_EQ(help.find("With several radios") != std::string::npos, c.fleet) << c.name;
         EXPECT_EQ(help.find("--trace") != std::string::npos, c.trace) << c.name;
     }
+    // verify keeps no backup and writes no log: its file errors are the image and the trace.
+    const std::string verify = run({"verify", "--help"}).out;
+    EXPECT_NE(verify.find("  3    file error (the image file or the trace)\n"), std::string::npos)
+        << verify;
+    EXPECT_EQ(verify.find("backup"), std::string::npos) << verify;
 }
 
 TEST_F(cli_radio_test, unknown_commands_are_named_with_the_nearest_one)
@@ -1106,6 +1124,11 @@ TEST_F(cli_radio_test, ctrl_c_shows_interrupted_on_the_progress_line)
     const std::string last = r.err.substr(r.err.rfind(device));
     EXPECT_EQ(last.substr(0, last.find_first_of("\r\n")), device + "  interrupted") << r.err;
     EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+    // The message of the first Ctrl-C stays: the line is drawn afresh below it, not over it.
+    const std::string said = "(again to quit at once)\r\n";
+    const std::size_t at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(at + said.size(), 4, "\r\x1b[K"), 0) << r.err;
 }
 
 TEST_F(cli_radio_test, a_verify_mismatch_names_the_fields_then_the_addresses)
@@ -1213,6 +1236,12 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
               (list{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"}));
     EXPECT_EQ(completions(dir, "rq417 write a.ewd --backup-dir \"\""), list{"sub"});
     EXPECT_EQ(completions(dir, "rq417 help ver"), list{"verify"});
+    // A text (or JSON) image may have any name: load's text and base, edit's file.
+    const list any_file{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"};
+    EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 edit \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), (list{"B.EWD", "a.ewd", "sub"}));
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
     for (const auto &d : cli::list_serial_devices("/dev", "/sys")) {
@@ -1228,9 +1257,13 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
         EXPECT_EQ(p.rfind("/dev/tty", 0), 0u) << p;
     }
 
-    // Every option each command's help names is completed after "--".
+    // Every option each command's help names is completed after "--", and every command that
+    // takes a positional argument completes it.
     for (const std::string &name : cli::command_names()) {
         const std::string help = run({name, "--help"}).out;
+        if (help.find("Positionals:") != std::string::npos) {
+            EXPECT_FALSE(completions(dir, "rq417 " + name + " \"\"").empty()) << name;
+        }
         const list offered = completions(dir, "rq417 " + name + " --");
         std::smatch m;
         std::string rest = help;

@@ -365,6 +365,7 @@ TEST(low_latency_signal_test, the_device_flags_come_back_on_termination_and_cras
         {"SIGHUP twice", {SIGHUP, SIGHUP}},
         {"SIGSEGV", {SIGSEGV}},
         {"SIGABRT", {SIGABRT}},
+        {"SIGQUIT", {SIGQUIT}}, // Ctrl-\: a core dump, the device put back first
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

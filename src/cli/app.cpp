@@ -56,10 +56,9 @@ const char *const read_exit_text =
     "  4    transfer failed (no radio, a broken transfer, a port that cannot be opened)\n"
     "  130  interrupted (Ctrl-C)";
 
-// The exit statuses of the commands that take several radios at once.
+// The exit statuses of the commands that take several radios at once, after their own 0, 2
+// and 3.
 const char *const fleet_exit_text =
-    "  2    usage error\n"
-    "  3    file error (the image file, a backup, the log or the trace)\n"
     "  4    transfer failed (no radio, a broken transfer, a port that cannot be opened)\n"
     "  5    verify mismatch: the radio does not hold what was meant\n"
     "  130  interrupted (Ctrl-C)\n"
@@ -391,7 +390,13 @@ void build(CLI::App &app, command_state &s)
         ->type_name("FILE");
     write->add_flag("--dry-run", s.dry_run, "show what would change; write nothing");
     add_trace(write, s);
-    write->footer(std::string("Exit status:\n  0    every radio was written and verified\n") +
+    write->footer(std::string("Exit status:\n"
+                              "  0    every radio was written and verified (--dry-run: "
+                              "nothing would change)\n"
+                              "  1    --dry-run: the write would change the radio\n"
+                              "  2    usage error\n"
+                              "  3    file error (the image file, a backup, the log or the "
+                              "trace)\n") +
                   fleet_exit_text);
     write->callback([&s] { s.status = run_write(s); });
 
@@ -405,7 +410,10 @@ void build(CLI::App &app, command_state &s)
     verify->add_flag("--with-factory-data", s.verify_factory,
                      "compare the factory data too (by default the radio's own is expected)");
     add_trace(verify, s);
-    verify->footer(std::string("Exit status:\n  0    every radio holds the file\n") +
+    verify->footer(std::string("Exit status:\n"
+                               "  0    every radio holds the file\n"
+                               "  2    usage error\n"
+                               "  3    file error (the image file or the trace)\n") +
                    fleet_exit_text);
     verify->callback([&s] { s.status = run_verify(s); });
 

@@ -175,12 +175,18 @@ value_kind completion_kind(const std::string &name, const std::string &type_name
     if (has(type, "COMMAND") || name == "COMMAND") {
         return value_kind::command;
     }
-    const bool file = has(type, "FILE") || has(name, "FILE") || has(name, "CSV");
+    // An image or a text of one is a file too, whatever its value is called (load's TEXT; the
+    // type name TEXT is only CLI11's word for a string).
+    const std::string said = lower(description);
+    const bool text = has(said, "text");
+    const bool file = has(type, "FILE") || has(name, "FILE") || has(name, "CSV") ||
+                      has(said, "image") || text;
     if (!file) {
         return value_kind::word;
     }
     const std::string about = lower(name + " " + type + " " + description);
-    if (has(about, ".ewd")) {
+    // Where a text or JSON image is named beside the .EWD, any file may be one.
+    if (has(about, ".ewd") && !text) {
         return value_kind::ewd_file;
     }
     if (has(about, "csv")) {

@@ -16,8 +16,9 @@ namespace cli {
 enum class value_kind { none, device, directory, ewd_file, csv_file, any_file, command, word };
 
 // The kind of value an option takes, from its name, type name and description: DEV a serial
-// device, DIR a directory, FILE (or a positional FILE/CSV) a file, with .ewd or .csv names
-// offered when the description names the format; `none` for a flag.
+// device, DIR a directory, FILE (or a positional FILE/CSV, or a value described as an image or
+// a text) a file, with .ewd or .csv names offered when the description names the format (and,
+// for .ewd, no text form beside it); `none` for a flag.
 value_kind completion_kind(const std::string &name, const std::string &type_name,
                            const std::string &description, bool takes_value);
 

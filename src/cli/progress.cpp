@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "cli/radio.h"
+
 namespace cli {
 
 namespace {
@@ -112,6 +114,12 @@ void progress_board::draw_locked(bool force)
         return;
     }
     last_draw_ = now;
+    // The first Ctrl-C's handler has written its message below the lines: they are drawn afresh
+    // under it rather than over it.
+    if (!stop_seen_ && stop_flag().load()) {
+        stop_seen_ = true;
+        drawn_ = 0;
+    }
     std::string out;
     if (drawn_ > 0) {
         out += "\x1b[" + std::to_string(drawn_) + "A";

@@ -47,6 +47,7 @@ class progress_board {
     std::mutex mutex_;
     std::vector<line> lines_;
     int drawn_ = 0; // lines on the terminal from the last draw
+    bool stop_seen_ = false; // the stop flag's message was written below them
     std::chrono::steady_clock::time_point last_draw_{};
 };
 

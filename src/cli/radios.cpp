@@ -188,7 +188,8 @@ class radio_job {
     {
         eep image = file;
         if (o.backup || !o.with_factory_data) {
-            board_.phase(row_, "backup");
+            // Without a backup the first read only fetches the radio's own factory data.
+            board_.phase(row_, o.backup ? "backup" : "read");
             eep before{};
             transfer_outcome r = engine_.read(before);
             if (r.result == transfer_result::stopped) {

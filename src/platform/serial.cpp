@@ -332,7 +332,8 @@ void release_serial_ports_now()
 
 namespace {
 
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The crash signals, and SIGQUIT (Ctrl-\ on the command line), which dumps core just as they do.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction crash_previous[std::size(crash_signals)];
 
 void on_crash(int sig, siginfo_t *info, void *)
@@ -344,8 +345,8 @@ void on_crash(int sig, siginfo_t *info, void *)
         }
     }
     // A fault the processor raised happens again when the handler returns, now under the
-    // previous action; a sent signal is sent again.
-    if (info && info->si_code > 0 && sig != SIGABRT) {
+    // previous action; a sent signal (SIGABRT, SIGQUIT: from the keyboard, too) is sent again.
+    if (info && info->si_code > 0 && sig != SIGABRT && sig != SIGQUIT) {
         return;
     }
     raise(sig);

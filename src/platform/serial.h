@@ -49,10 +49,11 @@ void trace_note(const std::string &text);
 // Async-signal-safe; meant for the way out of a process that is about to end.
 void release_serial_ports_now();
 
-// Installs handlers of the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that give
-// every serial port back and then let the signal take its course under the action it had before
-// (a sanitizer's report, the core dump). For programs that hold ports without the terminal,
-// whose own handlers do the same.
+// Installs handlers of the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and SIGQUIT,
+// the keyboard's core dump, as the terminal's handlers take it) that give every serial port back
+// and then let the signal take its course under the action it had before (a sanitizer's report,
+// the core dump). For programs that hold ports without the terminal, whose own handlers do the
+// same.
 void release_serial_ports_on_crash();
 
 // The device's serial settings (the TIOCGSERIAL and TIOCSSERIAL ioctls), through which the
