@@ -463,6 +463,21 @@ TEST(image_csv_test, import_reports_every_refused_row_and_file_faults)
         EXPECT_EQ(problems_text(problems), c.problems);
         EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
     }
+    // A list a spreadsheet saved with semicolons: the message says so, with --bank and without.
+    for (const std::vector<int> &banks : {std::vector<int>{}, std::vector<int>{1}}) {
+        csv_import_options options;
+        options.banks = banks;
+        csv_import_summary summary;
+        std::vector<csv_problem> problems;
+        EXPECT_FALSE(
+            import_csv("Location;Frequency\n0;145.5\n", image, options, summary, problems));
+        EXPECT_EQ(problems_text(problems),
+                  std::string(banks.empty() ? "line 1: the header has no Location column\n" : "") +
+                      "line 1: the header has no Frequency column\n"
+                      "line 1: its fields are separated by semicolons: save the list again as "
+                      "comma-separated CSV\n");
+        EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
+    }
 }
 
 // A channel list as CHIRP writes it: its header, rows numbered from `first`, CR LF line ends.

@@ -392,6 +392,13 @@ TEST(image_text_test, every_refusal_names_its_line_and_what_the_field_takes)
         problems_of("Volume level: loud\nBell level: 99\nLoudness: 1\n", &base);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2].line, 3);
+    // A key given twice on one line is one problem, as on two lines.
+    for (const char *json : {"{\"general\": {\"beep\": \"beep on\", \"beep\": \"beep off\"}}",
+                             "{\"general\": {\"beep\": \"beep on\",\n\"beep\": \"beep off\"}}"}) {
+        const std::vector<text_problem> twice = problems_of(json, &base);
+        ASSERT_EQ(twice.size(), 1u) << json;
+        EXPECT_NE(twice[0].message.find("general/beep is given twice"), std::string::npos);
+    }
 }
 
 TEST(image_text_test, limits_of_the_values_are_tested_on_both_sides)

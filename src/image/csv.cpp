@@ -888,6 +888,11 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
                 {header.line, std::string("the header has no ") + csv_columns[needed] + " column"});
         }
     }
+    if (!problems.empty() && header.fields.size() == 1 &&
+        header.fields.front().find(';') != std::string::npos) {
+        problems.push_back({header.line, "its fields are separated by semicolons: save the list "
+                                         "again as comma-separated CSV"});
+    }
     if (!problems.empty()) {
         return false;
     }

@@ -594,7 +594,8 @@ class json_reader
             if (!string(key)) {
                 return false;
             }
-            if (!keys.emplace(key, key_line).second) {
+            const bool first = keys.emplace(key, key_line).second;
+            if (!first) {
                 out_.problem(key_line, (path.empty() ? "" : path + "/") + key +
                                            " is given twice (first on line " +
                                            std::to_string(keys[key]) + ")");
@@ -626,7 +627,7 @@ class json_reader
                     out_.problem(value_line, "\"" + inner +
                                                  "\" names no field (the keys are "
                                                  "those rq417 dump --json writes)");
-                } else if (keys[key] == key_line) {
+                } else if (first) {
                     out_.set(value_line, found->second, value);
                 }
             }
