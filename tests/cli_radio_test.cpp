@@ -240,6 +240,26 @@ TEST_F(cli_radio_test, read_replaces_an_existing_file_only_with_force)
     EXPECT_EQ(read_text(target), ewd_text(memory));
 }
 
+TEST_F(cli_radio_test, a_trace_is_appended_and_never_replaces_a_file)
+{
+    // A mistyped --trace naming a channel table must not cost the table.
+    const std::string image = file("image.ewd", pattern_image(25));
+    const std::string before = read_text(image);
+    const std::string device = radio(pattern_image(26));
+    for (int run_no = 0; run_no < 2; ++run_no) {
+        run_result r = run({"read", "--port", device, "-o", work + "/copy" +
+                            std::to_string(run_no) + ".ewd", "--trace", image});
+        EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    }
+    const std::string after = read_text(image);
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the file's text was replaced";
+    const std::string traces = after.substr(before.size());
+    std::size_t first = traces.find("trace of the clone cable");
+    ASSERT_NE(first, std::string::npos) << traces;
+    EXPECT_NE(traces.find("trace of the clone cable", first + 1), std::string::npos)
+        << "the second run's trace did not follow the first";
+}
+
 TEST_F(cli_radio_test, a_missing_port_is_a_transfer_failure_that_names_it)
 {
     const std::string missing = work + "/no-such-tty";

@@ -308,6 +308,23 @@ TEST_F(cli_text_commands_test, edit_saves_a_file_only_after_yes)
     EXPECT_EQ(r.err.find("Save to"), std::string::npos) << r.err;
 }
 
+TEST_F(cli_text_commands_test, edit_of_a_text_offers_a_change_of_its_comments_alone)
+{
+    const std::string original = "# the club's radio\n" + dump_text(programmed());
+    const std::string txt = file("radio.txt", original);
+    editor("sed -i 's/club/school/' \"$1\"");
+    // An answer longer than the reader's line is one answer: "n" then its rest, not a "y" later.
+    run_result r = run({"edit", txt}, "n" + std::string(300, 'y') + "\n");
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("only the text of " + txt + " does"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text(txt), original);
+    r = run({"edit", txt}, "y\n");
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(read_text(txt), "# the school's radio\n" + dump_text(programmed()));
+}
+
 TEST_F(cli_text_commands_test, edit_shows_a_problem_and_offers_to_edit_again)
 {
     const std::string ewd = file("image.ewd", ewd_text(programmed()));

@@ -463,6 +463,7 @@ TEST_F(link_transfer_test, whole_frames_put_the_same_bytes_on_the_line_as_byte_b
     run(read_all, nullptr);
     const bytes framed_tx = traced("TX");
     const bytes framed_rx = traced("RX");
+    std::remove((work + "/trace.txt").c_str()); // a trace is appended to: start a new one
     platform::set_trace_file(work + "/trace.txt");
     link_bytewise = true;
     EEPROM = pattern_image(6);
@@ -485,6 +486,7 @@ TEST_F(link_transfer_test, writing_the_blank_image_asks_first_and_no_writes_noth
     } cases[] = {{keys::alt_n, false}, {keys::esc, false}, {keys::alt_y, true}};
     for (auto c : cases) {
         std::remove((work + "/written.ewd").c_str());
+        std::remove((work + "/trace.txt").c_str()); // a trace is appended to: start a new one
         platform::set_trace_file(work + "/trace.txt");
         std::vector<std::string> snapshots;
         screen->snapshots = &snapshots;

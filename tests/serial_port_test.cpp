@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -245,6 +246,7 @@ TEST_F(low_latency_test, each_kind_of_device_is_asked_and_given_its_own_flags_ba
         fake.keeps_flag = c.keeps_flag;
         fake.flags = c.flags_before;
         const std::string trace = work + "/trace.txt";
+        std::remove(trace.c_str()); // a trace is appended to: each case starts a new one
         ASSERT_TRUE(platform::set_trace_file(trace));
         pty_line line;
         {

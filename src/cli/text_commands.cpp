@@ -229,6 +229,12 @@ bool ask(const std::string &question, bool empty_is_yes)
         std::fputc('\n', stderr);
         return false;
     }
+    // The rest of a longer line belongs to this answer, not to the next question.
+    if (std::strchr(line, '\n') == nullptr) {
+        int c;
+        while ((c = std::getc(stdin)) != EOF && c != '\n') {
+        }
+    }
     std::size_t k = 0;
     while (line[k] == ' ' || line[k] == '\t') {
         ++k;
@@ -348,9 +354,16 @@ int run_edit(const edit_options &o)
         }
     }
     const std::vector<std::string> lines = diff_lines(original, target);
-    if (lines.empty()) {
+    // A text or JSON file is kept as edited, so an edit of its comments or layout alone is still
+    // an edit of the file: it is offered for saving rather than dropped.
+    const bool text_only = lines.empty() && o.port.empty() && form != image_form::ewd &&
+                           edited_text != start_text;
+    if (lines.empty() && !text_only) {
         say("edit", "no changes: nothing written");
         return exit_ok;
+    }
+    if (text_only) {
+        say("edit", "the image does not change; only the text of " + o.file + " does");
     }
     for (const std::string &line : lines) {
         std::printf("%s\n", line.c_str());

@@ -63,7 +63,8 @@ bool start_trace_file(const std::string &path, std::string &error)
 {
     std::string ignored;
     finish_trace_file(ignored);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Appended to, never emptied, as the port layer does with its own trace file.
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (file < 0) {
         error = trace_error(path, errno);
         return false;

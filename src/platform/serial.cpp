@@ -47,7 +47,9 @@ class trace_log {
         if (path.empty()) {
             return true;
         }
-        file_ = std::fopen(path.c_str(), "w");
+        // Appended to, never emptied: a mistyped name (a channel table, say) loses nothing, and
+        // the traces of several runs stand one after the other.
+        file_ = std::fopen(path.c_str(), "a");
         if (!file_) {
             if (error) {
                 *error = "Cannot write the trace file " + path + ": " + std::strerror(errno);
