@@ -509,14 +509,12 @@ void serial_port::close()
     if (fd_ < 0) {
         return;
     }
-    // The serial flags go back before the slot is given up, so a signal meanwhile finds them
-    // restored or restores them itself.
+    // Everything goes back before the slot is given up, so a signal meanwhile finds the port
+    // restored or restores it itself (the handlers end the process, so nothing runs after them).
     if (serial_changed_ && !gone_) {
         settings_calls.load()->set(fd_, &saved_serial_);
     }
     serial_changed_ = false;
-    unregister_port(slot_);
-    slot_ = -1;
     if (!gone_) {
         int lines = TIOCM_DTR | TIOCM_RTS;
         ioctl(fd_, TIOCMBIC, &lines);
@@ -526,6 +524,8 @@ void serial_port::close()
         // The exclusive flag outlives our descriptor when another one keeps the device open.
         ioctl(fd_, TIOCNXCL);
     }
+    unregister_port(slot_);
+    slot_ = -1;
     ::close(fd_);
     fd_ = -1;
     saved_valid_ = false;
