@@ -129,13 +129,13 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
     } cases[] = {
         {{"dump", path("missing.ewd")},
          cli::exit_file_error,
-         "rq417 dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
+         "rq417: dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
         {{"dump", path("bad.ewd")}, cli::exit_file_error,
          path("bad.ewd") + ":2: 2 hex digits where 32 were expected\n"},
-        {{"dump"}, cli::exit_usage, "rq417 dump: give either a channel table FILE or --port DEV\n"},
+        {{"dump"}, cli::exit_usage, "rq417: dump: give either a channel table FILE or --port DEV\n"},
         {{"dump", path("radio.ewd"), "--port", "/dev/null"},
          cli::exit_usage,
-         "rq417 dump: give either a channel table FILE or --port DEV\n"},
+         "rq417: dump: give either a channel table FILE or --port DEV\n"},
     };
     for (const auto &c : cases) {
         const run_result r = run(c.args);
@@ -146,7 +146,7 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
     // A radio that cannot be read: the transfer status and the reader's message.
     const run_result radio = run({"dump", "--port", path("no-such-tty")});
     EXPECT_EQ(radio.status, cli::exit_transfer_failed);
-    EXPECT_EQ(radio.err.rfind("rq417 dump: " + path("no-such-tty") + ": ", 0), 0u) << radio.err;
+    EXPECT_EQ(radio.err.rfind("rq417: dump: " + path("no-such-tty") + ": ", 0), 0u) << radio.err;
     EXPECT_EQ(radio.out, "");
 }
 
@@ -213,10 +213,10 @@ TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)
     // A radio stands where --port is given: the first image that cannot be read is named.
     const std::string tty = path("no-such-tty");
     const run_result port_first = run({"diff", "--port", tty, path("missing.ewd")});
-    EXPECT_EQ(port_first.err.rfind("rq417 diff: " + tty + ": ", 0), 0u) << port_first.err;
+    EXPECT_EQ(port_first.err.rfind("rq417: diff: " + tty + ": ", 0), 0u) << port_first.err;
     const run_result port_second = run({"diff", path("missing.ewd"), "--port", tty});
     EXPECT_EQ(port_second.err,
-              "rq417 diff: " + path("missing.ewd") + ": cannot read: No such file or directory\n");
+              "rq417: diff: " + path("missing.ewd") + ": cannot read: No such file or directory\n");
 }
 
 TEST_F(cli_image_commands_test, export_writes_the_csv_to_a_file_or_standard_output)
@@ -238,10 +238,10 @@ TEST_F(cli_image_commands_test, export_writes_the_csv_to_a_file_or_standard_outp
     write_all(path("bad.ewd"), ewd_text(bad));
     const run_result refused = run({"export", path("bad.ewd"), "-o", path("bad.csv")});
     EXPECT_EQ(refused.status, cli::exit_file_error);
-    EXPECT_EQ(refused.err, "rq417 export: " + path("bad.ewd") +
+    EXPECT_EQ(refused.err, "rq417: export: " + path("bad.ewd") +
                                ": bank 1 channel 005: its receive frequency bytes are not "
                                "decimal digits\n"
-                               "rq417 export: nothing written: these channels have no CSV "
+                               "rq417: export: nothing written: these channels have no CSV "
                                "form\n");
     EXPECT_FALSE(fs::exists(path("bad.csv")));
 }
@@ -275,10 +275,10 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
     EXPECT_EQ(refused.err, path("bad.csv") + ":3: Location 205: bank 2 is not in use\n" +
                                path("bad.csv") +
                                ":4: Duplex \"off\": the radio cannot switch transmit off\n"
-                               "rq417 import: bank 2 is not in use: turn it on in the screen "
+                               "rq417: import: bank 2 is not in use: turn it on in the screen "
                                "program (Bank data, Bank2, Used SMP or Used DUP, F10), save the "
                                "file and import again\n"
-                               "rq417 import: nothing written: 3 problems\n");
+                               "rq417: import: nothing written: 3 problems\n");
     EXPECT_FALSE(fs::exists(path("refused.ewd")));
 
     // --into and -o are needed.
@@ -313,7 +313,7 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
               list + ":3: Location \"1\" is not a channel (100-119, 200-219, 300-319, 400-409, "
                      "500-509), nor are those of 3 more rows (lines 4 to 6): to place the rows "
                      "into banks in file order, give --bank (e.g. --bank 1,2,3)\n"
-                     "rq417 import: nothing written: 1 problem\n");
+                     "rq417: import: nothing written: 1 problem\n");
 
     // Bank 5 is in use; with --bank 1 only, bank 1 has channel 005 in use, which is taken too.
     const run_result refused =
@@ -325,7 +325,7 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                                list +
                                ":5: Tone \"DTCS\": the radio has no DTCS, only CTCSS "
                                "tones\n"
-                               "rq417 import: nothing written: 2 problems\n");
+                               "rq417: import: nothing written: 2 problems\n");
     EXPECT_FALSE(fs::exists(path("b.ewd")));
 
     const run_result placed = run({"import", list, "--into", path("radio.ewd"), "-o", path("c.ewd"),
@@ -337,7 +337,7 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                               list +
                               ":5: Tone \"DTCS\": the radio has no DTCS, only CTCSS "
                               "tones\n"
-                              "rq417 import: " +
+                              "rq417: import: " +
                               path("c.ewd") +
                               " written: 2 rows placed (bank 5 channels 000-001), 2 left out\n");
     eep expected = image_;
@@ -355,15 +355,15 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
     const run_result off = run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"),
                                 "--bank", "2,5", "--skip-unsupported"});
     EXPECT_EQ(off.status, cli::exit_file_error);
-    EXPECT_EQ(off.err, "rq417 import: bank 2 is not in use: turn it on in the screen program "
+    EXPECT_EQ(off.err, "rq417: import: bank 2 is not in use: turn it on in the screen program "
                        "(Bank data, Bank2, Used SMP or Used DUP, F10), save the file and import "
                        "again\n"
-                       "rq417 import: nothing written: 1 problem\n");
+                       "rq417: import: nothing written: 1 problem\n");
     const run_result none =
         run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "1,9"});
     EXPECT_EQ(none.status, cli::exit_file_error);
-    EXPECT_EQ(none.err, "rq417 import: there is no bank 9 (1 to 5)\n"
-                        "rq417 import: nothing written: 1 problem\n");
+    EXPECT_EQ(none.err, "rq417: import: there is no bank 9 (1 to 5)\n"
+                        "rq417: import: nothing written: 1 problem\n");
     EXPECT_EQ(run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "x"})
                   .status,
               cli::exit_usage);
@@ -444,7 +444,7 @@ TEST_F(cli_image_program_test, dump_of_a_file_and_of_a_radio)
 
     const run_result missing = program({"dump", "--port", path("no-such-tty")});
     EXPECT_EQ(missing.status, cli::exit_transfer_failed);
-    EXPECT_NE(missing.err.find("rq417 dump: " + path("no-such-tty") + ": Cannot open"),
+    EXPECT_NE(missing.err.find("rq417: dump: " + path("no-such-tty") + ": Cannot open"),
               std::string::npos)
         << missing.err;
 
@@ -489,7 +489,7 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
     EXPECT_EQ(refused.status, cli::exit_file_error);
     EXPECT_EQ(refused.err, path("bad.csv") +
                                ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
-                               "rq417 import: nothing written: 1 problem\n");
+                               "rq417: import: nothing written: 1 problem\n");
     EXPECT_FALSE(fs::exists(path("bad.ewd")));
 }
 
@@ -512,7 +512,7 @@ TEST_F(cli_image_program_test, standard_output_on_a_full_disk_is_an_error)
         }
         const run_result r = run_program(dir_, c.args, "/dev/full");
         EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_EQ(r.err, "rq417 " + c.args[0] +
+        EXPECT_EQ(r.err, "rq417: " + c.args[0] +
                              ": standard output: cannot write: No space left on device\n");
     }
 }

@@ -176,7 +176,7 @@ TEST_F(cli_text_commands_test, load_refuses_with_every_problem_by_line_and_write
     EXPECT_NE(r.err.find(text + ":3: bank 1 channel 000 receive frequency: \"1200.0000\""),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("rq417 load: nothing written: 2 problems"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("rq417: load: nothing written: 2 problems"), std::string::npos) << r.err;
     EXPECT_FALSE(file_exists(work + "/out.ewd"));
 
     // A partial text needs --into; over it, only its fields change.

@@ -28,7 +28,7 @@ constexpr std::size_t input_limit = 1 << 20;
 
 void say(const std::string &command, const std::string &message)
 {
-    std::fprintf(stderr, "rq417 %s: %s\n", command.c_str(), message.c_str());
+    std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
 }
 
 // Reads a whole file of at most input_limit bytes.
@@ -49,7 +49,7 @@ bool read_input(const std::string &command, const std::string &name, std::string
 // table file, or a text or JSON of dump, by content.
 bool read_image_file(const std::string &command, const std::string &name, eep &image)
 {
-    return read_image_input("rq417 " + command, name, image);
+    return read_image_input("rq417: " + command, name, image);
 }
 
 // Reads a radio; Ctrl-C stops the transfer after its current frame and gives the port back.

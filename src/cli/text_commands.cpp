@@ -32,7 +32,7 @@ constexpr std::size_t text_limit = 1 << 20;
 
 void say(const std::string &command, const std::string &message)
 {
-    std::fprintf(stderr, "rq417 %s: %s\n", command.c_str(), message.c_str());
+    std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
 }
 
 // Prints the problems of a text as FILE:LINE: MESSAGE.
@@ -110,7 +110,7 @@ int run_load(const load_options &o)
         return exit_file_error;
     }
     eep base{};
-    if (!o.into.empty() && !read_image_input("rq417 load", o.into, base)) {
+    if (!o.into.empty() && !read_image_input("rq417: load", o.into, base)) {
         return exit_file_error;
     }
     eep image{};
@@ -306,7 +306,7 @@ int run_edit(const edit_options &o)
         }
         start_text = dump_text(original);
     } else {
-        if (!read_image_input("rq417 edit", o.file, original, &form)) {
+        if (!read_image_input("rq417: edit", o.file, original, &form)) {
             return exit_file_error;
         }
         // A text or JSON file is edited as it is, comments and all; a channel table as a dump.
