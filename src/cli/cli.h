@@ -38,6 +38,11 @@ enum class image_form { ewd, text, json };
 // line of a text by FILE:LINE, the others after `prefix` ("rq417 diff").
 bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
                       image_form *form = nullptr);
+// The same for a file's text already read.
+bool image_of_input(const std::string &prefix, const std::string &name, const std::string &text,
+                    eep &image, image_form *form = nullptr);
+// True when a text is a channel table file: by its header, or by an address line after it.
+bool looks_like_ewd(const std::string &text);
 
 // Adds the text commands (load, edit) to the command-line app.
 void add_text_commands(CLI::App &app, int &status);

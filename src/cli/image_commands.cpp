@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/command_io.h"
 #include "cli/output.h"
 #include "cli/radio.h"
-#include "cli/trace_file.h"
 #include "image/catalogue.h"
 #include "image/csv.h"
 #include "image/ewd.h"
@@ -21,29 +21,6 @@
 namespace cli {
 
 namespace {
-
-// Larger inputs are refused rather than read in part: a channel table is 10016 bytes and a
-// channel list of all 80 channels a few kilobytes.
-constexpr std::size_t input_limit = 1 << 20;
-
-void say(const std::string &command, const std::string &message)
-{
-    std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
-}
-
-// Reads a whole file of at most input_limit bytes.
-bool read_input(const std::string &command, const std::string &name, std::string &text)
-{
-    if (!platform::read_file(name.c_str(), text, input_limit + 1)) {
-        say(command, name + ": cannot read: " + std::strerror(errno));
-        return false;
-    }
-    if (text.size() > input_limit) {
-        say(command, name + ": larger than 1 MiB, not read");
-        return false;
-    }
-    return true;
-}
 
 // An image file read exactly as stored (no channel clean-up, so every byte is shown): a channel
 // table file, or a text or JSON of dump, by content.
@@ -62,50 +39,6 @@ bool read_from_radio(const std::string &command, const std::string &device, eep 
         return false;
     }
     return true;
-}
-
-// The trace file of a command: its own --trace, else the one given before the command's name.
-struct trace_choice {
-    std::string own;
-    const CLI::Option *before = nullptr;
-
-    // Starts tracing when a trace file was given; false (with the message said) when it cannot
-    // be written.
-    bool start(const std::string &command) const
-    {
-        std::string path = own;
-        if (path.empty() && before != nullptr && before->count() > 0) {
-            path = before->as<std::string>();
-        }
-        if (path.empty()) {
-            return true;
-        }
-        std::string error;
-        if (!start_trace_file(path, error)) {
-            say(command, error);
-            return false;
-        }
-        return true;
-    }
-};
-
-// A command that opens no port refuses a --trace given before its name: it would stay empty.
-bool no_trace_before(const std::string &command, const CLI::App &app)
-{
-    const CLI::Option *before = app.get_option_no_throw("--trace");
-    if (before == nullptr || before->count() == 0) {
-        return true;
-    }
-    say(command, "opens no serial port: --trace has nothing to trace");
-    return false;
-}
-
-void add_trace_option(CLI::App *command, trace_choice &trace, const CLI::App &app)
-{
-    command->add_option("--trace", trace.own,
-                        "write every byte sent to and received from the radio to FILE")
-        ->type_name("FILE");
-    trace.before = app.get_option_no_throw("--trace");
 }
 
 const char *const dump_exit_text = "Exit status:\n"
@@ -365,7 +298,7 @@ int run_import(const import_options &o)
         return exit_file_error;
     }
     std::string text;
-    if (!read_input("import", o.csv, text)) {
+    if (!read_input("rq417: import", o.csv, text)) {
         return exit_file_error;
     }
     eep image{};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/command_io.h"
 #include "image/ewd.h"
 #include "image/text.h"
 #include "platform/fs.h"
@@ -19,9 +20,12 @@ namespace cli
 namespace
 {
 
-// Larger inputs are refused rather than read in part: a channel table is 10016 bytes and a dump
-// about 30 kilobytes.
-constexpr std::size_t input_limit = 1 << 20;
+bool named_ewd(const std::string &name)
+{
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".ewd") == 0;
+}
+
+} // namespace
 
 // A channel table file is told by its header, or, since the reader does not examine the header,
 // by a second line that begins with an address and its colon, which no line of a text has.
@@ -42,26 +46,16 @@ bool looks_like_ewd(const std::string &text)
     return text[end + 5] == ':';
 }
 
-bool named_ewd(const std::string &name)
-{
-    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".ewd") == 0;
-}
-
-} // namespace
-
 bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
                       image_form *form)
 {
     std::string text;
-    if (!platform::read_file(name.c_str(), text, input_limit + 1)) {
-        std::fprintf(stderr, "%s: %s: cannot read: %s\n", prefix.c_str(), name.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    if (text.size() > input_limit) {
-        std::fprintf(stderr, "%s: %s: larger than 1 MiB, not read\n", prefix.c_str(), name.c_str());
-        return false;
-    }
+    return read_input(prefix, name, text) && image_of_input(prefix, name, text, image, form);
+}
+
+bool image_of_input(const std::string &prefix, const std::string &name, const std::string &text,
+                    eep &image, image_form *form)
+{
     if (looks_like_ewd(text)) {
         eep scratch{};
         ewd_fault fault;
@@ -87,13 +81,7 @@ bool read_image_input(const std::string &prefix, const std::string &name, eep &i
             std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
             return false;
         }
-        for (const text_problem &p : problems) {
-            if (p.line > 0) {
-                std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), p.line, p.message.c_str());
-            } else {
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), p.message.c_str());
-            }
-        }
+        print_text_problems(name, problems);
         std::fprintf(stderr,
                      "%s: %s: not read: neither a channel table file (.EWD) nor a whole text of "
                      "rq417 dump (%zu %s)\n",

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "cli/command_io.h"
 #include "cli/output.h"
 #include "cli/radio.h"
-#include "cli/trace_file.h"
 #include "image/catalogue.h"
 #include "image/ewd.h"
 #include "image/text.h"
@@ -28,25 +28,6 @@ namespace cli
 namespace
 {
 
-constexpr std::size_t text_limit = 1 << 20;
-
-void say(const std::string &command, const std::string &message)
-{
-    std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
-}
-
-// Prints the problems of a text as FILE:LINE: MESSAGE.
-void print_problems(const std::string &name, const std::vector<text_problem> &problems)
-{
-    for (const text_problem &p : problems) {
-        if (p.line > 0) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), p.line, p.message.c_str());
-        } else {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), p.message.c_str());
-        }
-    }
-}
-
 std::string count_text(std::size_t n, const char *one, const char *many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -57,21 +38,6 @@ bool same_image(const eep &a, const eep &b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// --trace of a command, or the one given before the command's name.
-bool start_trace(const std::string &command, const std::string &own, const CLI::Option *before)
-{
-    std::string path = own;
-    if (path.empty() && before != nullptr && before->count() > 0) {
-        path = before->as<std::string>();
-    }
-    std::string error;
-    if (!path.empty() && !start_trace_file(path, error)) {
-        say(command, error);
-        return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // load
 
@@ -80,14 +46,12 @@ struct load_options {
     std::string output;
     std::string into;
     bool force = false;
-    const CLI::Option *trace_before = nullptr;
+    const CLI::App *app = nullptr;
 };
 
 int run_load(const load_options &o)
 {
-    // load opens no port: a --trace before its name would stay empty.
-    if (o.trace_before != nullptr && o.trace_before->count() > 0) {
-        say("load", "opens no serial port: --trace has nothing to trace");
+    if (!no_trace_before("load", *o.app)) {
         return exit_usage;
     }
     const std::string refusal = output_refusal(o.output, o.force);
@@ -96,15 +60,10 @@ int run_load(const load_options &o)
         return exit_file_error;
     }
     std::string text;
-    if (!platform::read_file(o.text.c_str(), text, text_limit + 1)) {
-        say("load", o.text + ": cannot read: " + std::strerror(errno));
+    if (!read_input("rq417: load", o.text, text)) {
         return exit_file_error;
     }
-    if (text.size() > text_limit) {
-        say("load", o.text + ": larger than 1 MiB, not read");
-        return exit_file_error;
-    }
-    if (text.rfind("GW418:", 0) == 0) {
+    if (looks_like_ewd(text)) {
         say("load", o.text + ": a channel table file already; load reads the text or JSON that "
                              "rq417 dump writes");
         return exit_file_error;
@@ -116,7 +75,7 @@ int run_load(const load_options &o)
     eep image{};
     std::vector<text_problem> problems;
     if (!read_image_text(text, o.into.empty() ? nullptr : &base, image, problems)) {
-        print_problems(o.text, problems);
+        print_text_problems(o.text, problems);
         say("load", std::string("nothing written: ") +
                         count_text(problems.size(), "problem", "problems") +
                         (o.into.empty() && problems.size() == 1 && problems[0].line == 0
@@ -139,8 +98,7 @@ struct edit_options {
     std::string port;
     std::string backup_dir;
     bool with_factory_data = false;
-    std::string trace;
-    const CLI::Option *trace_before = nullptr;
+    trace_choice trace;
 };
 
 bool in_path(const char *program)
@@ -283,7 +241,7 @@ int run_edit(const edit_options &o)
         say("edit", "give either an image FILE or --port DEV");
         return exit_usage;
     }
-    if (!start_trace("edit", o.trace, o.trace_before)) {
+    if (!o.trace.start("edit")) {
         return exit_file_error;
     }
     eep original{};
@@ -306,15 +264,13 @@ int run_edit(const edit_options &o)
         }
         start_text = dump_text(original);
     } else {
-        if (!read_image_input("rq417: edit", o.file, original, &form)) {
+        if (!read_input("rq417: edit", o.file, start_text) ||
+            !image_of_input("rq417: edit", o.file, start_text, original, &form)) {
             return exit_file_error;
         }
         // A text or JSON file is edited as it is, comments and all; a channel table as a dump.
         if (form == image_form::ewd) {
             start_text = dump_text(original);
-        } else if (!platform::read_file(o.file.c_str(), start_text, text_limit + 1)) {
-            say("edit", o.file + ": cannot read: " + std::strerror(errno));
-            return exit_file_error;
         }
     }
     temporary_file edited_file;
@@ -329,8 +285,8 @@ int run_edit(const edit_options &o)
             say("edit", "nothing changed");
             return exit_file_error;
         }
-        if (!platform::read_file(edited_file.path().c_str(), edited_text, text_limit + 1) ||
-            edited_text.size() > text_limit) {
+        if (!platform::read_file(edited_file.path().c_str(), edited_text, input_limit + 1) ||
+            edited_text.size() > input_limit) {
             say("edit", edited_file.path() + ": cannot read the edited text");
             return exit_file_error;
         }
@@ -338,7 +294,7 @@ int run_edit(const edit_options &o)
         if (read_image_text(edited_text, &original, edited, problems)) {
             break;
         }
-        print_problems(edited_file.path(), problems);
+        print_text_problems(edited_file.path(), problems);
         if (!ask(count_text(problems.size(), "problem.", "problems.") + " Edit again? [Y/n]",
                  true)) {
             say("edit", "gave up: nothing changed");
@@ -472,7 +428,7 @@ void add_text_commands(CLI::App &app, int &status)
         ->type_name("FILE");
     l->add_option("--into", load->into, "the image a partial text changes")->type_name("BASE");
     l->add_flag("--force", load->force, "replace an existing output file");
-    load->trace_before = app.get_option_no_throw("--trace");
+    load->app = &app;
     l->footer(load_exit_text);
     l->callback([load, &status] { status = run_load(*load); });
 
@@ -485,9 +441,7 @@ void add_text_commands(CLI::App &app, int &status)
         ->type_name("DIR");
     e->add_flag("--with-factory-data", edit->with_factory_data,
                 "write the edited factory data too");
-    e->add_option("--trace", edit->trace, "write every byte sent and received to FILE")
-        ->type_name("FILE");
-    edit->trace_before = app.get_option_no_throw("--trace");
+    add_trace_option(e, edit->trace, app);
     e->footer(edit_exit_text);
     e->callback([edit, &status] { status = run_edit(*edit); });
 }
