@@ -57,15 +57,18 @@ class trace_log {
             return false;
         }
         origin_ = monotonic_us();
+        failure_ = 0;
         active_ = true;
         note_locked("", "trace of the clone cable: time in seconds, TX sent, RX received");
         return true;
     }
 
-    void stop()
+    // Ends the trace; the errno of its first failed write, flush or close, or 0.
+    int stop()
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_locked();
+        return failure_;
     }
 
     bool active() const { return active_.load(); }
@@ -108,7 +111,9 @@ class trace_log {
     {
         if (file_) {
             end_line();
-            std::fclose(file_);
+            if (std::fclose(file_) != 0) {
+                failed();
+            }
             file_ = nullptr;
             active_ = false;
         }
@@ -120,9 +125,19 @@ class trace_log {
             return;
         }
         end_line();
-        std::fprintf(file_, "%s -- %s%s\n", stamp(monotonic_us()).c_str(),
-                     label.empty() ? "" : (label + ": ").c_str(), text.c_str());
-        std::fflush(file_);
+        if (std::fprintf(file_, "%s -- %s%s\n", stamp(monotonic_us()).c_str(),
+                         label.empty() ? "" : (label + ": ").c_str(), text.c_str()) < 0 ||
+            std::fflush(file_) != 0) {
+            failed();
+        }
+    }
+
+    // Keeps the first failure: the trace goes on being tried, the transfer never waits on it.
+    void failed()
+    {
+        if (failure_ == 0) {
+            failure_ = errno != 0 ? errno : EIO;
+        }
     }
 
     std::string stamp(std::int64_t us) const
@@ -149,14 +164,16 @@ class trace_log {
             std::snprintf(hex, sizeof hex, " %02X", b);
             line += hex;
         }
-        std::fprintf(file_, "%s\n", line.c_str());
-        std::fflush(file_);
+        if (std::fprintf(file_, "%s\n", line.c_str()) < 0 || std::fflush(file_) != 0) {
+            failed();
+        }
         pending_.clear();
     }
 
     std::mutex mutex_;
     std::atomic<bool> active_{false};
     std::FILE *file_ = nullptr;
+    int failure_ = 0;
     std::int64_t origin_ = 0;
     std::string label_;
     std::vector<unsigned char> pending_;
@@ -297,6 +314,15 @@ const std::string &com_device(int com)
 bool set_trace_file(const std::string &path, std::string *error)
 {
     return trace.start(path, error);
+}
+
+bool end_trace_file(int *error_number)
+{
+    const int failure = trace.stop();
+    if (error_number != nullptr) {
+        *error_number = failure;
+    }
+    return failure == 0;
 }
 
 bool tracing()
