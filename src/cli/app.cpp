@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
+#include "cli/command_io.h"
 #include "cli/command_words.h"
 #include "cli/completion.h"
 #include "cli/help_format.h"
@@ -307,17 +308,6 @@ int run_ports()
     return exit_ok;
 }
 
-// A trace given before the name of a command that opens no port has nothing to trace: said, as a
-// usage error, rather than left empty without a word.
-bool no_port_opened(const char *command, const command_state &s)
-{
-    if (s.trace.empty()) {
-        return true;
-    }
-    say(std::string(command) + " opens no serial port: --trace has nothing to trace");
-    return false;
-}
-
 int run_help(const CLI::App &app, const std::string &command)
 {
     if (command.empty()) {
@@ -419,7 +409,8 @@ void build(CLI::App &app, command_state &s)
 
     CLI::App *ports = app.add_subcommand("ports", "List the serial devices present");
     ports->footer(ports_exit_text);
-    ports->callback([&s] { s.status = no_port_opened("ports", s) ? run_ports() : exit_usage; });
+    ports->callback(
+        [&app, &s] { s.status = no_trace_before("ports", app) ? run_ports() : exit_usage; });
 
     add_image_commands(app, s.status);
     add_text_commands(app, s.status);
