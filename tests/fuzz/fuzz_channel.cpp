@@ -26,11 +26,11 @@ namespace
 {
 
 const std::uint16_t key_table[] = {
-    keys::enter, keys::esc,  keys::tab,   keys::shift_tab, keys::up,   keys::down, keys::left,
-    keys::right, keys::home, keys::end,   keys::pgup,      keys::pgdn, keys::del,  keys::ins,
-    keys::f1,    keys::f10,  keys::space, keys::backspace, 0x1300,     0x1400,     0x2D00,
-    0x0B30,      0x0231,     0x0332,      0x0433,          0x0534,     0x0635,     0x0736,
-    0x0837,      0x0938,     0x0A39,      0x342E,          0x0C2D,     0x0D2B,     0x1474,
+    keys::enter, keys::esc,  keys::tab,   keys::shift_tab, keys::up,   keys::down,  keys::left,
+    keys::right, keys::home, keys::end,   keys::pgup,      keys::pgdn, keys::del,   keys::ins,
+    keys::f1,    keys::f10,  keys::space, keys::backspace, 0x1300,     0x1400,      0x2D00,
+    0x0B30,      0x0231,     0x0332,      0x0433,          0x0534,     0x0635,      0x0736,
+    0x0837,      0x0938,     0x0A39,      0x342E,          0x0C2D,     0x0D2B,      0x1474,
     0x1372,      0x2D78,     0x2C7A,      0x333C,          0x1E61,
 };
 

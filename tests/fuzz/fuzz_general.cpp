@@ -21,26 +21,18 @@
 #include "kit/base.h"
 #include "platform/headless.h"
 
-namespace
-{
+namespace {
 
 // The panels' own keys, and some they do not know.
 const std::uint16_t key_table[] = {
-    keys::tab,      keys::shift_tab, keys::enter,
-    keys::esc,      keys::f1,        keys::space,
-    keys::up,       keys::down,      keys::left,
-    keys::right,    keys::home,      keys::end,
-    keys::pgup,     keys::pgdn,      keys::backspace,
-    keys::del,      keys::ins,       keys::f10,
-    0x2600,         0x2500,          0x3100,
-    0x3000,         0x2F00,          0x1E00,
-    0x1200,         0x1300,          0x2E00,
-    0x1400,         0x2000,          0x1900,
-    0x3200,         0x1E61 /* a */,  0x3062 /* b */,
-    0x1265 /* e */, 0x1372 /* r */,  0x2064 /* d */,
-    0x0231 /* 1 */, 0x0A39 /* 9 */,  0x092A /* * */,
-    0x0423 /* # */, 0x0B30 /* 0 */,  0x0E7F /* Ctrl-Backspace */,
-    keys::grey_up,
+    keys::tab,   keys::shift_tab, keys::enter, keys::esc,    keys::f1,    keys::space,
+    keys::up,    keys::down,      keys::left,  keys::right,  keys::home,  keys::end,
+    keys::pgup,  keys::pgdn,      keys::backspace, keys::del, keys::ins,  keys::f10,
+    0x2600,      0x2500,          0x3100,      0x3000,       0x2F00,      0x1E00,
+    0x1200,      0x1300,          0x2E00,      0x1400,       0x2000,      0x1900,
+    0x3200,      0x1E61 /* a */,  0x3062 /* b */, 0x1265 /* e */, 0x1372 /* r */,
+    0x2064 /* d */, 0x0231 /* 1 */, 0x0A39 /* 9 */, 0x092A /* * */, 0x0423 /* # */,
+    0x0B30 /* 0 */, 0x0E7F /* Ctrl-Backspace */, keys::grey_up,
 };
 
 void setup()
