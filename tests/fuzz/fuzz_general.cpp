@@ -5,8 +5,8 @@
 // six spaces or its characters followed by zero bytes, its characters printable and no small
 // letters, however its field was left. Watched on the screen key by key, a stored text was
 // either typed whole or was there before: OK is never taken while a text field lost a typed
-// character, and a field no key changed keeps its stored bytes (a password only goes into
-// capitals).
+// character, and a field no key changed keeps its stored bytes (a password only as its check
+// leaves it: in capitals, ended at a line feed).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -147,13 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (result == 1 && second) {
         const std::size_t shown = strnlen(reinterpret_cast<const char *>(before.PASSWORD), 6);
-        const bool small_letters = std::find_if(before.PASSWORD, before.PASSWORD + shown, [](u8 c) {
-                                       return c >= 'a' && c <= 'z';
-                                   }) != before.PASSWORD + shown;
+        // The check turns small letters into capitals and ends the text at a line feed.
+        const bool checked_changes =
+            std::find_if(before.PASSWORD, before.PASSWORD + shown, [](u8 c) {
+                return (c >= 'a' && c <= 'z') || c == '\n';
+            }) != before.PASSWORD + shown;
         const u8 *p = EEPROM.PASSWORD;
         const bool as_it_was = std::memcmp(p, before.PASSWORD, 6) == 0;
-        // No key changed it and the check had no letter to turn up: its bytes stay.
-        if (watched && !watch.changed(0) && !small_letters && !as_it_was) {
+        // No key changed it and the check had nothing to change: its bytes stay.
+        if (watched && !watch.changed(0) && !checked_changes && !as_it_was) {
             std::abort();
         }
         // Otherwise six spaces, or 3 to 6 characters followed by zero bytes.
