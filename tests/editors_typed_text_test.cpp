@@ -379,4 +379,30 @@ TEST_F(typed_text_test, ok_without_an_edit_changes_no_byte)
     }
 }
 
+// F10 in the bank information panel keeps the stored bytes of a name left as it was shown,
+// also bytes its text cannot show; a name typed is stored padded with spaces.
+TEST_F(typed_text_test, f10_keeps_a_bank_name_left_as_it_was)
+{
+    struct name_case {
+        const char *name;
+        const char *stored; // 5 bytes
+        keylist keys;
+        std::string result;
+    } cases[] = {
+        {"F10 at once", "AB\0CD", {keys::f10}, std::string("AB\0CD", 5)},
+        {"entered and left", "AB\0CD", {keys::end, keys::home, keys::tab, keys::f10},
+         std::string("AB\0CD", 5)},
+        {"a stored tab", "A\tB  ", {keys::f10}, "A\tB  "},
+        {"edited", "AB\0CD", keylist{keys::end} + typed("X") + keylist{keys::f10}, "ABX  "},
+        {"typed over", "BANK1", typed("AB") + keylist{keys::f10}, "AB   "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        data_init();
+        std::memcpy(EEPROM.BANK[0].NAME, c.stored, 5);
+        run(bank_information, c.keys);
+        EXPECT_EQ(bytes(EEPROM.BANK[0].NAME, 5), c.result);
+    }
+}
+
 } // namespace

@@ -484,6 +484,7 @@ int bank_inf_panel()
     char bank_name_new[6];
     std::memcpy(bank_name_new, name, 5);
     bank_name_new[5] = '\0';
+    const std::string name_shown = bank_name_new;
     int sel_call_select = (info & 0x80) ? 2 : 1;
     // Mode 1 is never written and shows as not used.
     int bank_123_select = (info & 0x03) <= 1 ? 1 : (info & 0x03);
@@ -539,8 +540,9 @@ int bank_inf_panel()
     }
 
     if (key == keys::f10) {
+        // A name left as it was shown keeps its stored bytes.
         const std::size_t length = std::strlen(bank_name_new);
-        for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t i = 0; i < 5 && name_shown != bank_name_new; ++i) {
             name[i] = i < length ? static_cast<u8>(bank_name_new[i]) : static_cast<u8>(' ');
         }
         if (is_123) {
