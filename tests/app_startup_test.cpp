@@ -280,7 +280,7 @@ TEST_F(app_test, free_channels_and_untouched_panels_leave_nothing_to_lose)
 {
     constexpr unsigned short alt_b = 0x3000, alt_2 = 0x7900, g = 0x2267, yes = 0x1500 | 'y';
     const std::string question = "Exit and lose the changes not saved or written?";
-    const std::vector<unsigned short> bank_4 = {keys::esc,  alt_b,      keys::down, keys::down,
+    const std::vector<unsigned short> bank_4 = {keys::esc,  alt_b,       keys::down, keys::down,
                                                 keys::down, keys::enter, keys::enter};
     const std::vector<unsigned short> bank_1 = {keys::esc, alt_b, keys::enter, keys::enter};
     const std::vector<unsigned short> back = {keys::esc, keys::esc, keys::esc};

@@ -390,7 +390,9 @@ TEST_F(typed_text_test, f10_keeps_a_bank_name_left_as_it_was)
         std::string result;
     } cases[] = {
         {"F10 at once", "AB\0CD", {keys::f10}, std::string("AB\0CD", 5)},
-        {"entered and left", "AB\0CD", {keys::end, keys::home, keys::tab, keys::f10},
+        {"entered and left",
+         "AB\0CD",
+         {keys::end, keys::home, keys::tab, keys::f10},
          std::string("AB\0CD", 5)},
         {"a stored tab", "A\tB  ", {keys::f10}, "A\tB  "},
         {"edited", "AB\0CD", keylist{keys::end} + typed("X") + keylist{keys::f10}, "ABX  "},

@@ -340,7 +340,7 @@ TEST(eep_test, the_data_of_channels_not_in_use_is_not_unsaved_work)
         data_init();
         u8 *flags[] = {EEPROM.BANK1_FLG, EEPROM.BANK2_FLG, EEPROM.BANK3_FLG, EEPROM.BANK4_FLG,
                        EEPROM.BANK5_FLG};
-        u8 *record = c.bank <= 3 ? reinterpret_cast<u8 *>(&EEPROM.B_CH[c.bank - 1][c.channel])
+        u8 *record = c.bank <= 3   ? reinterpret_cast<u8 *>(&EEPROM.B_CH[c.bank - 1][c.channel])
                      : c.bank == 4 ? reinterpret_cast<u8 *>(&EEPROM.B4_CH[c.channel])
                                    : reinterpret_cast<u8 *>(&EEPROM.B5_CH[c.channel]);
         flags[c.bank - 1][c.channel] = c.used_before ? 1 : 0;

@@ -260,9 +260,9 @@ TEST(files_ewd_test, a_damaged_data_line_is_refused_with_its_line_and_fault)
     EXPECT_EQ(fault.line, 257);
     EXPECT_EQ(fault.reason, "31 hex digits where 32 were expected");
     // An end-of-file mark ends the last line, wherever it stands in it.
-    EXPECT_FALSE(parse_ewd(with_line(text, "0FF0", "0FF0:" + digits.substr(0, 20) + "\x1A" +
-                                                       digits.substr(21)),
-                           back, &fault));
+    EXPECT_FALSE(parse_ewd(
+        with_line(text, "0FF0", "0FF0:" + digits.substr(0, 20) + "\x1A" + digits.substr(21)), back,
+        &fault));
     EXPECT_EQ(fault.line, 257);
     EXPECT_EQ(fault.reason, "20 hex digits where 32 were expected");
     EXPECT_FALSE(parse_ewd(with_line(text, "0FF0", "0FF0:" + digits + "0\x1A"), back, &fault));
@@ -310,8 +310,8 @@ TEST(files_ewd_test, reader_takes_what_dos_editors_leave)
     for (const auto &c : cases) {
         eep back = random_image(99);
         ewd_fault fault;
-        EXPECT_TRUE(parse_ewd(c.text, back, &fault)) << c.what << ": " << fault.line << ": "
-                                                     << fault.reason;
+        EXPECT_TRUE(parse_ewd(c.text, back, &fault))
+            << c.what << ": " << fault.line << ": " << fault.reason;
         EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0) << c.what;
     }
 }

@@ -171,8 +171,8 @@ bool image_unsaved()
         const int channels = bank <= 3 ? 20 : 10;
         for (int k = 0; k < channels; ++k) {
             if (flags[k] == 0 && kept_flags[k] == 0) {
-                std::memcpy(channel_record(working, bank, k),
-                            channel_record(EEPROM_KEPT, bank, k), channel_data_bytes);
+                std::memcpy(channel_record(working, bank, k), channel_record(EEPROM_KEPT, bank, k),
+                            channel_data_bytes);
             }
         }
     }
