@@ -208,7 +208,7 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
     // refusal and Tab again), leave the mark as it was. A loss in this run marks the text
     // whatever follows in the run, since what the user then edits is not what they typed.
     bool lost = overlong && *overlong;
-    std::string before;
+    std::string text_before;
     while (restart) {
         restart = false;
         st = edit_state{buffer, field_size, view_size};
@@ -231,7 +231,7 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
         }
 
         for (;;) {
-            before.assign(buffer);
+            text_before.assign(buffer);
             if (is_key(key, keys::left, keys::grey_left)) {
                 st.left();
             } else if (key == keys::backspace) {
@@ -264,7 +264,7 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
             if (!my_isprint(key) || is_editing_key(key)) {
                 st.stopped = false;
             }
-            if (before != buffer) {
+            if (text_before != buffer) {
                 lost = false;
             }
 
