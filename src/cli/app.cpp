@@ -340,7 +340,10 @@ void build(CLI::App &app, command_state &s)
     app.name("rq417");
     app.description("Programs the RQ-417 dual-band handheld over its clone cable.");
     app.footer(exit_text);
-    app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION);
+    // Set before the commands are added: each command takes its help flag from the app's.
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION,
+                         "show the version and exit");
     app.require_subcommand(1, 1);
     add_trace(&app, s);
 
@@ -457,17 +460,23 @@ void install_stop_handlers()
     platform::release_serial_ports_on_crash();
 }
 
-std::vector<std::string> command_names()
+void look_at_command_line(const std::function<void(const CLI::App &)> &look)
 {
     CLI::App app;
     command_state s;
     build(app, s);
+    look(app);
+}
+
+std::vector<std::string> command_names()
+{
     std::vector<std::string> names;
-    for (const CLI::App *sub : app.get_subcommands([](const CLI::App *c) {
-             return !c->get_group().empty() && !c->get_disabled();
-         })) {
-        names.push_back(sub->get_name());
-    }
+    look_at_command_line([&names](const CLI::App &app) {
+        for (const CLI::App *sub : app.get_subcommands(
+                 [](const CLI::App *c) { return !c->get_group().empty() && !c->get_disabled(); })) {
+            names.push_back(sub->get_name());
+        }
+    });
     return names;
 }
 

@@ -4,11 +4,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "image/eep.h"
 #include "link/engine.h"
+
+namespace CLI {
+class App;
+}
 
 namespace cli {
 
@@ -21,6 +26,10 @@ bool is_command_line(int argc, char **argv);
 
 // The names of the commands, as `rq417 help` lists them (the hidden ones left out).
 std::vector<std::string> command_names();
+
+// Builds the whole command line and hands it to `look`, which may read every command, option
+// and help text of it (nothing is parsed or run).
+void look_at_command_line(const std::function<void(const CLI::App &)> &look);
 
 // The flag the termination signals set; engines stop after their current frame once it is set.
 std::atomic<bool> &stop_flag();
