@@ -80,6 +80,12 @@ std::vector<radio_result> verify_radios(const eep &image, const std::string &fil
 // interrupted, transfer failed, verify mismatch, file error that occurs.
 int combined_status(const std::vector<radio_result> &results);
 
+// Prints each radio's result: "DEVICE: ok: ..." on standard output, a failure as "rq417:
+// COMMAND: DEVICE: FAILED: ..." on standard error; with several radios, "N of M radios DONE"
+// on standard output.
+void print_results(const std::string &command, const std::vector<radio_result> &results,
+                   const char *done);
+
 // The first differing addresses of two images, as "0x0123 (expected 0xAB, read 0xCD)", at most
 // `limit` of them, and the count of all.
 std::string describe_mismatch(const eep &expected, const eep &got, int limit, int &count);
