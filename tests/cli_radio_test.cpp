@@ -1389,24 +1389,42 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     write_text(dir + "/B.EWD", "x");
     write_text(dir + "/c.csv", "x");
     write_text(dir + "/notes.txt", "x");
+    write_text(dir + "/Dump.JSON", "x");
+    write_text(dir + "/readme", "x");
     mkdir((dir + "/sub").c_str(), 0755);
     using list = std::vector<std::string>;
     EXPECT_EQ(completions(dir, "rq417 wr"), list{"write"});
     EXPECT_EQ(completions(dir, "rq417 --trace t.txt d"), (list{"diff", "dump"}));
     EXPECT_EQ(completions(dir, "rq417 read --f"), list{"--force"});
-    EXPECT_EQ(completions(dir, "rq417 write \"\""), (list{"B.EWD", "a.ewd", "sub"}));
     EXPECT_EQ(completions(dir, "rq417 import \"\""), (list{"c.csv", "sub"}));
     EXPECT_EQ(completions(dir, "rq417 export a.ewd -o \"\""), (list{"c.csv", "sub"}));
-    EXPECT_EQ(completions(dir, "rq417 write a.ewd --log \"\""),
-              (list{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"}));
+    const list any_file{"B.EWD",     "Dump.JSON", "a.ewd", "c.csv", "completion.txt",
+                        "notes.txt", "readme",    "sub"};
+    EXPECT_EQ(completions(dir, "rq417 write a.ewd --log \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 write a.ewd --backup-dir \"\""), list{"sub"});
     EXPECT_EQ(completions(dir, "rq417 help ver"), list{"verify"});
-    // A text (or JSON) image may have any name: load's text and base, edit's file.
-    const list any_file{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"};
+    // Where a command takes an image, its texts (.txt, .json) are offered beside the .EWD.
+    const list image{"B.EWD", "Dump.JSON", "a.ewd", "completion.txt", "notes.txt", "sub"};
+    for (const char *words :
+         {"rq417 write \"\"", "rq417 verify \"\"", "rq417 dump \"\"", "rq417 diff \"\"",
+          "rq417 diff a.ewd \"\"", "rq417 export \"\"", "rq417 import c.csv --into \"\"",
+          "rq417 edit \"\""}) {
+        EXPECT_EQ(completions(dir, words), image) << words;
+    }
+    // A text to load may have any name, and so may the image it changes.
     EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
-    EXPECT_EQ(completions(dir, "rq417 edit \"\""), any_file);
-    EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), (list{"B.EWD", "a.ewd", "sub"}));
+    // What is written as a channel table offers channel tables.
+    for (const char *words : {"rq417 load notes.txt -o \"\"", "rq417 read -o \"\"",
+                              "rq417 import c.csv -o \"\"", "rq417 \"\""}) {
+        const list found = completions(dir, words);
+        for (const char *name : {"B.EWD", "a.ewd", "sub"}) {
+            EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << words;
+        }
+        for (const char *name : {"Dump.JSON", "notes.txt", "c.csv", "readme"}) {
+            EXPECT_EQ(std::find(found.begin(), found.end(), name), found.end()) << words;
+        }
+    }
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
     for (const auto &d : cli::list_serial_devices("/dev", "/sys")) {

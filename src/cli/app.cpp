@@ -340,7 +340,7 @@ void build(CLI::App &app, command_state &s)
     CLI::App *write = app.add_subcommand(
         "write", "Write a channel table file into one radio or several at once: back up each "
                  "radio first, keep its own factory data, verify after");
-    write->add_option("FILE", s.file, "the .EWD file to write")->required();
+    write->add_option("FILE", s.file, "the image to write (.EWD, text or JSON)")->required();
     write->add_option("--port", s.write.ports, "serial device of a radio (repeat for several)")
         ->required()
         ->allow_extra_args(false)
@@ -372,7 +372,8 @@ void build(CLI::App &app, command_state &s)
 
     CLI::App *verify = app.add_subcommand(
         "verify", "Read the radio and compare it with a channel table file");
-    verify->add_option("FILE", s.file, "the .EWD file to compare with")->required();
+    verify->add_option("FILE", s.file, "the image to compare with (.EWD, text or JSON)")
+        ->required();
     verify->add_option("--port", s.verify_ports, "serial device of a radio (repeat for several)")
         ->required()
         ->allow_extra_args(false)
