@@ -122,8 +122,7 @@ void option_cases(const std::vector<option_entry> &options, std::string &cases,
     }
 }
 
-const char *const script_head =
-    R"script(# bash completion for rq417                                 -*- shell-script -*-
+const char *const script_head = R"script(# bash completion for rq417                                 -*- shell-script -*-
 # Made by `rq417 bash-completion` from the program's own command definitions.
 
 # The serial devices a clone cable can be: the stable names first.
