@@ -205,8 +205,11 @@ int run_export(const export_options &o)
     std::string text;
     std::vector<csv_problem> problems;
     if (!export_csv(image, text, problems)) {
-        for (const csv_problem &p : problems) {
-            say("export", o.file + ": " + p.reason);
+        {
+            problem_printer printer(o.file, "export");
+            for (const csv_problem &p : problems) {
+                printer.add(0, o.file + ": " + p.reason);
+            }
         }
         say("export", "nothing written: these channels have no CSV form");
         return exit_file_error;
@@ -228,14 +231,13 @@ struct import_options {
     bool skip_unsupported = false;
 };
 
-// A problem of the list: "FILE:LINE: reason", or the command's own line when it concerns no
-// line of the file (the banks given, the list as a whole).
-void say_row(const std::string &csv, const csv_problem &p)
+// The problems of the list: "FILE:LINE: reason", or the command's own line when one concerns no
+// line of the file (the banks given, the list as a whole); at most problem_limit of them.
+void say_rows(const std::string &csv, const std::vector<csv_problem> &problems)
 {
-    if (p.line == 0) {
-        say("import", p.reason);
-    } else {
-        std::fprintf(stderr, "%s:%d: %s\n", csv.c_str(), p.line, p.reason.c_str());
+    problem_printer printer(csv, "import");
+    for (const csv_problem &p : problems) {
+        printer.add(p.line, p.reason);
     }
 }
 
@@ -309,9 +311,7 @@ int run_import(const import_options &o)
     csv_import_summary summary;
     std::vector<csv_problem> problems;
     if (!import_csv(text, image, options, summary, problems)) {
-        for (const csv_problem &p : problems) {
-            say_row(o.csv, p);
-        }
+        say_rows(o.csv, problems);
         say("import", "nothing written: " + std::to_string(problems.size()) +
                           (problems.size() == 1 ? " problem" : " problems"));
         return exit_file_error;
@@ -319,9 +319,7 @@ int run_import(const import_options &o)
     if (!write_output("import", o.output, ewd_text(image))) {
         return exit_file_error;
     }
-    for (const csv_problem &p : summary.left_out) {
-        say_row(o.csv, p);
-    }
+    say_rows(o.csv, summary.left_out);
     say("import", import_summary(o.output, summary));
     return exit_ok;
 }
@@ -334,8 +332,8 @@ void add_image_commands(CLI::App &app, int &status)
     auto dump = std::make_shared<dump_options>();
     CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name, as the "
                                              "panels show it");
-    d->add_option("FILE", dump->file, "a channel table file (.EWD)");
-    d->add_option("--port", dump->port, "read the image from the radio on this serial device")
+    named(d->add_option("FILE", dump->file, "a channel table file (.EWD)"));
+    named(d->add_option("--port", dump->port, "read the image from the radio on this serial device"))
         ->type_name("DEV");
     d->add_flag("--json", dump->json, "one JSON document with stable keys");
     add_trace_option(d, dump->trace, app);
@@ -346,11 +344,11 @@ void add_image_commands(CLI::App &app, int &status)
     CLI::App *f = app.add_subcommand("diff", "Show the differences of two images by field name");
     diff->command = f;
     diff->files_option =
-        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port")
+        named(f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port"))
             ->type_name("FILE");
-    diff->port_option = f->add_option("--port", diff->ports,
+    diff->port_option = named(f->add_option("--port", diff->ports,
                                       "read an image from the radio on this serial device; it "
-                                      "stands where it is given, before or after a file")
+                                      "stands where it is given, before or after a file"))
                             ->expected(1)
                             ->allow_extra_args(false)
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -362,8 +360,8 @@ void add_image_commands(CLI::App &app, int &status)
     auto exp = std::make_shared<export_options>();
     CLI::App *e =
         app.add_subcommand("export", "Write the channels in use as a CSV channel list");
-    e->add_option("FILE", exp->file, "a channel table file (.EWD)")->required();
-    e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)")
+    named(e->add_option("FILE", exp->file, "a channel table file (.EWD)"))->required();
+    named(e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)"))
         ->type_name("FILE");
     e->add_flag("--force", exp->force, "replace an existing file");
     exp->app = &app;
@@ -374,11 +372,11 @@ void add_image_commands(CLI::App &app, int &status)
     CLI::App *i = app.add_subcommand(
         "import", "Write the channels of a CSV channel list into a copy of an image: all rows "
                   "or none");
-    i->add_option("CSV", imp->csv, "the CSV channel list")->required();
-    i->add_option("--into", imp->into, "the channel table file (.EWD) to start from")
+    named(i->add_option("CSV", imp->csv, "the CSV channel list"))->required();
+    named(i->add_option("--into", imp->into, "the channel table file (.EWD) to start from"))
         ->required()
         ->type_name("FILE");
-    i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
+    named(i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write"))
         ->required()
         ->type_name("FILE");
     imp->bank_option =

@@ -422,11 +422,11 @@ void add_text_commands(CLI::App &app, int &status)
     auto load = std::make_shared<load_options>();
     CLI::App *l = app.add_subcommand(
         "load", "Make a channel table file of a text or JSON of rq417 dump, byte for byte");
-    l->add_option("TEXT", load->text, "the text (or JSON) to read")->required();
-    l->add_option("-o,--output", load->output, "the .EWD file to write")
+    named(l->add_option("TEXT", load->text, "the text (or JSON) to read"))->required();
+    named(l->add_option("-o,--output", load->output, "the .EWD file to write"))
         ->required()
         ->type_name("FILE");
-    l->add_option("--into", load->into, "the image a partial text changes")->type_name("BASE");
+    named(l->add_option("--into", load->into, "the image a partial text changes"))->type_name("BASE");
     l->add_flag("--force", load->force, "replace an existing output file");
     load->app = &app;
     l->footer(load_exit_text);
@@ -435,9 +435,9 @@ void add_text_commands(CLI::App &app, int &status)
     auto edit = std::make_shared<edit_options>();
     CLI::App *e = app.add_subcommand(
         "edit", "Edit an image or a radio as text in $VISUAL or $EDITOR, then save or write it");
-    e->add_option("FILE", edit->file, "the image file to edit (.EWD, text or JSON)");
-    e->add_option("--port", edit->port, "edit the radio on this serial device")->type_name("DEV");
-    e->add_option("--backup-dir", edit->backup_dir, "where the radio's backup goes")
+    named(e->add_option("FILE", edit->file, "the image file to edit (.EWD, text or JSON)"));
+    named(e->add_option("--port", edit->port, "edit the radio on this serial device"))->type_name("DEV");
+    named(e->add_option("--backup-dir", edit->backup_dir, "where the radio's backup goes"))
         ->type_name("DIR");
     e->add_flag("--with-factory-data", edit->with_factory_data,
                 "write the edited factory data too");
