@@ -175,8 +175,22 @@ void print_results(const std::vector<radio_result> &results, const char *done)
     std::fflush(stdout);
 }
 
+// The files and ports a command uses, as a trace or log must not name them.
+std::vector<used_file> used_ports(const std::vector<std::string> &ports)
+{
+    std::vector<used_file> files;
+    for (const std::string &p : ports) {
+        files.push_back({"the port", p});
+    }
+    return files;
+}
+
 int run_read(const command_state &s)
 {
+    if (!file_of_its_own("read", "--trace", s.trace,
+                         {{"the output file", s.output}, {"the port", s.read_port}})) {
+        return exit_usage;
+    }
     const std::string refusal = output_refusal(s.output, s.force);
     if (!refusal.empty()) {
         say(refusal);
@@ -212,6 +226,15 @@ int run_read(const command_state &s)
 
 int run_write(command_state &s)
 {
+    std::vector<used_file> used = used_ports(s.write.ports);
+    used.push_back({"the image file", s.file});
+    if (!file_of_its_own("write", "--log", s.write.log, used)) {
+        return exit_usage;
+    }
+    used.push_back({"the log", s.write.log});
+    if (!file_of_its_own("write", "--trace", s.trace, used)) {
+        return exit_usage;
+    }
     if (!start_trace(s)) {
         return exit_file_error;
     }
@@ -273,6 +296,11 @@ int run_write(command_state &s)
 
 int run_verify(const command_state &s)
 {
+    std::vector<used_file> used = used_ports(s.verify_ports);
+    used.push_back({"the image file", s.file});
+    if (!file_of_its_own("verify", "--trace", s.trace, used)) {
+        return exit_usage;
+    }
     if (!start_trace(s)) {
         return exit_file_error;
     }

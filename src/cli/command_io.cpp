@@ -95,12 +95,33 @@ void print_text_problems(const std::string &name, const std::vector<text_problem
     }
 }
 
+bool file_of_its_own(const std::string &command, const std::string &option,
+                     const std::string &path, const std::vector<used_file> &files)
+{
+    if (path.empty()) {
+        return true;
+    }
+    for (const used_file &f : files) {
+        if (!f.path.empty() && platform::same_file(path, f.path)) {
+            say(command, option + " " + path + " is " + f.what + " " + f.path +
+                             ": give it a file of its own");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string trace_choice::path() const
+{
+    if (own.empty() && before != nullptr && before->count() > 0) {
+        return before->as<std::string>();
+    }
+    return own;
+}
+
 bool trace_choice::start(const std::string &command) const
 {
-    std::string path = own;
-    if (path.empty() && before != nullptr && before->count() > 0) {
-        path = before->as<std::string>();
-    }
+    const std::string path = this->path();
     if (path.empty()) {
         return true;
     }

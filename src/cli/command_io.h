@@ -65,10 +65,26 @@ bool read_input(const std::string &prefix, const std::string &name, std::string 
 // most problem_limit of them.
 void print_text_problems(const std::string &name, const std::vector<text_problem> &problems);
 
+// A file a command reads or writes, or a port it opens, as its messages name it.
+struct used_file {
+    std::string what; // "the image file", "the output file", "the port"
+    std::string path;
+};
+
+// A trace or a log must be a file of its own: appended to a file the command reads or writes (or
+// to its port) it would damage it. False, with the refusal said, when `path` (the value of
+// `option`) is one of `files` by identity (device and inode, or the same new name in the same
+// directory), however it is spelt. An empty path is no file.
+bool file_of_its_own(const std::string &command, const std::string &option,
+                     const std::string &path, const std::vector<used_file> &files);
+
 // The trace file of a command: its own --trace, else the one given before the command's name.
 struct trace_choice {
     std::string own;
     const CLI::Option *before = nullptr;
+
+    // The trace file given, empty when none.
+    std::string path() const;
 
     // Starts tracing when a trace file was given; false (with the message said) when it cannot
     // be written.

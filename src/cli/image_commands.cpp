@@ -95,6 +95,10 @@ int run_dump(const dump_options &o)
         say("dump", "give either a channel table FILE or --port DEV");
         return exit_usage;
     }
+    if (!file_of_its_own("dump", "--trace", o.trace.path(),
+                         {{"the image file", o.file}, {"the port", o.port}})) {
+        return exit_usage;
+    }
     if (!o.trace.start("dump")) {
         return exit_file_error;
     }
@@ -147,6 +151,13 @@ int run_diff(const diff_options &o)
     }
     if (sources[0].radio && sources[1].radio && sources[0].name == sources[1].name) {
         say("diff", "--port " + sources[0].name + " is given twice");
+        return diff_trouble;
+    }
+    std::vector<used_file> used;
+    for (const source &s : sources) {
+        used.push_back({s.radio ? "the port" : "the image file", s.name});
+    }
+    if (!file_of_its_own("diff", "--trace", o.trace.path(), used)) {
         return diff_trouble;
     }
     if (!o.trace.start("diff")) {

@@ -241,6 +241,10 @@ int run_edit(const edit_options &o)
         say("edit", "give either an image FILE or --port DEV");
         return exit_usage;
     }
+    if (!file_of_its_own("edit", "--trace", o.trace.path(),
+                         {{"the image file", o.file}, {"the port", o.port}})) {
+        return exit_usage;
+    }
     if (!o.trace.start("edit")) {
         return exit_file_error;
     }
