@@ -163,10 +163,10 @@ void print_results(const std::vector<radio_result> &results, const char *done)
     for (const auto &r : results) {
         if (r.status == exit_ok) {
             ++good;
-            std::printf("%s: ok: %s%s\n", r.device.c_str(), r.message.c_str(),
-                        r.backup.empty() ? "" : (" (backup " + r.backup + ")").c_str());
+            put_result(r.device + ": ok: " + r.message +
+                       (r.backup.empty() ? "" : " (backup " + r.backup + ")"));
         } else {
-            std::printf("%s: FAILED: %s\n", r.device.c_str(), r.message.c_str());
+            put_result(r.device + ": FAILED: " + r.message);
         }
     }
     if (results.size() > 1) {
@@ -209,18 +209,18 @@ int run_read(const command_state &s)
     board.finish(row, o.ok(), o.result == transfer_result::stopped);
     board.close();
     if (o.result == transfer_result::stopped) {
-        std::printf("%s: FAILED: interrupted: nothing was saved\n", s.read_port.c_str());
+        put_result(s.read_port + ": FAILED: interrupted: nothing was saved");
         return exit_interrupted;
     }
     if (!o.ok()) {
-        std::printf("%s: FAILED: %s\n", s.read_port.c_str(), advice(o, s.read_port).c_str());
+        put_result(s.read_port + ": FAILED: " + advice(o, s.read_port));
         return exit_transfer_failed;
     }
     if (!platform::save_atomic(s.output.c_str(), ewd_text(image))) {
         say("cannot write " + s.output + ": " + std::strerror(errno));
         return exit_file_error;
     }
-    std::printf("%s: ok: read into %s\n", s.read_port.c_str(), s.output.c_str());
+    put_result(s.read_port + ": ok: read into " + s.output);
     return exit_ok;
 }
 

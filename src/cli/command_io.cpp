@@ -18,6 +18,12 @@ void say_line(const std::string &line)
     std::fwrite(safe.data(), 1, safe.size(), stderr);
 }
 
+void put_result(const std::string &line)
+{
+    const std::string safe = platform::terminal_safe(line) + "\n";
+    std::fwrite(safe.data(), 1, safe.size(), stdout);
+}
+
 void say(const std::string &command, const std::string &message)
 {
     say_line("rq417: " + command + ": " + message);

@@ -25,6 +25,9 @@ constexpr std::size_t input_limit = 1 << 20;
 // the line short. Every message of the commands goes through it.
 void say_line(const std::string &line);
 
+// Puts one result line ("DEV: ok: ...") on standard output, escaped as say_line escapes.
+void put_result(const std::string &line);
+
 // Says "rq417: COMMAND: MESSAGE" on standard error.
 void say(const std::string &command, const std::string &message);
 

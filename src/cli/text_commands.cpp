@@ -605,15 +605,20 @@ int edit_session::run()
     if (read != exit_ok) {
         return read;
     }
+    // From before the temporary file is made: a signal then ends the edit through finish,
+    // which removes it.
+    const edit_signals held;
     std::string error;
     const std::string dir = temporary_dir(error);
     if (dir.empty() || !file_.create(dir, start_text_, error)) {
         say("edit", error);
-        return exit_file_error;
+        return finish(exit_file_error);
     }
-    const edit_signals held;
     eep edited{};
     while (true) {
+        if (edit_signal != 0) {
+            return finish(exit_file_error);
+        }
         const editor_outcome ran = run_editor(file_.path());
         const std::string why = read_own_file(file_.path(), edited_text_);
         file_checked_ = why.empty();
@@ -702,10 +707,10 @@ int edit_session::run()
     const std::vector<radio_result> results = write_radios(target, w, stderr);
     for (const radio_result &r : results) {
         if (r.status == exit_ok) {
-            std::printf("%s: ok: %s%s\n", r.device.c_str(), r.message.c_str(),
-                        r.backup.empty() ? "" : (" (backup " + r.backup + ")").c_str());
+            put_result(r.device + ": ok: " + r.message +
+                       (r.backup.empty() ? "" : " (backup " + r.backup + ")"));
         } else {
-            std::printf("%s: FAILED: %s\n", r.device.c_str(), r.message.c_str());
+            put_result(r.device + ": FAILED: " + r.message);
         }
     }
     std::fflush(stdout);
@@ -754,7 +759,7 @@ int dry_run_write(const eep &image, const write_options &options)
         eep radio{};
         std::string message;
         if (!read_radio(port, radio, message)) {
-            std::printf("%s: FAILED: %s\n", port.c_str(), message.c_str());
+            put_result(port + ": FAILED: " + message);
             if (stop_flag()) {
                 failed = exit_interrupted;
             } else if (failed == exit_ok) {
