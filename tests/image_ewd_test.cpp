@@ -221,6 +221,9 @@ TEST(files_ewd_test, a_damaged_data_line_is_refused_with_its_line_and_fault)
         {"no digits", "0020:", "0 hex digits where 32 were expected"},
         {"two digits more", "0020:" + digits + "AB", "text after the 32 hex digits, at column 38"},
         {"a trailing blank", "0020:" + digits + " ", "text after the 32 hex digits, at column 38"},
+        // CR CR LF: one CR LF is the line end, the other CR is not.
+        {"two carriage returns", "0020:" + digits + "\r",
+         "text after the 32 hex digits, at column 38"},
         {"address 002G", "002G:" + digits, "the line does not begin with the address 0020"},
         {"address 20", "20:" + digits, "the line does not begin with the address 0020"},
         {"empty line", "", "the line does not begin with the address 0020"},

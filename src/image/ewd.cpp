@@ -36,14 +36,14 @@ std::size_t leading_hex_digits(std::string_view text)
     return n;
 }
 
-// The line without its line feed, and without a carriage return before it or at the end of the
-// text.
+// The line without its line feed (a CR LF came as one already), or the last line of the text
+// without a lone carriage return at its end. A carriage return left before a line feed (CR CR
+// LF) is part of the line, and so refused.
 std::string_view without_line_end(std::string_view line)
 {
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
-    }
-    if (!line.empty() && line.back() == '\r') {
+    } else if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
     return line;
