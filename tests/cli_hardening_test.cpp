@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -20,6 +21,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -829,4 +831,55 @@ TEST_F(cli_hardening_test, an_output_link_is_written_through_whether_dangling_or
     ASSERT_EQ(symlink("nowhere/target", (work + "/link").c_str()), 0);
     const run_result r = run({"load", text, "-o", work + "/link", "--force"});
     EXPECT_EQ(r.status, cli::exit_file_error) << r.err;
+}
+
+// On a terminal the editor has the terminal while it runs: it reads it, and Ctrl-C reaches the
+// editor alone, not rq417, which then goes on to its question.
+TEST_F(cli_hardening_test, on_a_terminal_the_editor_has_it_and_ctrl_c_reaches_the_editor_alone)
+{
+    const std::string ewd = file("image.ewd", ewd_text(programmed()));
+    const std::string w = work + "/";
+    editor("trap 'echo int >> " + w + "int' INT\n" + volume_01 + "\necho ready > " + w +
+           "ready\nwhile ! read line < /dev/tty; do :; done\necho \"$line\" > " + w + "line");
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(RQ417_BINARY, RQ417_BINARY, "edit", ewd.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string screen;
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(master, buffer, sizeof buffer)) > 0) {
+            screen.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    const auto wait_until = [&](const std::function<bool()> &done) {
+        for (int k = 0; k < 2000 && !done(); ++k) {
+            drain();
+            usleep(10000);
+        }
+        return done();
+    };
+    EXPECT_TRUE(wait_until([&] { return exists(w + "ready"); }));
+    EXPECT_EQ(::write(master, "\x03", 1), 1); // Ctrl-C
+    EXPECT_TRUE(wait_until([&] { return exists(w + "int"); })) << screen;
+    EXPECT_EQ(::write(master, "typed\n", 6), 6);
+    EXPECT_TRUE(wait_until([&] { return screen.find("[y/N]") != std::string::npos; })) << screen;
+    EXPECT_EQ(::write(master, "y\n", 2), 2);
+    int status = -1;
+    bool ended = false;
+    EXPECT_TRUE(wait_until([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }))
+        << screen;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    EXPECT_EQ(read_text(w + "line"), "typed\n");
+    EXPECT_EQ(image_of_file(ewd).VOL, 1);
 }

@@ -213,7 +213,11 @@ struct editor_outcome {
 editor_outcome run_editor(const std::string &path)
 {
     const std::string editor = editor_command();
-    const std::string command = editor + " \"$1\"";
+    // A simple command replaces the shell (exec), so no shell stands between rq417 and the
+    // editor: one left waiting would die of a Ctrl-C the editor itself takes and leave the
+    // editor running on. A command list ("a; b", "a | b") keeps its shell.
+    const bool simple = editor.find_first_of(";&|\n`$()") == std::string::npos;
+    const std::string command = (simple ? "exec " : "") + editor + " \"$1\"";
     struct sigaction ignore {
     };
     ignore.sa_handler = SIG_IGN;
