@@ -151,8 +151,7 @@ class started
     pid_t pid() const { return pid_; }
     void type(const std::string &text) const
     {
-        EXPECT_EQ(::write(input_, text.data(), text.size()),
-                  static_cast<ssize_t>(text.size()));
+        EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     void close_input()
     {
@@ -213,7 +212,8 @@ class cli_hardening_test : public ::testing::Test
         unsetenv("EDITOR");
         unsetenv("TMPDIR");
         unsetenv("XDG_STATE_HOME");
-        const std::string command = "chmod -R u+w '" + work + "' 2>/dev/null; rm -rf '" + work + "'";
+        const std::string command =
+            "chmod -R u+w '" + work + "' 2>/dev/null; rm -rf '" + work + "'";
         if (std::system(command.c_str()) != 0) {
             ADD_FAILURE() << "cannot remove " << work;
         }
@@ -293,8 +293,8 @@ TEST_F(cli_hardening_test, a_trace_or_log_naming_a_file_the_command_uses_is_refu
     } cases[] = {
         {{"write", image, "--port", port, "--trace", image}, "the image file"},
         {{"write", image, "--port", port, "--trace", work + "/link.txt"}, "the image file"},
-        {{"write", work + "/../" + work.substr(work.rfind('/') + 1) + "/radio.txt", "--port",
-          port, "--log", image},
+        {{"write", work + "/../" + work.substr(work.rfind('/') + 1) + "/radio.txt", "--port", port,
+          "--log", image},
          "the image file"},
         {{"write", image, "--port", port, "--log", log, "--trace", log}, "the log"},
         {{"write", image, "--port", port, "--trace", port}, "the port"},
@@ -379,8 +379,8 @@ TEST_F(cli_hardening_test, an_edit_not_saved_is_kept_with_how_to_load_it)
          cli::exit_file_error, "gave up"},
         {"the editor failed", std::string(volume_01) + "; exit 1", "", cli::exit_file_error,
          "failed with status 1"},
-        {"the editor was killed", std::string(volume_01) + "; kill -9 $$", "",
-         cli::exit_file_error, "the editor (" + work + "/editor.sh) was killed by signal 9"},
+        {"the editor was killed", std::string(volume_01) + "; kill -9 $$", "", cli::exit_file_error,
+         "the editor (" + work + "/editor.sh) was killed by signal 9"},
     };
     const eep image = programmed();
     for (const auto &c : cases) {
@@ -394,8 +394,8 @@ TEST_F(cli_hardening_test, an_edit_not_saved_is_kept_with_how_to_load_it)
         ASSERT_FALSE(kept.empty()) << c.what << r.err;
         EXPECT_EQ(kept.rfind(kept_dir() + "/", 0), 0u) << kept;
         EXPECT_NE(read_text(kept).find("\nVolume level: 01\n"), std::string::npos) << c.what;
-        const std::string load = "rq417 load " + kept + " --into " + ewd + " -o " + ewd +
-                                 " --force";
+        const std::string load =
+            "rq417 load " + kept + " --into " + ewd + " -o " + ewd + " --force";
         EXPECT_NE(r.err.find("to load it: " + load), std::string::npos) << c.what << r.err;
         if (c.status == cli::exit_ok) {
             // The command printed gives the edit back.
@@ -429,8 +429,7 @@ TEST_F(cli_hardening_test, a_termination_signal_during_an_edit_ends_the_editor_a
         const std::string ewd = file("image.ewd", ewd_text(programmed()));
         // The editor edits, then waits on a child of its own, as an editor's helper would.
         std::remove((work + "/child.pid").c_str());
-        editor(std::string(volume_01) + "\nsleep 300 &\necho $! > '" + work +
-               "/child.pid'\nwait");
+        editor(std::string(volume_01) + "\nsleep 300 &\necho $! > '" + work + "/child.pid'\nwait");
         started p(work, {"edit", ewd});
         for (int k = 0; k < 2000 && read_text(work + "/child.pid").empty(); ++k) {
             usleep(10000);
@@ -478,9 +477,8 @@ TEST_F(cli_hardening_test, edit_of_a_radio_reads_it_once_and_stops_at_a_signal)
     const std::string device = radio(memory);
     const std::string trace = work + "/trace.txt";
     editor("sed -i 's/^Volume level: .*/Volume level: 06/' \"$1\"");
-    run_result r = run({"edit", "--port", device, "--backup-dir", work + "/backups", "--trace",
-                        trace},
-                       "y\n");
+    run_result r =
+        run({"edit", "--port", device, "--backup-dir", work + "/backups", "--trace", trace}, "y\n");
     EXPECT_EQ(r.status, cli::exit_ok) << r.out << r.err;
     const std::string frames = read_text(trace);
     const auto count = [&](const std::string &what) {
@@ -505,8 +503,8 @@ TEST_F(cli_hardening_test, edit_of_a_radio_reads_it_once_and_stops_at_a_signal)
     std::remove(trace.c_str());
     std::remove((work + "/written0.ewd").c_str());
     editor("sed -i 's/^Volume level: .*/Volume level: 03/' \"$1\"");
-    started p(work, {"edit", "--port", device, "--backup-dir", work + "/backups", "--trace",
-                     trace});
+    started p(work,
+              {"edit", "--port", device, "--backup-dir", work + "/backups", "--trace", trace});
     ASSERT_TRUE(p.wait_for_error("Write these changes to the radio? [y/N]")) << p.errors();
     p.signal(SIGTERM);
     p.type("y\n");
@@ -568,8 +566,7 @@ TEST_F(cli_hardening_test, edit_reads_back_only_its_own_temporary_file)
     setenv("TMPDIR", (work + "/none").c_str(), 1);
     r = run({"edit", ewd});
     EXPECT_EQ(r.status, cli::exit_file_error);
-    EXPECT_NE(r.err.find("cannot write a temporary file in " + work + "/none: "),
-              std::string::npos)
+    EXPECT_NE(r.err.find("cannot write a temporary file in " + work + "/none: "), std::string::npos)
         << r.err;
 }
 
@@ -649,14 +646,14 @@ TEST_F(cli_hardening_test, every_output_is_checked_and_an_empty_name_is_refused)
 {
     const std::string ewd = file("image.ewd", ewd_text(programmed()));
     const std::vector<std::vector<std::string>> shown = {
-        {"help"},          {"help", "dump"},       {"--help"},           {"--version"},
-        {"read", "--help"}, {"bash-completion"},   {"ports"},            {"dump", ewd},
-        {"export", ewd},   {"edit", "--help"},
+        {"help"},           {"help", "dump"},    {"--help"}, {"--version"},
+        {"read", "--help"}, {"bash-completion"}, {"ports"},  {"dump", ewd},
+        {"export", ewd},    {"edit", "--help"},
     };
     for (const auto &args : shown) {
         const run_result r = run(args, "", "/dev/full");
-        if (args[0] == "ports" && r.status == cli::exit_ok && r.err.find("no serial") !=
-                                                                  std::string::npos) {
+        if (args[0] == "ports" && r.status == cli::exit_ok &&
+            r.err.find("no serial") != std::string::npos) {
             continue; // no device here, so nothing to show
         }
         EXPECT_EQ(r.status, cli::exit_file_error) << args[0] << " " << r.err;
@@ -704,9 +701,8 @@ TEST_F(cli_hardening_test, messages_are_safe_for_the_terminal_and_bounded)
     const std::string ewd = file("image.ewd", ewd_text(programmed()));
     const std::string evil = "\x1b[2J\x1b]0;owned\x07\x9b" + std::string(1, '\0') + "x\xc3\xa9";
     const std::string csv_header = file("header.csv", "Location," + evil + ",Frequency\n0,,1\n");
-    const std::string csv_cells =
-        file("cells.csv", "Location,Name,Frequency,Tone\n0," + evil + "," + evil + "," + evil +
-                              "\n");
+    const std::string csv_cells = file("cells.csv", "Location,Name,Frequency,Tone\n0," + evil +
+                                                        "," + evil + "," + evil + "\n");
     std::string bad_ewd = ewd_text(programmed());
     bad_ewd.replace(bad_ewd.find("\n") + 6, 2, "\x1b\x00");
     const std::string ewd_bad = file("bad.ewd", bad_ewd);
@@ -872,8 +868,9 @@ TEST_F(cli_hardening_test, on_a_terminal_the_editor_has_it_and_ctrl_c_reaches_th
     EXPECT_EQ(::write(master, "y\n", 2), 2);
     int status = -1;
     bool ended = false;
-    EXPECT_TRUE(wait_until([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }))
-        << screen;
+    EXPECT_TRUE(wait_until([&] {
+        return ended || (ended = waitpid(pid, &status, WNOHANG) == pid);
+    })) << screen;
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

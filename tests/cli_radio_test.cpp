@@ -420,7 +420,8 @@ TEST_F(cli_radio_test, write_with_factory_data_and_without_backup_writes_the_fil
     // No read before: the first frame on the line is the write request.
     std::string trace = read_text(work + "/trace.txt");
     std::smatch first;
-    ASSERT_TRUE(std::regex_search(trace, first, std::regex(R"(\n +\d+\.\d+ \S+\[\d+\] TX ([^\n]*)\n)")))
+    ASSERT_TRUE(
+        std::regex_search(trace, first, std::regex(R"(\n +\d+\.\d+ \S+\[\d+\] TX ([^\n]*)\n)")))
         << trace;
     EXPECT_EQ(first[1], "02 01 30 CE 03");
 }

@@ -368,11 +368,11 @@ TEST_F(link_port_test, trace_shows_every_byte_with_direction_and_time)
     const std::string pid = std::to_string(getpid());
     const std::string who = radio.path + "[" + pid + "]";
     const std::string who_pattern = radio.path + R"(\[)" + pid + R"(\])";
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n +\d+\.\d{6} )" + who_pattern +
-                                                   R"( TX 02 01 30 CE 03\n)")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\n +\d+\.\d{6} )" + who_pattern + R"( TX 02 01 30 CE 03\n)")))
         << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n +\d+\.\d{6} )" + who_pattern +
-                                                   R"( RX 02 01 30 CE 03\n)")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\n +\d+\.\d{6} )" + who_pattern + R"( RX 02 01 30 CE 03\n)")))
         << text;
     EXPECT_NE(text.find("-- " + who + ": open " + radio.path), std::string::npos) << text;
     EXPECT_NE(text.find("-- " + who + ": close " + radio.path), std::string::npos) << text;

@@ -358,7 +358,7 @@ int run_help(const CLI::App &app, const std::string &command)
 void add_trace(CLI::App *app, command_state &s)
 {
     named(app->add_option("--trace", s.trace,
-                    "write every byte sent to and received from the radio to FILE"))
+                          "write every byte sent to and received from the radio to FILE"))
         ->type_name("FILE");
 }
 
@@ -389,13 +389,14 @@ void build(CLI::App &app, command_state &s)
         "write", "Write a channel table file into one radio or several at once: back up each "
                  "radio first, keep its own factory data, verify after");
     named(write->add_option("FILE", s.file, "the .EWD file to write"))->required();
-    named(write->add_option("--port", s.write.ports, "serial device of a radio (repeat for several)"))
+    named(
+        write->add_option("--port", s.write.ports, "serial device of a radio (repeat for several)"))
         ->required()
         ->allow_extra_args(false)
         ->type_name("DEV");
     named(write->add_option("--backup-dir", s.write.backup_dir,
-                      "where the backups go (default ${XDG_STATE_HOME:-~/.local/state}/rq417/"
-                      "backups)"))
+                            "where the backups go (default ${XDG_STATE_HOME:-~/.local/state}/rq417/"
+                            "backups)"))
         ->type_name("DIR");
     write->add_flag("--no-backup", [&s](std::int64_t) { s.write.backup = false; },
                     "keep no backup of the radio's memory");
@@ -421,7 +422,8 @@ void build(CLI::App &app, command_state &s)
     CLI::App *verify = app.add_subcommand(
         "verify", "Read the radio and compare it with a channel table file");
     named(verify->add_option("FILE", s.file, "the .EWD file to compare with"))->required();
-    named(verify->add_option("--port", s.verify_ports, "serial device of a radio (repeat for several)"))
+    named(verify->add_option("--port", s.verify_ports,
+                             "serial device of a radio (repeat for several)"))
         ->required()
         ->allow_extra_args(false)
         ->type_name("DEV");
@@ -539,8 +541,7 @@ int run(int argc, char **argv)
     const bool diff = command == "diff";
     // What was asked for and could not be shown, as help on a full disk, is a failure; diff
     // fails as diff(1) fails with trouble.
-    if (!standard_output_written(command) &&
-        (s.status == exit_ok || s.status == exit_differ)) {
+    if (!standard_output_written(command) && (s.status == exit_ok || s.status == exit_differ)) {
         s.status = diff ? exit_usage : exit_file_error;
     }
     std::string error;

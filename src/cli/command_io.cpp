@@ -47,8 +47,8 @@ bool standard_output_written(const std::string &command)
     const int reason = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
     std::cout.clear();
-    const std::string message = std::string("standard output: cannot write: ") +
-                                std::strerror(reason);
+    const std::string message =
+        std::string("standard output: cannot write: ") + std::strerror(reason);
     if (command.empty()) {
         say_line("rq417: " + message);
     } else {
@@ -101,8 +101,8 @@ void print_text_problems(const std::string &name, const std::vector<text_problem
     }
 }
 
-bool file_of_its_own(const std::string &command, const std::string &option,
-                     const std::string &path, const std::vector<used_file> &files)
+bool file_of_its_own(const std::string &command, const std::string &option, const std::string &path,
+                     const std::vector<used_file> &files)
 {
     if (path.empty()) {
         return true;

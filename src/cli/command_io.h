@@ -78,8 +78,8 @@ struct used_file {
 // to its port) it would damage it. False, with the refusal said, when `path` (the value of
 // `option`) is one of `files` by identity (device and inode, or the same new name in the same
 // directory), however it is spelt. An empty path is no file.
-bool file_of_its_own(const std::string &command, const std::string &option,
-                     const std::string &path, const std::vector<used_file> &files);
+bool file_of_its_own(const std::string &command, const std::string &option, const std::string &path,
+                     const std::vector<used_file> &files);
 
 // The trace file of a command: its own --trace, else the one given before the command's name.
 struct trace_choice {

@@ -344,7 +344,8 @@ void add_image_commands(CLI::App &app, int &status)
     CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name, as the "
                                              "panels show it");
     named(d->add_option("FILE", dump->file, "a channel table file (.EWD)"));
-    named(d->add_option("--port", dump->port, "read the image from the radio on this serial device"))
+    named(
+        d->add_option("--port", dump->port, "read the image from the radio on this serial device"))
         ->type_name("DEV");
     d->add_flag("--json", dump->json, "one JSON document with stable keys");
     add_trace_option(d, dump->trace, app);
@@ -354,16 +355,17 @@ void add_image_commands(CLI::App &app, int &status)
     auto diff = std::make_shared<diff_options>();
     CLI::App *f = app.add_subcommand("diff", "Show the differences of two images by field name");
     diff->command = f;
-    diff->files_option =
-        named(f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port"))
-            ->type_name("FILE");
-    diff->port_option = named(f->add_option("--port", diff->ports,
-                                      "read an image from the radio on this serial device; it "
-                                      "stands where it is given, before or after a file"))
-                            ->expected(1)
-                            ->allow_extra_args(false)
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                            ->type_name("DEV");
+    diff->files_option = named(f->add_option("FILES", diff->files,
+                                             "two channel table files (.EWD), or one with --port"))
+                             ->type_name("FILE");
+    diff->port_option =
+        named(f->add_option("--port", diff->ports,
+                            "read an image from the radio on this serial device; it "
+                            "stands where it is given, before or after a file"))
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->type_name("DEV");
     add_trace_option(f, diff->trace, app);
     f->footer(diff_exit_text);
     f->callback([diff, &status] { status = run_diff(*diff); });
@@ -372,7 +374,8 @@ void add_image_commands(CLI::App &app, int &status)
     CLI::App *e =
         app.add_subcommand("export", "Write the channels in use as a CSV channel list");
     named(e->add_option("FILE", exp->file, "a channel table file (.EWD)"))->required();
-    named(e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)"))
+    named(e->add_option("-o,--output", exp->output,
+                        "the CSV file to write (standard output if none)"))
         ->type_name("FILE");
     e->add_flag("--force", exp->force, "replace an existing file");
     exp->app = &app;

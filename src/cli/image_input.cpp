@@ -82,10 +82,10 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
             return false;
         }
         print_text_problems(name, problems);
-        say_line(prefix + ": " + name +
-                 ": not read: neither a channel table file (.EWD) nor a whole text of rq417 dump (" +
-                 std::to_string(problems.size()) +
-                 (problems.size() == 1 ? " problem)" : " problems)"));
+        say_line(
+            prefix + ": " + name +
+            ": not read: neither a channel table file (.EWD) nor a whole text of rq417 dump (" +
+            std::to_string(problems.size()) + (problems.size() == 1 ? " problem)" : " problems)"));
         return false;
     }
     if (form != nullptr) {

@@ -182,8 +182,7 @@ class edit_signals
 
   private:
     static constexpr int signals_[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction old_[3] {
-    };
+    struct sigaction old_[3]{};
 };
 
 // Sets the terminal's foreground process group with SIGTTOU held back: the caller may be in the
@@ -201,8 +200,8 @@ void give_terminal(int tty, pid_t group)
 
 // How the editor ended.
 struct editor_outcome {
-    bool ok = false;  // exited with status 0
-    int signal = 0;   // the termination signal of rq417 that ended it, 0 when none
+    bool ok = false; // exited with status 0
+    int signal = 0;  // the termination signal of rq417 that ended it, 0 when none
 };
 
 // Runs the editor on the file and waits for it. The editor runs in a process group of its own,
@@ -300,14 +299,14 @@ editor_outcome run_editor(const std::string &path)
             outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             // The shell that runs the editor ends with 128 + N when the editor was killed by
             // signal N.
-            const int killed = WIFSIGNALED(status) ? WTERMSIG(status)
-                               : WIFEXITED(status) && WEXITSTATUS(status) > 128 &&
-                                       WEXITSTATUS(status) <= 128 + 64
-                                   ? WEXITSTATUS(status) - 128
-                                   : 0;
+            const int killed =
+                WIFSIGNALED(status) ? WTERMSIG(status)
+                : WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) <= 128 + 64
+                    ? WEXITSTATUS(status) - 128
+                    : 0;
             if (killed != 0) {
-                say("edit", "the editor (" + editor + ") was killed by signal " +
-                                std::to_string(killed));
+                say("edit",
+                    "the editor (" + editor + ") was killed by signal " + std::to_string(killed));
             } else if (!outcome.ok) {
                 say("edit", "the editor (" + editor + ") failed with status " +
                                 std::to_string(WEXITSTATUS(status)));
@@ -664,8 +663,8 @@ int edit_session::run()
     const std::vector<std::string> lines = diff_lines(original_, target);
     // A text or JSON file is kept as edited, so an edit of its comments or layout alone is still
     // an edit of the file: it is offered for saving rather than dropped.
-    const bool text_only = lines.empty() && o_.port.empty() && form_ != image_form::ewd &&
-                           edited_text_ != start_text_;
+    const bool text_only =
+        lines.empty() && o_.port.empty() && form_ != image_form::ewd && edited_text_ != start_text_;
     if (lines.empty() && !text_only) {
         say("edit", "no changes: nothing written");
         return finish(exit_ok);
@@ -805,7 +804,8 @@ void add_text_commands(CLI::App &app, int &status)
     named(l->add_option("-o,--output", load->output, "the .EWD file to write"))
         ->required()
         ->type_name("FILE");
-    named(l->add_option("--into", load->into, "the image a partial text changes"))->type_name("BASE");
+    named(l->add_option("--into", load->into, "the image a partial text changes"))
+        ->type_name("BASE");
     l->add_flag("--force", load->force, "replace an existing output file");
     load->app = &app;
     l->footer(load_exit_text);
@@ -815,7 +815,8 @@ void add_text_commands(CLI::App &app, int &status)
     CLI::App *e = app.add_subcommand(
         "edit", "Edit an image or a radio as text in $VISUAL or $EDITOR, then save or write it");
     named(e->add_option("FILE", edit->file, "the image file to edit (.EWD, text or JSON)"));
-    named(e->add_option("--port", edit->port, "edit the radio on this serial device"))->type_name("DEV");
+    named(e->add_option("--port", edit->port, "edit the radio on this serial device"))
+        ->type_name("DEV");
     named(e->add_option("--backup-dir", edit->backup_dir, "where the radio's backup goes"))
         ->type_name("DIR");
     e->add_flag("--with-factory-data", edit->with_factory_data,

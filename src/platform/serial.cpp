@@ -126,8 +126,8 @@ class trace_log {
             return;
         }
         end_line();
-        if (std::fprintf(file_, "%s -- %s: %s\n", stamp(monotonic_us()).c_str(),
-                         who(label).c_str(), text.c_str()) < 0 ||
+        if (std::fprintf(file_, "%s -- %s: %s\n", stamp(monotonic_us()).c_str(), who(label).c_str(),
+                         text.c_str()) < 0 ||
             std::fflush(file_) != 0) {
             failed();
         }
