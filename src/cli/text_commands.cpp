@@ -198,6 +198,18 @@ void give_terminal(int tty, pid_t group)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The controlling terminal, opened, when rq417's process group has it in the foreground; else
+// -1.
+int foreground_terminal()
+{
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0 && tcgetpgrp(tty) != getpgrp()) {
+        close(tty);
+        return -1;
+    }
+    return tty;
+}
+
 // How the editor ended.
 struct editor_outcome {
     bool ok = false; // exited with status 0
@@ -224,11 +236,7 @@ editor_outcome run_editor(const std::string &path)
     };
     sigaction(SIGQUIT, &ignore, &old_quit);
     // The terminal, when rq417 holds it in the foreground: the editor gets it while it runs.
-    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0 && tcgetpgrp(tty) != getpgrp()) {
-        close(tty);
-        tty = -1;
-    }
+    int tty = foreground_terminal();
     editor_outcome outcome;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -284,6 +292,10 @@ editor_outcome run_editor(const std::string &path)
                     give_terminal(tty, getpgrp());
                 }
                 raise(SIGTSTP);
+                if (tty < 0) {
+                    // Started in the background and now brought to the foreground (fg).
+                    tty = foreground_terminal();
+                }
                 if (tty >= 0) {
                     give_terminal(tty, pid);
                 }
