@@ -10,6 +10,7 @@
 
 #include "image/eep.h"
 #include "app/menu.h"
+#include "cli/command_io.h"
 #include "editors/channel.h"
 #include "files/file.h"
 #include "help/help.h"
@@ -111,10 +112,12 @@ options parse_options(int argc, char **argv)
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage_text, stdout);
             o.done = true;
+            o.status = cli::standard_output_written("") ? 0 : 3;
             return o;
         } else if (arg == "--version") {
             std::printf("rq417 %s\n", RQ417_VERSION);
             o.done = true;
+            o.status = cli::standard_output_written("") ? 0 : 3;
             return o;
         } else if (arg == "--mono") {
             platform::set_monochrome_option(true);
@@ -136,14 +139,14 @@ options parse_options(int argc, char **argv)
             } else {
                 std::string error;
                 if (!platform::set_trace_file(value, &error)) {
-                    std::fprintf(stderr, "rq417: %s\n", error.c_str());
+                    cli::say_line("rq417: " + error);
                     o.done = true;
                     o.status = 1;
                     return o;
                 }
             }
         } else {
-            std::fprintf(stderr, "rq417: unknown option %s (try --help)\n", arg.c_str());
+            cli::say_line("rq417: unknown option " + arg + " (try --help)");
             o.done = true;
             o.status = 2;
             return o;
