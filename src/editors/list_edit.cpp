@@ -136,7 +136,9 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
             error_panel(paste_refusal(outcome));
             return true;
         }
-        label = channel_step_label("Paste onto", bank, chno);
+        char text[48];
+        std::snprintf(text, sizeof text, "Paste onto bank %d channel %03d", bank, chno);
+        label = text;
         break;
     }
     case keys::alt_up:
