@@ -318,3 +318,35 @@ TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
 }
 
 } // namespace
+
+namespace {
+
+// An editor's OK, Del and the bank information's F10 are steps of the history like the list
+// keys; an editor opened on a free channel and cancelled has blanked it, and that is a step too.
+TEST_F(list_edit_test, editor_ok_and_bank_information_f10_are_steps)
+{
+    const std::string saved = image_bytes_of(EEPROM);
+    select(1, 0);
+    hl().feed({keys::enter});
+    type("146.52");
+    hl().feed({keys::enter, keys::esc});
+    channel_list_123();
+    EXPECT_EQ(record(1, 0).substr(0, 8), "20 65 14");
+    select(1, 6); // free: opened blank, cancelled
+    run_list({keys::enter, keys::esc});
+    EXPECT_EQ(record(1, 6).substr(0, 8), "00 00 00");
+    type("NEW");
+    hl().feed({keys::f10});
+    bank_inf_panel();
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(EEPROM.BANK[0].NAME), 5), "NEW  ");
+
+    run_list({keys::alt_backspace, keys::alt_backspace, keys::alt_backspace, keys::alt_backspace});
+    EXPECT_EQ(row24(1), note_row("Undone: Bank information of bank 1"));
+    EXPECT_EQ(row24(2), note_row("Undone: Edit of bank 1 channel 006"));
+    EXPECT_EQ(row24(3), note_row("Undone: Edit of bank 1 channel 000"));
+    EXPECT_EQ(row24(4).substr(0, 4), " Del"); // nothing more to undo
+    EXPECT_EQ(image_bytes_of(EEPROM), saved);
+    EXPECT_FALSE(image_unsaved());
+}
+
+} // namespace
