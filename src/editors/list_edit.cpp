@@ -25,19 +25,27 @@ std::string bank_label(const char *what, int bank)
     return text;
 }
 
-const char *paste_refusal(paste_outcome outcome)
+constexpr const char *offset_refused = "Offset over 15.999 MHz: banks 4-5 cannot hold this channel";
+constexpr const char *transmit_refused =
+    "Transmit frequency out of range: this channel cannot be pasted";
+constexpr const char *number_refused = "Not a valid frequency: this channel cannot be pasted";
+
+// Shows why a paste was refused.
+void refuse_paste(paste_outcome outcome)
 {
     switch (outcome) {
     case paste_outcome::offset_too_large:
-        return "Offset over 15.999 MHz: banks 4-5 cannot hold this channel";
+        error_panel(offset_refused);
+        break;
     case paste_outcome::transmit_out_of_range:
-        return "Transmit frequency out of range: this channel cannot be pasted";
+        error_panel(transmit_refused);
+        break;
     case paste_outcome::not_a_number:
-        return "Not a valid frequency: this channel cannot be pasted";
+        error_panel(number_refused);
+        break;
     case paste_outcome::pasted:
         break;
     }
-    return nullptr;
 }
 
 void copy_channel(int bank, int chno)
@@ -133,7 +141,7 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
         }
         const paste_outcome outcome = paste_channel(EEPROM, copied_channel, bank, chno);
         if (outcome != paste_outcome::pasted) {
-            error_panel(paste_refusal(outcome));
+            refuse_paste(outcome);
             return true;
         }
         char text[48];
