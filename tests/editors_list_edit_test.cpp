@@ -317,10 +317,6 @@ TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
     EXPECT_EQ(row24(1), note_row("Undone: Paste onto bank 1 channel 006"));
 }
 
-} // namespace
-
-namespace {
-
 // An editor's OK, Del and the bank information's F10 are steps of the history like the list
 // keys; an editor opened on a free channel and cancelled has blanked it, and that is a step too.
 TEST_F(list_edit_test, editor_ok_and_bank_information_f10_are_steps)
