@@ -122,14 +122,13 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
     const int last = channels_of_bank(bank) - 1;
     std::string label;
     switch (key) {
-    case keys::ctrl_ins:
+    case keys::ctrl_ins: {
         copy_channel(bank, chno);
-        {
-            char text[48];
-            std::snprintf(text, sizeof text, "Copied: bank %d channel %03d", bank, chno);
-            note = text;
-            return true;
-        }
+        char text[48];
+        std::snprintf(text, sizeof text, "Copied: bank %d channel %03d", bank, chno);
+        note = text;
+        return true;
+    }
     case keys::shift_del:
         copy_channel(bank, chno);
         blank_channel(bank, chno);
