@@ -504,6 +504,7 @@ int bank_inf_panel()
     char bank_name_new[6];
     std::memcpy(bank_name_new, name, 5);
     bank_name_new[5] = '\0';
+    const std::string name_shown = bank_name_new;
     int sel_call_select = (info & 0x80) ? 2 : 1;
     // Mode 1 is never written and shows as not used.
     int bank_123_select = (info & 0x03) <= 1 ? 1 : (info & 0x03);
@@ -517,6 +518,7 @@ int bank_inf_panel()
     panel_item items[6];
     put_dialog(dialog, 1, 2, "Bank |n|ame:");
     items[0].text = create_string(dialog, 1, 13, 5, bank_name_new, 5, nullptr, nullptr);
+    items[0].refuse = refuse_bank_name;
     if (is_123) {
         items[1].radio =
             create_radioset(dialog, 3, 2, 3, 15, bank_123_radio, 3, &bank_123_select);
@@ -559,8 +561,9 @@ int bank_inf_panel()
 
     if (key == keys::f10) {
         const image_state before = current_image_state();
+        // A name left as it was shown keeps its stored bytes.
         const std::size_t length = std::strlen(bank_name_new);
-        for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t i = 0; i < 5 && name_shown != bank_name_new; ++i) {
             name[i] = i < length ? static_cast<u8>(bank_name_new[i]) : static_cast<u8>(' ');
         }
         if (is_123) {
@@ -629,6 +632,8 @@ void channel_edit_panel_123(ch *records, int chno)
     char TXF[9];
     fload(RXF, c.RXF);
     fload(TXF, c.TXF);
+    const std::string RXF_shown = RXF;
+    const std::string TXF_shown = TXF;
     side_copy receive;
     side_copy transmit;
     receive.load(c.RCV_TS, c.RCV_REF);
@@ -653,8 +658,13 @@ void channel_edit_panel_123(ch *records, int chno)
         run_channel_editor(dialog, items, jumps, editor_key_line, receive, 3, transmit, 8);
 
     if (key == keys::enter) {
-        fsave(c.RXF, RXF);
-        fsave(c.TXF, TXF);
+        // A frequency left as it was shown keeps its stored bytes.
+        if (RXF_shown != RXF) {
+            fsave(c.RXF, RXF);
+        }
+        if (TXF_shown != TXF) {
+            fsave(c.TXF, TXF);
+        }
         c.RCV_TS = receive.tone_byte();
         c.RCV_REF = receive.reference(c.RCV_REF);
         c.TRN_TS = transmit.tone_byte();
@@ -712,6 +722,8 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     char OFF[9];
     fload(VHF, c.VHF);
     offload(OFF, c.OFFSET);
+    const std::string VHF_shown = VHF;
+    const std::string OFF_shown = OFF;
     side_copy receive;
     side_copy transmit;
     receive.load(c.RCV_TS, c.RCV_REF);
@@ -749,8 +761,13 @@ void channel_edit_panel_45(cb_ch *records, int chno)
         run_channel_editor(dialog, items, jumps, editor_key_line_45, receive, 4, transmit, 8);
 
     if (key == keys::enter) {
-        fsave(c.VHF, VHF);
-        offsave(c.OFFSET, OFF);
+        // A frequency or offset left as it was shown keeps its stored bytes.
+        if (VHF_shown != VHF) {
+            fsave(c.VHF, VHF);
+        }
+        if (OFF_shown != OFF) {
+            offsave(c.OFFSET, OFF);
+        }
         c.RCV_TS = receive.tone_byte();
         c.RCV_REF = receive.reference(c.RCV_REF);
         c.TRN_TS = transmit.tone_byte();
