@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/eep.h"
+#include "image/undo.h"
 #include "app/menu.h"
 #include "cli/command_io.h"
 #include "editors/channel.h"
@@ -199,7 +200,7 @@ int are_you_sure_dialog()
 int run_app(const char *file)
 {
     if (file) {
-        open_file(file);
+        open_file_step(file);
     }
     Top_Menu();
     for (;;) {
@@ -257,6 +258,10 @@ int rq417_main(int argc, char **argv)
     init_tcua(2);
     platform::set_critical_handler(critical_error_answer);
     set_help_function(help_system);
+    set_undo_name_access([] { return std::string(filename); },
+                         [](const std::string &name) {
+                             std::snprintf(filename, sizeof filename, "%s", name.c_str());
+                         });
 
     screen_element *saved = get_screen(0, 0, 25, 80);
     int cursor_row = my_wherey();
