@@ -1261,7 +1261,9 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 edit \"\""), any_file);
-    EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), (list{"B.EWD", "a.ewd", "sub"}));
+    // The output of load, read and import is a text, a JSON or a channel table by its name.
+    EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 read --port /dev/null -o \"\""), any_file);
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
     for (const auto &d : cli::list_serial_devices("/dev", "/sys")) {

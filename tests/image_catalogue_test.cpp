@@ -101,19 +101,17 @@ TEST(image_catalogue_test, dump_of_the_blank_image)
              "UHF heterodyne side: low",
              "phone mode VHF transmit upper limit: 999.9950",
              "transceiver mode VHF transmit lower limit: 000.0000",
-             "  001 \"\" \"        \"",
-             "  100 \"\" \"        \"",
-             "START_INF: FF",
-             "TRK_OFF.MODE: 00",
-             "CHECK1: 55",
-             "CHECK2: AA",
-             "bytes 0x006-0x007: FF FF",
-             "bytes 0x00D-0x00F: FF FF FF",
-             "byte 0x03F: FF",
-             "bytes 0x20A-0x20F: FF FF FF FF FF FF",
-             "bytes 0xFF0-0xFFF: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF",
          }) {
         EXPECT_TRUE(has_line(lines, expected)) << expected;
+    }
+    // What is as in the blank image and no panel shows is not listed: the dialer memories, the
+    // fields no panel shows and the bytes no field names.
+    for (const char *absent : {"# dialer memories", "  001 ", "# fields no panel shows",
+                               "START_INF:", "CHECK1:", "# bytes no field names", "bytes 0x"}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string &l) { return l.rfind(absent, 0) == 0; }),
+                  0)
+            << absent;
     }
     // No bank is in use, so no channel table.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

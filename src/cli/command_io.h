@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/eep.h"
 #include "image/text.h"
 
 namespace CLI {
@@ -24,6 +25,13 @@ void say(const std::string &command, const std::string &message);
 
 // Reads a whole file of at most input_limit bytes; false with "PREFIX: NAME: why" said.
 bool read_input(const std::string &prefix, const std::string &name, std::string &text);
+
+// Reads a whole input of at most input_limit bytes: a file, or standard input for "-".
+bool read_input_or_stdin(const std::string &prefix, const std::string &name, std::string &text);
+
+// What an image output file holds, by the end of its name (either case): ".txt" the text of
+// rq417 dump, ".json" its JSON, anything else a channel table file (.EWD).
+std::string image_file_data(const std::string &name, const eep &image);
 
 // Prints the problems of a text as NAME:LINE: MESSAGE (NAME: MESSAGE for those of no line).
 void print_text_problems(const std::string &name, const std::vector<text_problem> &problems);
