@@ -648,6 +648,8 @@ TEST(image_text_forms_test, values_the_panels_refuse_are_taken_with_a_warning)
              {"Password: \"A\\x01\"\n", "refuses bytes below 0x20"},
              {"bank 2 name: \"A\\x01\"\n", "cannot type the byte"},
              {"intermediate frequency: 0:0.0000\n", ""},
+             {"bank 1 step frequency: 12.5\n", ""},
+             {"bank 1 step frequency: 12.5 (0x0A)\n", "would store it as 12.5"},
              {"CHECK1: 00\n", ""},
          }) {
         eep image{};

@@ -192,7 +192,8 @@ std::string panel_note(const known_field &field, const u8 *bytes)
     }
     const std::string &path = field.path;
     const field_format &format = *field.format;
-    if (ends_with(path, "_frequency") || ends_with(path, "/offset")) {
+    if (ends_with(path, "/receive_frequency") || ends_with(path, "/transmit_frequency") ||
+        ends_with(path, "/offset")) {
         const std::size_t digits = ends_with(path, "/offset") ? 5 : 6;
         unsigned value = 0;
         for (std::size_t k = 0; k < digits; ++k) {
