@@ -145,18 +145,20 @@ TEST(image_catalogue_test, dump_of_a_programmed_image)
         EXPECT_TRUE(has_line(lines, expected)) << expected;
     }
     // The free channel 006 of bank 2 keeps its record in the table of channels not in use; the
-    // flagged channel of the unused bank 3 is given field by field; neither is counted in use.
+    // flagged channel of the unused bank 3 is in the table of channels marked in use; neither is
+    // counted in use.
     for (const char *expected : {
              "bank 2 channels in use: 1",
              "bank 2 channels not in use: 1",
              "  006  146.0000  None  67.0     None   5.00  000.0000  None  67.0     None   5.00",
              "bank 3 channels in use: 0",
-             "bank 3 channel 000 in use: yes",
-             "bank 3 channel 000 receive frequency: 000.0000",
+             "bank 3 channels marked in use: 1",
+             "  000  000.0000  None  67.0     None   5.00  000.0000  None  67.0     None   5.00",
          }) {
         EXPECT_TRUE(has_line(lines, expected)) << expected;
     }
     EXPECT_EQ(text.find("bank 3 channels not in use"), std::string::npos);
+    EXPECT_EQ(text.find("bank 3 channel 000 in use"), std::string::npos);
 }
 
 TEST(image_catalogue_test, choices_show_a_stored_byte_the_panel_would_not_write_back)

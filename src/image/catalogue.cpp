@@ -692,11 +692,12 @@ std::string dump_text(const eep &image)
             }
         }
         // The channels of the bank: the table of those in use, the table of those not in use
-        // whose record is not blank, the channels the editor blanked, and as field lines those
-        // a row cannot tell (a stored value a column does not show, an in-use byte other than
-        // 1, in use in a bank that is not).
-        std::string rows[2];
-        int row_count[2] = {0, 0};
+        // whose record is not blank, in a bank that is not used the table of those marked in use,
+        // the channels the editor blanked, and as field lines those a row cannot tell (a stored
+        // value a column does not show, an in-use byte other than 0 or 1).
+        // Rows: in use, not in use, and in a bank that is not used those marked in use.
+        std::string rows[3];
+        int row_count[3] = {0, 0, 0};
         std::vector<int> blanked;
         std::string lines;
         for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
@@ -713,7 +714,8 @@ std::string dump_text(const eep &image)
             }
             // The channel's fields follow its in-use field in the catalogue.
             const std::size_t first = channel_first[bank][channel];
-            bool exact = flag == (in_use ? 1 : 0);
+            const int table = in_use ? 0 : flag == 0 ? 1 : 2;
+            bool exact = flag <= 1;
             for (std::size_t k = first + 1; k <= first + 10; ++k) {
                 exact = exact && fields[k].exact == fields[k].text;
             }
@@ -737,8 +739,8 @@ std::string dump_text(const eep &image)
                               "  %-4s %-9s %-5s %-8s %-6s %-5s %-8s %-6s %-5s %-8s %s", c.c_str(),
                               f(1), f(2), f(3), f(4), f(5), f(6), f(10), f(7), f(8), f(9));
             }
-            rows[in_use ? 0 : 1] += trim_right(row) + "\n";
-            ++row_count[in_use ? 0 : 1];
+            rows[table] += trim_right(row) + "\n";
+            ++row_count[table];
         }
         const char *header =
             bank <= 3 ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
@@ -754,6 +756,11 @@ std::string dump_text(const eep &image)
             line("bank " + b + " channels not in use: " + std::to_string(row_count[1]));
             line(header);
             out += rows[1];
+        }
+        if (row_count[2] > 0) {
+            line("bank " + b + " channels marked in use: " + std::to_string(row_count[2]));
+            line(header);
+            out += rows[2];
         }
         if (!blanked.empty()) {
             line("bank " + b + " channels blanked by the editor: " + channel_list(blanked));

@@ -493,27 +493,41 @@ std::string choice_key(std::string_view text)
     return key;
 }
 
-std::size_t edit_distance(std::string_view a, std::string_view b)
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit)
 {
     const std::size_t n = a.size();
     const std::size_t m = b.size();
-    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
-    for (std::size_t i = 0; i <= n; ++i) {
-        d[i][0] = i;
+    if ((n > m ? n - m : m - n) > limit) {
+        return limit + 1;
     }
+    // Three rows of the table: the one two back is for a swap of two neighbours.
+    std::vector<std::size_t> rows(3 * (m + 1));
+    std::size_t *before = rows.data();
+    std::size_t *last = before + (m + 1);
+    std::size_t *row = last + (m + 1);
     for (std::size_t j = 0; j <= m; ++j) {
-        d[0][j] = j;
+        last[j] = j;
     }
     for (std::size_t i = 1; i <= n; ++i) {
+        row[0] = i;
+        std::size_t least = row[0];
         for (std::size_t j = 1; j <= m; ++j) {
             const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + change});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                row[j] = std::min(row[j], before[j - 2] + 1);
             }
+            least = std::min(least, row[j]);
         }
+        if (least > limit) {
+            return limit + 1; // every path through this row is already too long
+        }
+        std::size_t *spare = before;
+        before = last;
+        last = row;
+        row = spare;
     }
-    return d[n][m];
+    return std::min(last[m], limit + 1);
 }
 
 std::string nearest_name(std::string_view word, const std::vector<std::string> &known)
@@ -530,7 +544,7 @@ std::string nearest_name(std::string_view word, const std::vector<std::string> &
         if (gap > limit) {
             continue;
         }
-        const std::size_t d = edit_distance(typed, key);
+        const std::size_t d = edit_distance(typed, key, limit);
         if (d <= limit && (best.empty() || d < best_distance)) {
             best = name;
             best_distance = d;

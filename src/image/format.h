@@ -58,8 +58,10 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
 // A choice text as choices are compared: lower case, blanks only between words, and each number
 // by its value ("Keylock  ON" is "keylock on", "060" is "60", "88.50" is "88.5", "60ms" "60 ms").
 std::string choice_key(std::string_view text);
-// Edits (insert, delete, change, swap two neighbours) that turn a into b.
-std::size_t edit_distance(std::string_view a, std::string_view b);
+// Edits (insert, delete, change, swap two neighbours) that turn a into b; limit + 1 when more
+// than `limit` are needed (found early, so a far name costs little).
+std::size_t edit_distance(std::string_view a, std::string_view b,
+                          std::size_t limit = static_cast<std::size_t>(-1) / 2);
 // The known name nearest to `word` (a few typing slips away), or empty when none is near.
 std::string nearest_name(std::string_view word, const std::vector<std::string> &known);
 // A text for a message: control and non-ASCII bytes as \xNN, so what the user wrote cannot cut

@@ -25,7 +25,8 @@ struct known_field {
 };
 
 // A line that heads a bank's channels: "bank N channels in use: K" and its kin.
-enum class heading_kind { in_use, not_in_use, blanked };
+// "marked in use": in a bank that is not used, the channels whose used flag is set all the same.
+enum class heading_kind { in_use, not_in_use, blanked, marked };
 
 struct heading {
     int bank;
@@ -66,8 +67,8 @@ std::string hex_address(std::size_t at)
     return text;
 }
 
-const char *const heading_words[3] = {"channels in use", "channels not in use",
-                                      "channels blanked by the editor"};
+const char *const heading_words[4] = {"channels in use", "channels not in use",
+                                      "channels blanked by the editor", "channels marked in use"};
 
 const field_index &index()
 {
@@ -100,7 +101,7 @@ const field_index &index()
             }
         }
         for (int bank = 1; bank <= bank_count; ++bank) {
-            for (int kind = 0; kind < 3; ++kind) {
+            for (int kind = 0; kind < 4; ++kind) {
                 const std::string label = "bank " + std::to_string(bank) + " " + heading_words[kind];
                 index.headings[choice_key(label)] = {bank, static_cast<heading_kind>(kind), label};
                 index.names.emplace_back(choice_key(label), label);
@@ -111,20 +112,65 @@ const field_index &index()
     return built;
 }
 
+// The characters of a name counted by kind, for a quick bound on the edits between two names:
+// one edit changes the counts by at most 2.
+using char_counts = std::array<unsigned char, 40>;
+
+char_counts counts_of(const std::string &key)
+{
+    char_counts counts{};
+    for (char c : key) {
+        const std::size_t slot = c >= 'a' && c <= 'z'   ? static_cast<std::size_t>(c - 'a')
+                                 : c >= '0' && c <= '9' ? 26 + static_cast<std::size_t>(c - '0')
+                                 : c == ' '             ? 36
+                                                        : 37;
+        counts[slot] = static_cast<unsigned char>(std::min(255, counts[slot] + 1));
+    }
+    return counts;
+}
+
 // The label nearest a name that names no field, or empty.
 std::string nearest_label(const std::string &label)
 {
+    // The names by the length of their keys, each with its counts: only names of about the
+    // typed length can be near it.
+    struct candidate {
+        std::size_t length;
+        char_counts counts;
+        std::size_t name;
+    };
+    static const std::vector<candidate> candidates = [] {
+        std::vector<candidate> all;
+        for (std::size_t n = 0; n < index().names.size(); ++n) {
+            const std::string &key = index().names[n].first;
+            all.push_back({key.size(), counts_of(key), n});
+        }
+        std::stable_sort(all.begin(), all.end(), [](const candidate &a, const candidate &b) {
+            return a.length < b.length;
+        });
+        return all;
+    }();
     const std::string typed = choice_key(label);
+    const char_counts typed_counts = counts_of(typed);
+    constexpr std::size_t most = 3; // the most edits any name allows
+    auto first = std::lower_bound(
+        candidates.begin(), candidates.end(), typed.size() > most ? typed.size() - most : 0,
+        [](const candidate &c, std::size_t length) { return c.length < length; });
     std::string best;
     std::size_t best_distance = 0;
-    for (const auto &[key, name] : index().names) {
-        const std::size_t limit = std::min<std::size_t>(3, std::max<std::size_t>(1, key.size() / 5));
-        const std::size_t gap =
-            key.size() > typed.size() ? key.size() - typed.size() : typed.size() - key.size();
-        if (gap > limit) {
+    for (auto c = first; c != candidates.end() && c->length <= typed.size() + most; ++c) {
+        const auto &[key, name] = index().names[c->name];
+        const std::size_t limit =
+            std::min<std::size_t>(most, std::max<std::size_t>(1, key.size() / 5));
+        std::size_t apart = 0;
+        for (std::size_t k = 0; k < typed_counts.size(); ++k) {
+            apart += typed_counts[k] > c->counts[k] ? typed_counts[k] - c->counts[k]
+                                                    : c->counts[k] - typed_counts[k];
+        }
+        if ((apart + 1) / 2 > limit) {
             continue;
         }
-        const std::size_t d = edit_distance(typed, key);
+        const std::size_t d = edit_distance(typed, key, limit);
         if (d <= limit && (best.empty() || d < best_distance)) {
             best = name;
             best_distance = d;
@@ -269,7 +315,7 @@ class collector
 
     // Names that name no field get the nearest one suggested, the first few of them: each is
     // looked for among every label.
-    int suggestions_left = 20;
+    int suggestions_left = 5;
 
     // Reads a field's value; the label in messages is the field's own.
     void set(int line, std::size_t field, std::string_view value, const std::string &where = {})
@@ -721,7 +767,7 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
             out.problem(line, h.label + ": a count of channels, as \"2\"");
         }
         table.bank = h.bank;
-        table.in_use = h.kind == heading_kind::in_use;
+        table.in_use = h.kind == heading_kind::in_use || h.kind == heading_kind::marked;
         table.columns = row_keys(h.bank);
         return;
     }
