@@ -100,31 +100,61 @@ TEST(image_text_forms_test, each_format_shows_its_bytes)
     const std::size_t b4ch0 = 0x5C0; // bank 4 channel 000
     for (const shown &s : std::vector<shown>{
              // frequencies: the 100 Hz digit follows the 1 kHz digit
-             {"bank 1 channel 000 receive frequency", ch0, {0x27, 0x51, 0x14}, "145.1275",
+             {"bank 1 channel 000 receive frequency",
+              ch0,
+              {0x27, 0x51, 0x14},
+              "145.1275",
               "145.1275"},
-             {"bank 1 channel 000 receive frequency", ch0, {0x25, 0x51, 0x14}, "145.1250",
+             {"bank 1 channel 000 receive frequency",
+              ch0,
+              {0x25, 0x51, 0x14},
+              "145.1250",
               "145.1250"},
-             {"bank 1 channel 000 receive frequency", ch0, {0x22, 0x51, 0x14}, "145.1225",
+             {"bank 1 channel 000 receive frequency",
+              ch0,
+              {0x22, 0x51, 0x14},
+              "145.1225",
               "145.1225"},
-             {"bank 1 channel 000 receive frequency", ch0, {0x00, 0x00, 0x00}, "000.0000",
+             {"bank 1 channel 000 receive frequency",
+              ch0,
+              {0x00, 0x00, 0x00},
+              "000.0000",
               "000.0000"},
-             {"phone mode VHF transmit upper limit", 0x060, {0x95, 0x99, 0x99}, "999.9950",
+             {"phone mode VHF transmit upper limit",
+              0x060,
+              {0x95, 0x99, 0x99},
+              "999.9950",
               "999.9950"},
-             {"bank 1 channel 000 receive frequency", ch0, {0xAF, 0x00, 0x00}, "000.0:?0",
+             {"bank 1 channel 000 receive frequency",
+              ch0,
+              {0xAF, 0x00, 0x00},
+              "000.0:?0",
               "000.0:?0"},
              // offsets: the tens digit from byte 2's low nibble, its high nibble as bytes
              {"bank 4 channel 000 offset", b4ch0 + 3, {0x00, 0x60, 0x00}, "06.0000", "06.0000"},
              {"bank 4 channel 000 offset", b4ch0 + 3, {0x97, 0x59, 0x01}, "15.9970", "15.9970"},
              {"bank 4 channel 000 offset", b4ch0 + 3, {0x00, 0x06, 0x02}, "20.6000", "20.6000"},
-             {"bank 4 channel 000 offset", b4ch0 + 3, {0x00, 0x00, 0x91}, "10.0000",
+             {"bank 4 channel 000 offset",
+              b4ch0 + 3,
+              {0x00, 0x00, 0x91},
+              "10.0000",
               "10.0000 (bytes 00 00 91)"},
              // DTMF digits: the end mark, every digit, digits after the end
-             {"ANI data", 0x1B0, {0x12, 0x3E, 0xFB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB}, "123*#",
+             {"ANI data",
+              0x1B0,
+              {0x12, 0x3E, 0xFB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB},
+              "123*#",
               "123*#"},
              {"ANI data", 0x1B0, {0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB}, "", ""},
-             {"ANI data", 0x1B0, {0x12, 0x34, 0x56, 0x78, 0x90, 0xAC, 0xD0, 0xEF},
-              "1234567890ACD0*#", "1234567890ACD0*#"},
-             {"ANI data", 0x1B0, {0x12, 0x3E, 0xFB, 0xBB, 0xBB, 0xBB, 0xBB, 0x12}, "123*#",
+             {"ANI data",
+              0x1B0,
+              {0x12, 0x34, 0x56, 0x78, 0x90, 0xAC, 0xD0, 0xEF},
+              "1234567890ACD0*#",
+              "1234567890ACD0*#"},
+             {"ANI data",
+              0x1B0,
+              {0x12, 0x3E, 0xFB, 0xBB, 0xBB, 0xBB, 0xBB, 0x12},
+              "123*#",
               "123*# (bytes 12 3E FB BB BB BB BB 12)"},
              {"DSQ code", 0x1B8, {0x5B, 0xB0}, "5", "5"},
              {"DSQ code", 0x1B8, {0x00, 0x00}, "000", "000"},
@@ -132,15 +162,20 @@ TEST(image_text_forms_test, each_format_shows_its_bytes)
              {"DSQ code", 0x1B8, {0x12, 0x3F}, "123", "123 (bytes 12 3F)"},
              // texts: every byte told, a backslash and bytes that are not printable escaped
              {"bank 1 name", 0x008, {'B', 'A', 'N', 'K', '1'}, "BANK1", "BANK1"},
-             {"bank 1 name", 0x008, {'A', '\\', 0x00, 0xE9, ' '}, "A\\\\\\x00\\xE9 ",
+             {"bank 1 name",
+              0x008,
+              {'A', '\\', 0x00, 0xE9, ' '},
+              "A\\\\\\x00\\xE9 ",
               "A\\\\\\x00\\xE9 "},
-             {"dialer memory 001 comment", 0x708, {'H', 'O', 'M', 'E', ' ', ' ', ' ', ' '},
-              "HOME    ", "HOME    "},
+             {"dialer memory 001 comment",
+              0x708,
+              {'H', 'O', 'M', 'E', ' ', ' ', ' ', ' '},
+              "HOME    ",
+              "HOME    "},
              // the password: its characters up to the first NUL, the six bytes when more follow
              {"Password", 0x1E9, {'A', 'B', 'C', 0, 0, 0}, "ABC", "ABC"},
              {"Password", 0x1E9, {'A', 'B', 'C', 'D', 'E', 'F'}, "ABCDEF", "ABCDEF"},
-             {"Password", 0x1E9, {'A', 'B', 0, 'C', 0, 0x7F}, "AB",
-              "AB (bytes 41 42 00 43 00 7F)"},
+             {"Password", 0x1E9, {'A', 'B', 0, 'C', 0, 0x7F}, "AB", "AB (bytes 41 42 00 43 00 7F)"},
              // hex fields
              {"CHECK1", 0x040, {0x05}, "05", "05"},
              {"TRK_OFF.MODE", 0x03E, {0xFF}, "FF", "FF"},
@@ -308,8 +343,7 @@ TEST(image_text_forms_test, names_are_read_in_any_case_and_a_near_one_is_suggest
              {"bank 1 chanels in use: 1\n", "; did you mean 'bank 1 channels in use'?"},
              {"bank 2 chanel 003 receive tone: 88.5\n",
               "; did you mean 'bank 2 channel 003 receive tone'?"},
-             {"{\"general\": {\"volum_level\": \"07\"}}",
-              "; did you mean 'general.volume_level'?"},
+             {"{\"general\": {\"volum_level\": \"07\"}}", "; did you mean 'general.volume_level'?"},
          }) {
         const std::vector<text_problem> p = refused(n.text, &base);
         ASSERT_EQ(p.size(), 1u) << n.text;
@@ -365,7 +399,7 @@ TEST(image_text_forms_test, a_table_is_read_by_its_header)
              {"chan receive dec tone scrbl ref transmit enc tone scrbl ref power",
               "'power' is not a column of bank 1"},
              {"chan receive dec tone scrbl ref transmit enc tone scrbl", "transmit reference is "
-                                                                          "missing"},
+                                                                         "missing"},
              {"chan receive dec tone tone scrbl ref transmit enc scrbl ref",
               "receive tone is given twice"},
              {"chan tone receive dec scrbl ref transmit enc tone scrbl ref",
@@ -429,8 +463,8 @@ TEST(image_text_forms_test, the_dump_lists_what_differs_from_the_blank_image)
          }) {
         EXPECT_EQ(has_line(text, line), line != std::string("byte 0x007: FF")) << line;
     }
-    for (const char *absent : {"CHECK2:", "START_INF:", "  001 ", "bank 4 channels not in use",
-                               "bytes 0x0F0"}) {
+    for (const char *absent :
+         {"CHECK2:", "START_INF:", "  001 ", "bank 4 channels not in use", "bytes 0x0F0"}) {
         EXPECT_EQ(text.find(std::string("\n") + absent), std::string::npos) << absent;
     }
     const eep back = loads(text, nullptr);
@@ -610,13 +644,14 @@ TEST(image_text_forms_test, json_problems_name_their_key)
               "general.volume_level: a string was expected, not a number"},
              {"{\"banks\": {\"1\": {\"channels\": {\"000\": {\n\"receive_tone\": [\"67.0\"]}}}}}",
               2, "banks.1.channels.000.receive_tone: a string was expected, not a list"},
-             {"{\"general\": {\"beep\": true}}", 1, "general.beep: a string was expected, not true"},
+             {"{\"general\": {\"beep\": true}}", 1,
+              "general.beep: a string was expected, not true"},
              {"{\"general\": {\n\"beep\": \"beep on\",\n}}", 2,
               "general: a comma after the last value of an object"},
              {"{\"general\": {\"beep\": \"beep on\"},\n\n}", 1,
               "not a JSON document as dump --json writes it: a comma after the last value"},
-             {"{\"banks\": {\"1\": {\"channels\": {\"000\": {\n\"receive_tone\": \"88.6\"}}}}}",
-              2, "banks.1.channels.000.receive_tone: \"88.6\" cannot be stored"},
+             {"{\"banks\": {\"1\": {\"channels\": {\"000\": {\n\"receive_tone\": \"88.6\"}}}}}", 2,
+              "banks.1.channels.000.receive_tone: \"88.6\" cannot be stored"},
          }) {
         const std::vector<text_problem> p = refused(b.text, &base);
         ASSERT_FALSE(p.empty()) << b.text;

@@ -288,8 +288,8 @@ bool read_offset(std::string_view text, u8 *out, std::string &why)
 bool read_dtmf(std::string_view text, u8 *out, std::size_t digits, std::string &why)
 {
     if (text.size() > digits) {
-        why = std::to_string(text.size()) + " digits where the field holds " +
-              std::to_string(digits);
+        why =
+            std::to_string(text.size()) + " digits where the field holds " + std::to_string(digits);
         return false;
     }
     char work[17] = {};
@@ -444,9 +444,7 @@ std::string choice_key(std::string_view text)
 {
     std::string key;
     std::size_t k = 0;
-    auto add = [&key](const std::string &token) {
-        key += (key.empty() ? "" : " ") + token;
-    };
+    auto add = [&key](const std::string &token) { key += (key.empty() ? "" : " ") + token; };
     while (k < text.size()) {
         const char c = text[k];
         if (is_blank(c)) {
@@ -538,7 +536,8 @@ std::string nearest_name(std::string_view word, const std::vector<std::string> &
     for (const std::string &name : known) {
         const std::string key = choice_key(name);
         // A slip or two, fewer in short names: "ab" is not a mistyped "Low".
-        const std::size_t limit = std::min<std::size_t>(3, std::max<std::size_t>(1, key.size() / 4));
+        const std::size_t limit =
+            std::min<std::size_t>(3, std::max<std::size_t>(1, key.size() / 4));
         const std::size_t gap =
             key.size() > typed.size() ? key.size() - typed.size() : typed.size() - key.size();
         if (gap > limit) {
@@ -752,11 +751,11 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
         const std::string suffix = bytes_suffix(format, stored);
         std::string shown_bytes;
         std::string text_bytes;
-        const bool same = format.quoted
-                              ? unescape(shown, shown_bytes) && unescape(text, text_bytes) &&
-                                    shown_bytes == text_bytes
-                              : choice_key(shown) == choice_key(value) ||
-                                    choice_key(shown) == choice_key(text);
+        const bool same =
+            format.quoted
+                ? unescape(shown, shown_bytes) && unescape(text, text_bytes) &&
+                      shown_bytes == text_bytes
+                : choice_key(shown) == choice_key(value) || choice_key(shown) == choice_key(text);
         if (!same) {
             error = "the stored bytes " + suffix + " show as \"" + shown + "\", not \"" +
                     std::string(text) + "\"";
@@ -768,8 +767,8 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
     std::memset(out, 0, format.length);
     std::string why;
     if (!format.read(value, out, why)) {
-        error = "\"" + std::string(value) + "\" cannot be stored" + (why.empty() ? "" : ": " + why) +
-                "; it takes " + format.accepts;
+        error = "\"" + std::string(value) + "\" cannot be stored" +
+                (why.empty() ? "" : ": " + why) + "; it takes " + format.accepts;
         const std::string near = format.suggest ? format.suggest(value) : std::string();
         if (!near.empty()) {
             error += " (did you mean '" + near + "'?)";

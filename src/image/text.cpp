@@ -102,7 +102,8 @@ const field_index &index()
         }
         for (int bank = 1; bank <= bank_count; ++bank) {
             for (int kind = 0; kind < 4; ++kind) {
-                const std::string label = "bank " + std::to_string(bank) + " " + heading_words[kind];
+                const std::string label =
+                    "bank " + std::to_string(bank) + " " + heading_words[kind];
                 index.headings[choice_key(label)] = {bank, static_cast<heading_kind>(kind), label};
                 index.names.emplace_back(choice_key(label), label);
             }
@@ -561,14 +562,15 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
             key = "transmit_encode";
         } else if (word == "tone" || word == "scrbl" || word == "ref") {
             if (side == nullptr) {
-                faults.push_back("'" + std::string(tokens[k]) +
-                                 "' comes before a column that tells its side (" +
-                                 (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") +
-                                 ")");
+                faults.push_back(
+                    "'" + std::string(tokens[k]) + "' comes before a column that tells its side (" +
+                    (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") + ")");
                 continue;
             }
             key = std::string(side) + "_" +
-                  (word == "tone" ? "tone" : word == "scrbl" ? "scrambler" : "reference");
+                  (word == "tone"    ? "tone"
+                   : word == "scrbl" ? "scrambler"
+                                     : "reference");
         }
         if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
             faults.push_back("'" + std::string(tokens[k]) + "' is not a column of bank " + b);
@@ -594,8 +596,8 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
     for (std::size_t k = 0; k < faults.size(); ++k) {
         message += (k == 0 ? "" : "; ") + faults[k];
     }
-    out.problem(line, message + " (the columns are those of dump, in any order: " + dump_header +
-                          ")");
+    out.problem(line,
+                message + " (the columns are those of dump, in any order: " + dump_header + ")");
     table.columns.clear();
 }
 
@@ -945,10 +947,10 @@ class json_reader
     void fail(const std::string &message, int line = 0)
     {
         if (!failed_) {
-            out_.problem(line > 0 ? line : line_,
-                         (where_.empty() ? "not a JSON document as dump --json writes it"
-                                         : dotted(where_)) +
-                             ": " + message);
+            out_.problem(
+                line > 0 ? line : line_,
+                (where_.empty() ? "not a JSON document as dump --json writes it" : dotted(where_)) +
+                    ": " + message);
         }
         failed_ = true;
     }
@@ -1198,8 +1200,8 @@ class json_reader
                 siblings.push_back(rest);
             }
         }
-        std::string message = "\"" + dotted(path) +
-                              "\" names no field (the keys are those rq417 dump --json writes)";
+        std::string message =
+            "\"" + dotted(path) + "\" names no field (the keys are those rq417 dump --json writes)";
         const std::string near = nearest_name(path.substr(parent.size()), siblings);
         if (!near.empty()) {
             message += "; did you mean '" + dotted(parent + near) + "'?";
@@ -1237,11 +1239,11 @@ bool read_image_text(std::string_view text, const eep *base, eep &image,
     const std::size_t before = problems.size();
     // A text saved as UTF-16 or UTF-32 (a Windows editor's "Unicode") is one problem, not one a
     // line: it is told by its byte order mark.
-    for (const auto &[mark, name] : {std::pair<std::string_view, const char *>{
-                                         std::string_view("\xFF\xFE\0\0", 4), "UTF-32"},
-                                     {std::string_view("\0\0\xFE\xFF", 4), "UTF-32"},
-                                     {"\xFF\xFE", "UTF-16"},
-                                     {"\xFE\xFF", "UTF-16"}}) {
+    for (const auto &[mark, name] :
+         {std::pair<std::string_view, const char *>{std::string_view("\xFF\xFE\0\0", 4), "UTF-32"},
+          {std::string_view("\0\0\xFE\xFF", 4), "UTF-32"},
+          {"\xFF\xFE", "UTF-16"},
+          {"\xFE\xFF", "UTF-16"}}) {
         if (text.substr(0, mark.size()) == mark) {
             problems.push_back({1, std::string("the text is ") + name + ": save it as UTF-8"});
             return false;
