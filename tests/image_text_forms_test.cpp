@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -700,4 +701,50 @@ TEST(image_text_forms_test, values_the_panels_refuse_are_taken_with_a_warning)
             EXPECT_NE(warnings[0].message.find(v.warns), std::string::npos) << warnings[0].message;
         }
     }
+}
+
+// Random images near the blank one go through the dump's shorter forms: runs of equal bytes,
+// channels the editor blanked, channels marked in use in a bank not used, a few odd bytes.
+TEST(image_text_forms_test, near_blank_random_images_come_back_byte_for_byte)
+{
+    std::mt19937 random(25);
+    int same = 0;
+    const int count = 2000;
+    for (int n = 0; n < count; ++n) {
+        eep image = blank();
+        u8 *bytes = image_bytes(image);
+        for (int bank = 1; bank <= bank_count; ++bank) {
+            (&image.BANK1_INF)[bank - 1] = static_cast<u8>(random() % 4);
+            for (int c = 0; c < channels_of_bank(bank); ++c) {
+                switch (random() % 4) {
+                case 0:
+                    blank_channel_45(reinterpret_cast<cb_ch *>(channel_record(image, bank, c)));
+                    break;
+                case 1:
+                    bank_flags(image, bank)[c] = 1;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        const std::size_t at = random() % eeprom_size;
+        const std::size_t length = random() % 64;
+        std::memset(bytes + at, static_cast<int>(random() % 256),
+                    std::min(length, eeprom_size - at));
+        for (int k = 0; k < 4; ++k) {
+            bytes[random() % eeprom_size] = static_cast<u8>(random());
+        }
+        eep back{};
+        std::vector<text_problem> problems;
+        if (read_image_text(dump_text(image), nullptr, back, problems) &&
+            std::memcmp(&back, &image, sizeof image) == 0) {
+            ++same;
+        } else if (same + 3 > n) {
+            ADD_FAILURE() << "image " << n << ": "
+                          << (problems.empty() ? diff_lines(image, back).front()
+                                               : problems[0].message);
+        }
+    }
+    EXPECT_EQ(same, count);
 }
