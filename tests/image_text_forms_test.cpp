@@ -748,3 +748,47 @@ TEST(image_text_forms_test, near_blank_random_images_come_back_byte_for_byte)
     }
     EXPECT_EQ(same, count);
 }
+
+// A dump as earlier versions wrote it, every field and every reserved row listed, still loads:
+// texts kept in git stay good.
+TEST(image_text_forms_test, a_dump_that_lists_every_field_still_loads)
+{
+    eep image = blank();
+    image.BANK3_FLG[2] = 1; // marked in use in a bank not used: once given field by field
+    std::string text = dump_text(image);
+    for (const image_field &f : image_catalogue(image)) {
+        const bool other = f.path[0] == "other";
+        const bool dialer = f.path[0] == "dialer" && f.path[2] == "digits";
+        if (other) {
+            text += f.label + ": " + f.exact + "\n";
+        } else if (dialer) {
+            text += "  " + f.path[1] + " \"" + f.text + "\" \"        \"\n";
+        }
+    }
+    std::string rows = "bank 3 channel 002 in use: yes\n";
+    for (const char *key :
+         {"receive frequency: 000.0000", "receive decode: None", "receive tone: 67.0",
+          "receive scrambler: None", "receive reference: 5.00", "transmit frequency: 000.0000",
+          "transmit encode: None", "transmit tone: 67.0", "transmit scrambler: None",
+          "transmit reference: 5.00"}) {
+        rows += std::string("bank 3 channel 002 ") + key + "\n";
+    }
+    // Drop the new table of bank 3 and give the channel field by field, as before.
+    const std::size_t table = text.find("bank 3 channels marked in use: 1\n");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t after = text.find("bank 4 name:", table);
+    text = text.substr(0, table) + rows + text.substr(after);
+    for (const byte_run &run : unnamed_runs()) {
+        for (std::size_t at = run.offset; at < run.offset + run.length;) {
+            const std::size_t end = std::min(run.offset + run.length, (at / 16 + 1) * 16);
+            char name[40];
+            std::snprintf(name, sizeof name,
+                          end - at == 1 ? "byte 0x%03zX" : "bytes 0x%03zX-0x%03zX", at, end - 1);
+            std::vector<u8> bytes(image_bytes(image) + at, image_bytes(image) + end);
+            text += std::string(name) + ": " + hex(bytes) + "\n";
+            at = end;
+        }
+    }
+    const eep back = loads(text, nullptr);
+    EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0);
+}
