@@ -312,8 +312,6 @@ class collector
         problems_.push_back({line, message_text(message)});
     }
 
-    std::size_t problem_count() const { return problems_.size(); }
-
     // Names that name no field get the nearest one suggested, the first few of them: each is
     // looked for among every label.
     int suggestions_left = 5;
