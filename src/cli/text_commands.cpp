@@ -98,6 +98,7 @@ struct edit_options {
     std::string port;
     std::string backup_dir;
     bool with_factory_data = false;
+    bool strict = false;
     trace_choice trace;
 };
 
@@ -325,6 +326,10 @@ int run_edit(const edit_options &o)
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);
+    // The findings of check on what the radio is to get, before the question.
+    if (!o.port.empty() && !findings_allow_write("edit", o.port, target, o.strict)) {
+        return exit_file_error;
+    }
     const std::string question = o.port.empty() ? "Save to " + o.file + "? [y/N]"
                                                 : std::string("Write these changes to the "
                                                               "radio? [y/N]");
@@ -441,6 +446,8 @@ void add_text_commands(CLI::App &app, int &status)
         ->type_name("DIR");
     e->add_flag("--with-factory-data", edit->with_factory_data,
                 "write the edited factory data too");
+    e->add_flag("--strict", edit->strict,
+                "with --port: write nothing when rq417 check finds what the radio would not do");
     add_trace_option(e, edit->trace, app);
     e->footer(edit_exit_text);
     e->callback([edit, &status] { status = run_edit(*edit); });
