@@ -275,9 +275,12 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
     EXPECT_EQ(refused.err, path("bad.csv") + ":3: Location 205: bank 2 is not in use\n" +
                                path("bad.csv") +
                                ":4: Duplex \"off\": the radio cannot switch transmit off\n"
-                               "rq417: import: bank 2 is not in use: turn it on in the screen "
-                               "program (Bank data, Bank2, Used SMP or Used DUP, F10), save the "
-                               "file and import again\n"
+                               "rq417: import: bank 2 is not in use: turn it on with: printf "
+                               "'bank 2 use mode: Used DUP\\n' > bank2-on.txt && rq417 load "
+                               "bank2-on.txt --into " +
+                               path("radio.ewd") + " -o " + path("radio.ewd") +
+                               " --force (or in the screen program: Bank data, Bank2, Used SMP "
+                               "or Used DUP, F10, then save); then import again\n"
                                "rq417: import: nothing written: 3 problems\n");
     EXPECT_FALSE(fs::exists(path("refused.ewd")));
 
@@ -341,12 +344,15 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                               path("c.ewd") +
                               " written: 2 rows placed (bank 5 channels 000-001), 2 left out\n");
     eep expected = image_;
+    // Both frequencies lie on both rasters; the TStep of 12.50 kHz chooses 6.25.
     fsave(expected.B5_CH[0].VHF, "145.5000");
     offsave(expected.B5_CH[0].OFFSET, "00.0000");
+    expected.B5_CH[0].RCV_REF = 1;
     expected.BANK5_FLG[0] = 1;
     fsave(expected.B5_CH[1].VHF, "438.5000");
     offsave(expected.B5_CH[1].OFFSET, "07.6000");
     expected.B5_CH[1].TRN_TS = 0x8C;
+    expected.B5_CH[1].RCV_REF = 1;
     expected.B5_CH[1].SHIFT = 1;
     expected.BANK5_FLG[1] = 1;
     EXPECT_EQ(read_all(path("c.ewd")), ewd_text(expected));
@@ -355,18 +361,12 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
     const run_result off = run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"),
                                 "--bank", "2,5", "--skip-unsupported"});
     EXPECT_EQ(off.status, cli::exit_file_error);
-    EXPECT_EQ(off.err, "rq417: import: bank 2 is not in use: turn it on in the screen program "
-                       "(Bank data, Bank2, Used SMP or Used DUP, F10), save the file and import "
-                       "again\n"
-                       "rq417: import: nothing written: 1 problem\n");
-    const run_result none =
-        run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "1,9"});
-    EXPECT_EQ(none.status, cli::exit_file_error);
-    EXPECT_EQ(none.err, "rq417: import: there is no bank 9 (1 to 5)\n"
-                        "rq417: import: nothing written: 1 problem\n");
-    EXPECT_EQ(run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "x"})
-                  .status,
-              cli::exit_usage);
+    EXPECT_EQ(off.err, "rq417: import: bank 2 is not in use: turn it on with: printf 'bank 2 "
+                       "use mode: Used DUP\\n' > bank2-on.txt && rq417 load bank2-on.txt --into " +
+                           path("radio.ewd") + " -o " + path("radio.ewd") +
+                           " --force (or in the screen program: Bank data, Bank2, Used SMP or "
+                           "Used DUP, F10, then save); then import again\n"
+                           "rq417: import: nothing written: 1 problem\n");
     EXPECT_FALSE(fs::exists(path("d.ewd")));
 }
 

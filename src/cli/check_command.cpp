@@ -83,8 +83,8 @@ bool findings_allow_write(const std::string &command, const std::string &name, c
     for (const check_finding &f : findings) {
         say(command, name + ": " + finding_text(f));
     }
-    const std::string count = std::to_string(findings.size()) +
-                              (findings.size() == 1 ? " finding" : " findings");
+    const std::string count =
+        std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings");
     if (strict) {
         say(command, "nothing written: " + count + " of rq417 check, and --strict is given");
         return false;
@@ -101,8 +101,7 @@ void add_check_command(CLI::App &app, int &status)
         "check", "List what the radio would not do as an image has it written, one line a "
                  "finding");
     c->add_option("FILE", check->file, "the image file to check (.EWD, text or JSON)");
-    c->add_option("--port", check->port, "check the radio on this serial device")
-        ->type_name("DEV");
+    c->add_option("--port", check->port, "check the radio on this serial device")->type_name("DEV");
     add_trace_option(c, check->trace, app);
     c->footer(check_exit_text);
     c->callback([check, &status] { status = run_check(*check); });

@@ -278,8 +278,8 @@ std::string import_summary(const std::string &output, const csv_import_summary &
         freed += run.count;
     }
     if (freed > 0) {
-        text += ", " + std::to_string(freed) + (freed == 1 ? " channel freed (" : " channels freed (") +
-                runs + ")";
+        text += ", " + std::to_string(freed) +
+                (freed == 1 ? " channel freed (" : " channels freed (") + runs + ")";
     }
     return text;
 }

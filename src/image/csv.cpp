@@ -491,13 +491,13 @@ verdict read_bands(const std::vector<band_range> &bands, long receive, long tran
                    std::string &reason)
 {
     if (!in_bands(bands, receive)) {
-        reason = "Frequency " + mhz_text(receive) + " is outside the radio's bands (" +
+        reason = "Frequency " + quoted(mhz_text(receive)) + " is outside the radio's bands (" +
                  bands_text(bands) + ")";
         return verdict::unsupported;
     }
     if (!in_bands(bands, transmit)) {
-        reason = "the transmit frequency " + mhz_text(transmit) + " is outside the radio's bands (" +
-                 bands_text(bands) + ")";
+        reason = "the transmit frequency " + mhz_text(transmit) +
+                 " is outside the radio's bands (" + bands_text(bands) + ")";
         return verdict::unsupported;
     }
     return verdict::ok;
@@ -586,7 +586,7 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
     take(read_mode(cells[col_mode], row, why));
     if (worst == verdict::ok) {
         // The frequencies the channel receives and transmits on, whose values are now known.
-        const long transmit = bank <= 3      ? row.transmit
+        const long transmit = bank <= 3        ? row.transmit
                               : row.shift == 1 ? row.receive + row.offset
                               : row.shift == 0 ? row.receive - row.offset
                                                : row.receive;
@@ -598,8 +598,8 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
             receive_side.push_back(transmit);
         }
         if (!row.receive_reference_given) {
-            take(choose_reference(receive_side, prefers, "Frequency " +
-                                                             quoted(cells[col_frequency]),
+            take(choose_reference(receive_side, prefers,
+                                  "Frequency " + quoted(cells[col_frequency]),
                                   row.receive_reference, why));
         }
         if (bank <= 3 && !row.transmit_reference_given) {

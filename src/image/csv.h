@@ -86,11 +86,11 @@ struct csv_placed_channel {
 
 struct csv_import_summary {
     int placed = 0;
-    int narrow = 0;                          // the rows of Mode NFM placed (as FM)
-    std::vector<csv_placed_run> runs;        // with banks only
+    int narrow = 0;                           // the rows of Mode NFM placed (as FM)
+    std::vector<csv_placed_run> runs;         // with banks only
     std::vector<csv_placed_channel> channels; // every channel placed, in file order
-    std::vector<csv_placed_run> freed;       // with replace: the channels made free
-    std::vector<csv_problem> left_out;       // the rows left out, each with its reason
+    std::vector<csv_placed_run> freed;        // with replace: the channels made free
+    std::vector<csv_problem> left_out;        // the rows left out, each with its reason
 };
 
 // As above, with the options; on success `summary` tells what was placed and left out.
