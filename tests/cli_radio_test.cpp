@@ -361,7 +361,8 @@ TEST(cli_manual_test, the_manual_page_covers_every_command_and_option)
           "\\-\\-trace", "\\-\\-com1", "\\-\\-com2", "\\-\\-mono", "EXIT STATUS",
           ".B 130", ".SH ENVIRONMENT", ".B NO_COLOR", ".B TERM", ".B XDG_STATE_HOME",
           ".BR VISUAL \", \" EDITOR", ".SH FILES", "bash-completion/completions/rq417",
-          "RQ417.HLP", "TARN.HLP", "HELP.GLB", "backups/"}) {
+          "RQ417.HLP", "TARN.HLP", "HELP.GLB", "backups/", ".B rq417 check", ".BR check ,",
+          "\\-\\-strict", "\\-\\-replace"}) {
         EXPECT_NE(page.find(text), std::string::npos) << text;
     }
 }

@@ -124,9 +124,9 @@ struct checker {
             } else if (*offset > offset_limit) {
                 add(bank, channel, "offset",
                     offset_text(*offset) + " is beyond 15.999 MHz, the most the radio takes");
-            } else if (receive) {
+            } else if (receive && *offset != 0) {
                 // The channel transmits on its frequency shifted by the offset, on the same
-                // reference.
+                // reference (with no offset, on the frequency itself, checked above).
                 const bool plus = (record[9] & 1) != 0;
                 const long transmit = plus ? *receive + *offset : *receive - *offset;
                 const std::string shown = "the transmit frequency " + frequency_text(*receive) +
@@ -143,8 +143,9 @@ struct checker {
         tone(bank, channel, "transmit tone", record[7], "encode");
     }
 
-    // What the radio does with a channel: its bytes, with a tone that is off left out.
-    static std::string meaning(const u8 *record)
+    // What the radio does with a channel: its bytes, with a tone that is off left out, and in
+    // banks 4 and 5 the shift of no offset.
+    static std::string meaning(int bank, const u8 *record)
     {
         std::string key(reinterpret_cast<const char *>(record), 10);
         for (int k : {6, 7}) {
@@ -154,6 +155,9 @@ struct checker {
         }
         key[8] = static_cast<char>(key[8] & 1);
         key[9] = static_cast<char>(key[9] & 1);
+        if (bank > 3 && offset_units(record + 3) == 0L) {
+            key[9] = 0;
+        }
         return key;
     }
 
@@ -164,9 +168,9 @@ struct checker {
             if (flags[c] == 0) {
                 continue;
             }
-            const std::string mine = meaning(channel_record(image, bank, c));
+            const std::string mine = meaning(bank, channel_record(image, bank, c));
             for (int e = 0; e < c; ++e) {
-                if (flags[e] != 0 && meaning(channel_record(image, bank, e)) == mine) {
+                if (flags[e] != 0 && meaning(bank, channel_record(image, bank, e)) == mine) {
                     char other[16];
                     std::snprintf(other, sizeof other, "%03d", e);
                     add(bank, c, "",

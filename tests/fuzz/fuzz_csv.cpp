@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     check(problems.empty());
-    check(options.skip_unsupported || summary.left_out.empty());
+    // Without skip_unsupported only the empty memories (Frequency 0) are left out.
+    for (const csv_problem &left : summary.left_out) {
+        check(options.skip_unsupported ||
+              left.reason.find(": an empty memory,") != std::string::npos);
+    }
     check(summary.placed + summary.left_out.size() < records.size());
     if (!options.banks.empty()) {
         // The rows fill the banks given, in order, each from its first channel.
