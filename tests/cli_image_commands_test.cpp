@@ -370,7 +370,6 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
     EXPECT_FALSE(fs::exists(path("d.ewd")));
 }
 
-
 TEST_F(cli_image_commands_test, check_lists_the_findings_and_exits_as_diff)
 {
     const run_result clean = run({"check", path("radio.ewd")});
@@ -455,12 +454,12 @@ TEST_F(cli_image_commands_test, bank_lists_that_name_no_banks_are_usage_errors)
                 << r.err;
         }
     }
-    const run_result replace =
-        run({"import", path("list.csv"), "--into", path("radio.ewd"), "-o", path("out.ewd"),
-             "--replace"});
+    const run_result replace = run({"import", path("list.csv"), "--into", path("radio.ewd"), "-o",
+                                    path("out.ewd"), "--replace"});
     EXPECT_EQ(replace.status, cli::exit_usage);
-    EXPECT_EQ(replace.err, "rq417: import: --replace frees the channels of the banks of --bank that "
-                           "the list does not reach: give --bank too\n");
+    EXPECT_EQ(replace.err,
+              "rq417: import: --replace frees the channels of the banks of --bank that "
+              "the list does not reach: give --bank too\n");
 }
 
 TEST_F(cli_image_commands_test, import_counts_nfm_rows_names_what_check_finds_and_what_it_frees)

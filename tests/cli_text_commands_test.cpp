@@ -408,8 +408,8 @@ TEST_F(cli_text_commands_test, write_and_edit_of_a_radio_say_what_check_finds_an
 
     // A file check finds nothing in is written with --strict, without a word of it.
     device = radio(memory);
-    r = run({"write", file("good.ewd", ewd_text(memory)), "--port", device, "--no-backup",
-             "--strict"});
+    r = run(
+        {"write", file("good.ewd", ewd_text(memory)), "--port", device, "--no-backup", "--strict"});
     EXPECT_EQ(r.status, cli::exit_ok) << r.err;
     EXPECT_EQ(r.err.find("finding"), std::string::npos) << r.err;
     EXPECT_TRUE(file_exists(work + "/written2.ewd"));
