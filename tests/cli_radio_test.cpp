@@ -1262,6 +1262,8 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 edit \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 check \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 import c.csv --bank 1 --r"), list{"--replace"});
     EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), (list{"B.EWD", "a.ewd", "sub"}));
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
