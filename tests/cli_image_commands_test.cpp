@@ -649,6 +649,25 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
     EXPECT_FALSE(fs::exists(path("bad.ewd")));
 }
 
+TEST_F(cli_image_program_test, check_of_a_radio_reads_it_and_names_its_findings)
+{
+    eep memory = image_;
+    fsave(memory.B5_CH[2].VHF, "438.5125"); // 6.25 kHz raster, 5.00 reference
+    const run_result r = program({"check", "--port", radio(memory)});
+    EXPECT_EQ(r.status, cli::exit_differ) << r.err;
+    EXPECT_EQ(r.out, "bank 5 channel 002 receive frequency: 438.5125 is not on the 5.00 kHz raster "
+                     "of the receive reference (6.25 fits it)\n"
+                     "bank 5 channel 002 offset: the transmit frequency 438.5125 + 07.6000 = "
+                     "446.1125 is not on the 5.00 kHz raster of the receive reference (6.25 fits "
+                     "it)\n");
+    const run_result clean = program({"check", "--port", radio(image_)});
+    EXPECT_EQ(clean.status, cli::exit_ok) << clean.err;
+    EXPECT_EQ(clean.out, "");
+    const run_result none = program({"check", "--port", path("no-such-port")});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err.rfind("rq417: check: " + path("no-such-port") + ": ", 0), 0u) << none.err;
+}
+
 // Output that cannot be written (a full disk, here /dev/full) is an error, never a silent
 // success.
 TEST_F(cli_image_program_test, standard_output_on_a_full_disk_is_an_error)
