@@ -187,6 +187,11 @@ TEST(image_check_test, banks_4_and_5_offset_and_transmit_frequency)
          "offset: the transmit frequency 145.5000 - 00.0120 = 145.4880 is not on the 5.00 kHz "
          "raster of the receive reference (neither reference fits it)"},
         {"173.8000", "00.2000", 1, 0, ""}, // the upper limit itself
+        // A channel as Del leaves it, marked in use.
+        {"000.0000", "06.0000", 0, 0,
+         "receive frequency: 000.0000 is outside the radio's band limits (136.0000-174.0000, "
+         "400.0000-470.0000 MHz)\nbank 4 channel 002 offset: the transmit frequency 000.0000 - "
+         "06.0000 is below 0 MHz"},
         {"173.8000", "00.2050", 1, 0,
          "offset: the transmit frequency 173.8000 + 00.2050 = 174.0050 is outside the radio's "
          "band limits (136.0000-174.0000, 400.0000-470.0000 MHz)"},

@@ -129,11 +129,11 @@ struct checker {
                 // reference (with no offset, on the frequency itself, checked above).
                 const bool plus = (record[9] & 1) != 0;
                 const long transmit = plus ? *receive + *offset : *receive - *offset;
-                const std::string shown = "the transmit frequency " + frequency_text(*receive) +
-                                          (plus ? " + " : " - ") + offset_text(*offset) + " = " +
-                                          (transmit < 0 ? "below 0" : frequency_text(transmit));
+                const std::string sum = "the transmit frequency " + frequency_text(*receive) +
+                                        (plus ? " + " : " - ") + offset_text(*offset);
+                const std::string shown = sum + " = " + frequency_text(transmit);
                 if (transmit < 0) {
-                    add(bank, channel, "offset", shown + " MHz is no frequency");
+                    add(bank, channel, "offset", sum + " is below 0 MHz");
                 } else {
                     frequency(bank, channel, "offset", shown, transmit, receive_625, "receive");
                 }
