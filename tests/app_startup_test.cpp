@@ -274,6 +274,57 @@ TEST_F(app_test, exit_asks_only_when_changes_would_be_lost)
     rmdir(dir);
 }
 
+// Opening and leaving a channel that is not in use, blanking one, and OK in a panel without an
+// edit change nothing the user made: Exit asks nothing. Storing a channel does ask.
+TEST_F(app_test, free_channels_and_untouched_panels_leave_nothing_to_lose)
+{
+    constexpr unsigned short alt_b = 0x3000, alt_2 = 0x7900, g = 0x2267, yes = 0x1500 | 'y';
+    const std::string question = "Exit and lose the changes not saved or written?";
+    const std::vector<unsigned short> bank_4 = {keys::esc,  alt_b,       keys::down, keys::down,
+                                                keys::down, keys::enter, keys::enter};
+    const std::vector<unsigned short> bank_1 = {keys::esc, alt_b, keys::enter, keys::enter};
+    const std::vector<unsigned short> back = {keys::esc, keys::esc, keys::esc};
+    const std::vector<unsigned short> leave = {alt_f, alt_x};
+    auto operator_plus = [](std::vector<unsigned short> a, const std::vector<unsigned short> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct {
+        const char *what;
+        std::vector<unsigned short> keys;
+        int questions;
+    } cases[] = {
+        {"a free channel of bank 4 opened, Esc",
+         operator_plus(operator_plus(bank_4, {keys::enter, keys::esc}), back), 0},
+        {"a free channel of bank 4 blanked with Del",
+         operator_plus(operator_plus(bank_4, {keys::down, keys::del}), back), 0},
+        {"a free channel of bank 1 opened, Esc",
+         operator_plus(operator_plus(bank_1, {keys::enter, keys::esc}), back), 0},
+        {"General data 2, OK", {keys::esc, alt_2, keys::enter}, 0},
+        {"General data, OK", {keys::esc, g, keys::enter}, 0},
+        {"a free channel of bank 4 stored with OK",
+         operator_plus(operator_plus(bank_4, {keys::enter, keys::enter}), back), 1},
+    };
+    for (const auto &c : cases) {
+        shots.clear();
+        std::vector<unsigned short> keys = operator_plus(c.keys, leave);
+        if (c.questions > 0) {
+            keys.push_back(yes);
+        }
+        hl().feed(keys);
+        // A question where none is due would wait for a key the script does not hold.
+        int status = -1;
+        EXPECT_NO_THROW(status = run()) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        int questions = 0;
+        for (const auto &shot : shots) {
+            questions += shot.find(question) != std::string::npos;
+        }
+        EXPECT_EQ(questions, c.questions) << c.what;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.what;
+    }
+}
+
 // The transfers reached through the menus, on a port whose device does not exist: each ends at
 // once with the message that names the device.
 class menu_transfer_test : public app_test {

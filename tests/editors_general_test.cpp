@@ -672,7 +672,9 @@ TEST_F(general_test, password_rules)
          typed("abcdefg") + std::vector<unsigned short>{keys::enter, keys::enter} +
              typed("abcdef") + std::vector<unsigned short>{keys::enter},
          "ABCDEF"},
-        {"left alone", "A1\0XYZ", {keys::enter}, "      "},
+        {"left alone: its bytes kept", "A1\0XYZ", {keys::enter}, std::string("A1\0XYZ", 6)},
+        {"two characters typed over a short one", "A1\0XYZ",
+         typed("b2") + std::vector<unsigned short>{keys::enter}, "      "},
         {"edited in place", "PASS\0\xAA",
          std::vector<unsigned short>{keys::end, keys::backspace, keys::enter},
          std::string("PAS\0\0\0", 6)},
@@ -683,11 +685,11 @@ TEST_F(general_test, password_rules)
         general2(std::vector<unsigned short>{alt_a} + c.keys);
         EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), c.stored) << c.name;
     }
-    // A blank image stores six spaces on OK, even when the field was never entered; a stored
+    // A blank image keeps its six zero bytes on OK when the field was not changed; a stored
     // six-character password shows again in full.
     data_init();
     EXPECT_EQ(general2({keys::enter}), 1);
-    EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), "      ");
+    EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), std::string(6, '\0'));
     std::memcpy(EEPROM.PASSWORD, "ABCDEF", 6);
     general2({keys::enter});
     EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), "ABCDEF");

@@ -463,7 +463,13 @@ TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
         {"missing", "", "File Not Found or Cannot Open File"},
     };
     for (const auto &c : cases) {
-        const eep before = settled_image(0x99);
+        // A channel typed into bank 1 while the bank is off: the clean-up after a load would
+        // blank it, so a failed Open must not run it.
+        settled_image(0x99);
+        EEPROM.BANK1_INF = 0x00;
+        EEPROM.BANK1_FLG[3] = 1;
+        EEPROM.B_CH[0][3].RXF[1] = 0x55;
+        const eep before = EEPROM;
         const std::string name = tmp.path(std::string("case.ewd"));
         std::remove(name.c_str());
         if (std::string(c.what) != "missing") {
@@ -478,10 +484,11 @@ TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)
     }
 }
 
-TEST_F(file_command_test, open_runs_ch_init_but_esc_does_not)
+TEST_F(file_command_test, open_runs_ch_init_after_a_load_but_esc_and_a_failure_do_not)
 {
     data_init();
     EEPROM.BANK1_FLG[0] = 1; // bank 1 is off: ch_init clears the flag
+    write_all(tmp.path("flag.ewd"), ewd_text(EEPROM));
     feed({keys::esc});
     open_file(nullptr);
     EXPECT_EQ(EEPROM.BANK1_FLG[0], 1);
@@ -489,7 +496,10 @@ TEST_F(file_command_test, open_runs_ch_init_but_esc_does_not)
     EXPECT_TRUE(shown(" Tab Next Field  Shift-Tab Previous Field"));
     feed({keys::enter});
     open_file(tmp.path("missing.ewd").c_str());
+    EXPECT_EQ(EEPROM.BANK1_FLG[0], 1);
+    open_file(tmp.path("flag.ewd").c_str());
     EXPECT_EQ(EEPROM.BANK1_FLG[0], 0);
+    EXPECT_EQ(hl().keys_left(), 0u);
 }
 
 TEST_F(file_command_test, open_through_the_panel)

@@ -300,8 +300,55 @@ TEST(eep_test, the_clean_up_keeps_whether_the_image_is_unsaved)
     EEPROM.VOL = 7;
     ch_init();
     EXPECT_TRUE(image_unsaved());
-    EEPROM.VOL = EEPROM_KEPT.VOL; // the clean-up's own changes are not counted as kept
+    // A channel in use in a bank that is off loses its flag: that counts, whatever else.
+    data_init();
+    EEPROM.BANK2_FLG[4] = 1;
+    mark_image_kept();
+    EEPROM.VOL = 7;
+    ch_init();
+    EXPECT_EQ(EEPROM.BANK2_FLG[4], 0);
+    EEPROM.VOL = EEPROM_KEPT.VOL;
     EXPECT_TRUE(image_unsaved());
+}
+
+// The channel data of a record not in use, in either image, is not counted; its reserved bytes,
+// its flag and the records of channels in use are.
+TEST(eep_test, the_data_of_channels_not_in_use_is_not_unsaved_work)
+{
+    struct record_case {
+        const char *name;
+        int bank;
+        int channel;
+        bool used_before;
+        bool used_now;
+        std::size_t byte; // of the record, changed
+        bool unsaved;
+    } cases[] = {
+        {"bank 1, free, first byte", 1, 0, false, false, 0, false},
+        {"bank 3, free, last data byte", 3, 19, false, false, 9, false},
+        {"bank 3, free, first reserved byte", 3, 19, false, false, 10, true},
+        {"bank 4, free, offset", 4, 0, false, false, 4, false},
+        {"bank 5, free, last data byte", 5, 9, false, false, 9, false},
+        {"bank 5, free, last reserved byte", 5, 9, false, false, 15, true},
+        {"bank 2, in use", 2, 7, true, true, 0, true},
+        {"bank 4, in use, shift", 4, 9, true, true, 9, true},
+        {"bank 1, put in use", 1, 5, false, true, 3, true},
+        {"bank 5, freed", 5, 0, true, false, 3, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        data_init();
+        u8 *flags[] = {EEPROM.BANK1_FLG, EEPROM.BANK2_FLG, EEPROM.BANK3_FLG, EEPROM.BANK4_FLG,
+                       EEPROM.BANK5_FLG};
+        u8 *record = c.bank <= 3   ? reinterpret_cast<u8 *>(&EEPROM.B_CH[c.bank - 1][c.channel])
+                     : c.bank == 4 ? reinterpret_cast<u8 *>(&EEPROM.B4_CH[c.channel])
+                                   : reinterpret_cast<u8 *>(&EEPROM.B5_CH[c.channel]);
+        flags[c.bank - 1][c.channel] = c.used_before ? 1 : 0;
+        mark_image_kept();
+        flags[c.bank - 1][c.channel] = c.used_now ? 1 : 0;
+        record[c.byte] ^= 0x5A;
+        EXPECT_EQ(image_unsaved(), c.unsaved);
+    }
 }
 
 } // namespace

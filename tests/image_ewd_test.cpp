@@ -220,7 +220,16 @@ TEST(files_ewd_test, a_damaged_data_line_is_refused_with_its_line_and_fault)
         {"one digit short", "0020:" + digits.substr(0, 31), "31 hex digits where 32 were expected"},
         {"no digits", "0020:", "0 hex digits where 32 were expected"},
         {"two digits more", "0020:" + digits + "AB", "text after the 32 hex digits, at column 38"},
-        {"a trailing blank", "0020:" + digits + " ", "text after the 32 hex digits, at column 38"},
+        {"a blank, then a digit", "0020:" + digits + " 0",
+         "text after the 32 hex digits, at column 38"},
+        {"a carriage return, then a blank", "0020:" + digits + "\r ",
+         "text after the 32 hex digits, at column 38"},
+        {"an end-of-file mark before the last line", "0020:" + digits + "\x1A",
+         "text after the 32 hex digits, at column 38"},
+        {"a blank inside the digits", "0020:" + digits.substr(0, 4) + " " + digits.substr(5),
+         "' ' at column 10 is not a hex digit"},
+        {"two digits short, then a blank", "0020:" + digits.substr(0, 30) + " ",
+         "30 hex digits where 32 were expected"},
         {"address 002G", "002G:" + digits, "the line does not begin with the address 0020"},
         {"address 20", "20:" + digits, "the line does not begin with the address 0020"},
         {"empty line", "", "the line does not begin with the address 0020"},
@@ -250,6 +259,61 @@ TEST(files_ewd_test, a_damaged_data_line_is_refused_with_its_line_and_fault)
     EXPECT_FALSE(parse_ewd(with_line(text, "0FF0", "0FF0:" + digits.substr(1)), back, &fault));
     EXPECT_EQ(fault.line, 257);
     EXPECT_EQ(fault.reason, "31 hex digits where 32 were expected");
+    // An end-of-file mark ends the last line, wherever it stands in it.
+    EXPECT_FALSE(parse_ewd(
+        with_line(text, "0FF0", "0FF0:" + digits.substr(0, 20) + "\x1A" + digits.substr(21)), back,
+        &fault));
+    EXPECT_EQ(fault.line, 257);
+    EXPECT_EQ(fault.reason, "20 hex digits where 32 were expected");
+    EXPECT_FALSE(parse_ewd(with_line(text, "0FF0", "0FF0:" + digits + "0\x1A"), back, &fault));
+    EXPECT_EQ(fault.reason, "text after the 32 hex digits, at column 38");
+}
+
+// What DOS editors leave in a file whose data is whole: blanks or tabs after the 32 digits, any
+// run of carriage returns before a line feed, an end-of-file mark (0x1A) in place of the last
+// line end or after it.
+TEST(files_ewd_test, reader_takes_what_dos_editors_leave)
+{
+    const eep image = random_image(8);
+    const std::string text = ewd_text(image);
+    // Every data line's CR LF replaced by `end`.
+    auto every_line_end = [&](const std::string &end) {
+        std::string out = text.substr(0, text.find("\r\n") + 2);
+        for (std::size_t at = out.size(); at < text.size();) {
+            const std::size_t crlf = text.find("\r\n", at);
+            out += text.substr(at, crlf - at) + end;
+            at = crlf + 2;
+        }
+        return out;
+    };
+    const std::string no_end = text.substr(0, text.size() - 2);
+    struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"a blank after the digits", every_line_end(" \r\n")},
+        {"blanks after the digits", every_line_end("    \r\n")},
+        {"a tab after the digits", every_line_end("\t\r\n")},
+        {"blanks and tabs, LF only", every_line_end(" \t \t\n")},
+        {"two CRs", every_line_end("\r\r\n")},
+        {"three CRs", every_line_end("\r\r\r\n")},
+        {"eight CRs", every_line_end(std::string(8, '\r') + "\n")},
+        {"a blank before the CRs", every_line_end(" \r\r\r\n")},
+        {"0x1A in place of the last line end", no_end + "\x1A"},
+        {"0x1A after the last line end", text + "\x1A"},
+        {"0x1A after a CR", no_end + "\r\x1A"},
+        {"0x1A after blanks, then more text", no_end + "  \x1A\r\ngarbage"},
+        {"CRs at the end of the text", no_end + "\r\r\r"},
+        {"a blank at the end of the text", no_end + " "},
+        {"a tab, then CRs at the end of the text", no_end + "\t\r\r"},
+    };
+    for (const auto &c : cases) {
+        eep back = random_image(99);
+        ewd_fault fault;
+        EXPECT_TRUE(parse_ewd(c.text, back, &fault))
+            << c.what << ": " << fault.line << ": " << fault.reason;
+        EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0) << c.what;
+    }
 }
 
 TEST(files_ewd_test, every_format_error_names_its_line)

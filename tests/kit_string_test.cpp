@@ -160,9 +160,106 @@ TEST_F(string_test, a_typed_character_without_a_place_marks_the_field_overlong)
         feed({keys::tab});
         dialog_string(field);
         EXPECT_EQ(field->overlong, c.overlong);
-        feed({keys::end, keys::tab});
+        feed({keys::end, keys::backspace, keys::tab});
         dialog_string(field);
         EXPECT_EQ(field->overlong, 0);
+        remove_string(field);
+        field = nullptr;
+    }
+}
+
+// After a run that lost a character, a later run keeps the mark unless a key changes the text.
+TEST_F(string_test, a_lost_character_keeps_the_mark_until_the_text_changes)
+{
+    const unsigned short X = platform::key_of_char('X');
+    struct later_run {
+        const char *name;
+        int insert;
+        std::vector<unsigned short> keys;
+        const char *result;
+        int overlong;
+    } cases[] = {
+        {"Tab at once", 1, {}, "abce", 1},
+        {"Left", 1, {keys::left}, "abce", 1},
+        {"grey Left", 1, {keys::grey_left}, "abce", 1},
+        {"Right", 1, {keys::right}, "abce", 1},
+        {"grey Right", 1, {keys::grey_right}, "abce", 1},
+        {"Home", 1, {keys::home}, "abce", 1},
+        {"grey Home", 1, {keys::grey_home}, "abce", 1},
+        {"End", 1, {keys::end}, "abce", 1},
+        {"grey End", 1, {keys::grey_end}, "abce", 1},
+        {"Up", 1, {keys::up}, "abce", 1},
+        {"grey Up", 1, {keys::grey_up}, "abce", 1},
+        {"Down without a drop-down", 1, {keys::down}, "abce", 1},
+        {"grey Down", 1, {keys::grey_down}, "abce", 1},
+        {"Ins twice", 1, {keys::ins, keys::ins}, "abce", 1},
+        {"keypad Ins twice", 1, {keys::pad_ins, keys::pad_ins}, "abce", 1},
+        {"a key without a meaning", 1, {f5}, "abce", 1},
+        {"Backspace at the start", 1, {keys::home, keys::backspace}, "abce", 1},
+        {"cursor keys back and forth",
+         1,
+         {keys::end, keys::left, keys::home, keys::right},
+         "abce",
+         1},
+        {"Del on the last character", 1, {keys::end, keys::del}, "abc", 0},
+        {"Del on the first", 1, {keys::del}, "bce", 0},
+        {"Backspace", 1, {keys::end, keys::backspace}, "abe", 0},
+        {"a new text typed", 1, {X}, "X", 0},
+        {"overwrite inside", 0, {keys::home, X}, "Xbce", 0},
+        {"insert pushes a letter out again", 1, {keys::home, X}, "Xabc", 1},
+        {"overwrite on the last place", 0, {keys::end, X}, "abcX", 0},
+        {"overwrite typed past the last place", 0, {keys::end, X, X}, "abcX", 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_field("", 4, 10);
+        insert_status = 1;
+        headless->feed(keys_of("abcde"));
+        feed({keys::tab});
+        dialog_string(field);
+        ASSERT_EQ(field->overlong, 1);
+        insert_status = c.insert;
+        headless->feed(c.keys);
+        feed({keys::tab});
+        EXPECT_EQ(dialog_string(field), keys::tab);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(field->overlong, c.overlong);
+        remove_string(field);
+        field = nullptr;
+    }
+}
+
+// A blank pushed out of a full text, or overwritten past the last place, is no loss.
+TEST_F(string_test, a_blank_that_goes_is_not_a_lost_character)
+{
+    const unsigned short X = platform::key_of_char('X');
+    struct blank_case {
+        const char *name;
+        const char *initial;
+        int insert;
+        std::vector<unsigned short> keys;
+        const char *result;
+        int overlong;
+    } cases[] = {
+        {"insert pushes a trailing blank out", "AB  ", 1, {keys::right, keys::right, X}, "ABX ", 0},
+        {"insert at the start of a padded text", "A   ", 1, {keys::home, X}, "XA  ", 0},
+        {"insert on a last blank", "ABC ", 1, {keys::end, X}, "ABCX", 0},
+        {"insert pushes a letter after a blank", " BCD", 1, {keys::home, X}, "X BC", 1},
+        {"insert on a last letter", "ABCD", 1, {keys::end, X}, "ABCX", 1},
+        {"insert into a text of blanks", "    ", 1, {keys::right, X}, " X  ", 0},
+        {"overwrite past a typed blank", "", 0, keys_of("abc d"), "abcd", 0},
+        {"overwrite past a typed letter", "", 0, keys_of("abcde"), "abce", 1},
+        {"insert typed past a typed blank", "", 1, keys_of("abc d"), "abcd", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_field(c.initial, 4, 10);
+        insert_status = c.insert;
+        headless->feed(c.keys);
+        feed({keys::tab});
+        EXPECT_EQ(dialog_string(field), keys::tab);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(field->overlong, c.overlong);
         remove_string(field);
         field = nullptr;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editors/validate.h"
 #include "help/help.h"
@@ -483,6 +484,7 @@ int bank_inf_panel()
     char bank_name_new[6];
     std::memcpy(bank_name_new, name, 5);
     bank_name_new[5] = '\0';
+    const std::string name_shown = bank_name_new;
     int sel_call_select = (info & 0x80) ? 2 : 1;
     // Mode 1 is never written and shows as not used.
     int bank_123_select = (info & 0x03) <= 1 ? 1 : (info & 0x03);
@@ -496,6 +498,7 @@ int bank_inf_panel()
     panel_item items[6];
     put_dialog(dialog, 1, 2, "Bank |n|ame:");
     items[0].text = create_string(dialog, 1, 13, 5, bank_name_new, 5, nullptr, nullptr);
+    items[0].refuse = refuse_bank_name;
     if (is_123) {
         items[1].radio =
             create_radioset(dialog, 3, 2, 3, 15, bank_123_radio, 3, &bank_123_select);
@@ -537,8 +540,9 @@ int bank_inf_panel()
     }
 
     if (key == keys::f10) {
+        // A name left as it was shown keeps its stored bytes.
         const std::size_t length = std::strlen(bank_name_new);
-        for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t i = 0; i < 5 && name_shown != bank_name_new; ++i) {
             name[i] = i < length ? static_cast<u8>(bank_name_new[i]) : static_cast<u8>(' ');
         }
         if (is_123) {
@@ -604,6 +608,8 @@ void channel_edit_panel_123(ch *records, int chno)
     char TXF[9];
     fload(RXF, c.RXF);
     fload(TXF, c.TXF);
+    const std::string RXF_shown = RXF;
+    const std::string TXF_shown = TXF;
     side_copy receive;
     side_copy transmit;
     receive.load(c.RCV_TS, c.RCV_REF);
@@ -628,8 +634,13 @@ void channel_edit_panel_123(ch *records, int chno)
         run_channel_editor(dialog, items, jumps, editor_key_line, receive, 3, transmit, 8);
 
     if (key == keys::enter) {
-        fsave(c.RXF, RXF);
-        fsave(c.TXF, TXF);
+        // A frequency left as it was shown keeps its stored bytes.
+        if (RXF_shown != RXF) {
+            fsave(c.RXF, RXF);
+        }
+        if (TXF_shown != TXF) {
+            fsave(c.TXF, TXF);
+        }
         c.RCV_TS = receive.tone_byte();
         c.RCV_REF = receive.reference(c.RCV_REF);
         c.TRN_TS = transmit.tone_byte();
@@ -687,6 +698,8 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     char OFF[9];
     fload(VHF, c.VHF);
     offload(OFF, c.OFFSET);
+    const std::string VHF_shown = VHF;
+    const std::string OFF_shown = OFF;
     side_copy receive;
     side_copy transmit;
     receive.load(c.RCV_TS, c.RCV_REF);
@@ -724,8 +737,13 @@ void channel_edit_panel_45(cb_ch *records, int chno)
         run_channel_editor(dialog, items, jumps, editor_key_line_45, receive, 4, transmit, 8);
 
     if (key == keys::enter) {
-        fsave(c.VHF, VHF);
-        offsave(c.OFFSET, OFF);
+        // A frequency or offset left as it was shown keeps its stored bytes.
+        if (VHF_shown != VHF) {
+            fsave(c.VHF, VHF);
+        }
+        if (OFF_shown != OFF) {
+            offsave(c.OFFSET, OFF);
+        }
         c.RCV_TS = receive.tone_byte();
         c.RCV_REF = receive.reference(c.RCV_REF);
         c.TRN_TS = transmit.tone_byte();

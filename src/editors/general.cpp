@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "help/help.h"
 #include "image/codec.h"
@@ -252,6 +253,8 @@ int general_data_panel()
     bcd3_to_dtmf(ani_3_new, EEPROM.ANI_3);
     ani_3_new[3] = '\0';
     int ani_send_select = code_choice(EEPROM.ANI_TIMING, 4);
+    const std::string ani_16_shown = ani_16_new;
+    const std::string ani_3_shown = ani_3_new;
 
     dialog_handle *dialog = create_dialog(2, 2, 21, 77, "GENERAL DATA", key_list, 13);
     put_dialog(dialog, 1, 2, "|L|andline Call:");
@@ -332,8 +335,13 @@ int general_data_panel()
             EEPROM.BEEP = off_on_value(beep_select);
             EEPROM.TX_POWER = off_on_value(power_select);
             store_code(EEPROM.ANI_TIMING, ani_send_select, 4);
-            dtmf16_to_bcd(EEPROM.ANI_16, ani_16_new);
-            dtmf3_to_bcd(EEPROM.ANI_3, ani_3_new);
+            // A code left as it was shown keeps its stored bytes.
+            if (ani_16_shown != ani_16_new) {
+                dtmf16_to_bcd(EEPROM.ANI_16, ani_16_new);
+            }
+            if (ani_3_shown != ani_3_new) {
+                dtmf3_to_bcd(EEPROM.ANI_3, ani_3_new);
+            }
         }
     }
     remove_button(cancel);
@@ -372,6 +380,7 @@ int general2_data_panel()
     char password[7];
     std::memcpy(password, EEPROM.PASSWORD, 6);
     password[6] = '\0';
+    const std::string password_shown = password;
 
     dialog_handle *dialog = create_dialog(2, 2, 20, 75, "GENERAL DATA 2 ", key_list, 13);
     put_dialog(dialog, 1, 2, "|C|loning:");
@@ -462,13 +471,14 @@ int general2_data_panel()
             }
             EEPROM.CALL_WAIT = off_on_value(sel_time_select);
             EEPROM.PASSWORD_FLG = off_on_value(password_select);
-            // A text of fewer than 3 characters is the blank password, six spaces. A shorter
-            // password than 6 ends with zero bytes: what the edit buffer held after its end
-            // (an older password, earlier keystrokes) is not stored.
+            // A password that passed its check as it was shown keeps its stored bytes. A text
+            // of fewer than 3 characters is the blank password, six spaces. A shorter password
+            // than 6 ends with zero bytes: what the edit buffer held after its end (an older
+            // password, earlier keystrokes) is not stored.
             const std::size_t length = std::strlen(password);
-            if (length < 3) {
+            if (password_shown != password && length < 3) {
                 std::memset(EEPROM.PASSWORD, ' ', 6);
-            } else {
+            } else if (password_shown != password) {
                 std::memset(EEPROM.PASSWORD, 0, 6);
                 std::memcpy(EEPROM.PASSWORD, password, length);
             }

@@ -8,6 +8,11 @@ void refuse_frequency()
     error_panel("Expecting <digit><digit><digit>.<digit><digit><digit><digit>");
 }
 
+void refuse_bank_name()
+{
+    error_panel("Expecting 5 characters at most");
+}
+
 void refuse_offset()
 {
     error_panel("Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>");

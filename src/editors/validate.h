@@ -8,6 +8,7 @@ int validate_frequency(const char *frequency, char *formatted);
 int validate_offset(const char *offset, char *formatted);
 
 // The refusals of a typed text that did not fit its field (characters were lost, so the text
-// is not the one typed): the message of a malformed frequency or offset.
+// is not the one typed): the message of a malformed frequency or offset, and the bank name's.
 void refuse_frequency();
 void refuse_offset();
+void refuse_bank_name();

@@ -90,24 +90,21 @@ void open_file(const char *given)
         chosen = name;
     }
     std::string text;
+    // A failed Open leaves the image exactly as it was: a faulty file is read into a copy,
+    // which is taken only when every line was good, and the clean-up of a load runs only then
+    // (it would blank channels typed into a bank that is off).
     if (!platform::read_file(chosen.c_str(), text, read_limit)) {
         error_panel("File Not Found or Cannot Open File");
-        ch_init();
         return;
     }
-    // A faulty file must not leave a half-loaded image: it is read into a copy, which is taken
-    // only when every line was good.
     eep scratch = EEPROM;
-    const bool loaded = parse_ewd(text, scratch);
-    if (loaded) {
-        EEPROM = scratch;
-    } else {
+    if (!parse_ewd(text, scratch)) {
         error_panel(" File Data Format Error ");
+        return;
     }
+    EEPROM = scratch;
     ch_init();
-    if (loaded) {
-        mark_image_kept();
-    }
+    mark_image_kept();
 }
 
 void save_file()

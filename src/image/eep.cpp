@@ -26,9 +26,20 @@ u8 mode_of_bank(int bank)
     return static_cast<u8>(inf[bank - 1] & (bank <= 3 ? 0x03 : 0x01));
 }
 
+// The channel data of a record: what blanking a channel sets, the bytes before the reserved ones.
+constexpr std::size_t channel_data_bytes = 10;
+
 void clear_channel_bytes(u8 *record)
 {
-    std::memset(record, 0x00, 10);
+    std::memset(record, 0x00, channel_data_bytes);
+}
+
+u8 *channel_record(eep &image, int bank, int k)
+{
+    if (bank <= 3) {
+        return reinterpret_cast<u8 *>(&image.B_CH[bank - 1][k]);
+    }
+    return reinterpret_cast<u8 *>(bank == 4 ? &image.B4_CH[k] : &image.B5_CH[k]);
 }
 
 } // namespace
@@ -150,5 +161,20 @@ void mark_image_kept()
 
 bool image_unsaved()
 {
-    return std::memcmp(&EEPROM, &EEPROM_KEPT, sizeof EEPROM) != 0;
+    // The data of a channel that is not in use, in the working image and in the kept one, is
+    // not the user's work: opening a free channel or blanking it rewrites it, and nothing of it
+    // is lost. Such records are compared as if they matched.
+    eep working = EEPROM;
+    for (int bank = 1; bank <= 5; ++bank) {
+        const u8 *flags = flags_of_bank(bank, working);
+        const u8 *kept_flags = flags_of_bank(bank, EEPROM_KEPT);
+        const int channels = bank <= 3 ? 20 : 10;
+        for (int k = 0; k < channels; ++k) {
+            if (flags[k] == 0 && kept_flags[k] == 0) {
+                std::memcpy(channel_record(working, bank, k), channel_record(EEPROM_KEPT, bank, k),
+                            channel_data_bytes);
+            }
+        }
+    }
+    return std::memcmp(&working, &EEPROM_KEPT, sizeof working) != 0;
 }

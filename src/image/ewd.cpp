@@ -36,14 +36,24 @@ std::size_t leading_hex_digits(std::string_view text)
     return n;
 }
 
-// The line without its line feed, and without a carriage return before it or at the end of the
-// text.
-std::string_view without_line_end(std::string_view line)
+// The DOS end-of-file mark, which DOS editors leave at the end of a text file.
+constexpr char end_of_file_mark = '\x1A';
+
+// The data of a line: without its line feed, the carriage returns before it (or at the end of
+// the text) and the blanks and tabs that DOS editors leave at the end of a line. On the last
+// data line an end-of-file mark may stand in place of the line end: the line ends there.
+std::string_view line_data(std::string_view line, bool last)
 {
+    if (last) {
+        line = line.substr(0, line.find(end_of_file_mark));
+    }
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
     }
-    if (!line.empty() && line.back() == '\r') {
+    while (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
         line.remove_suffix(1);
     }
     return line;
@@ -69,8 +79,7 @@ std::string character_name(char c)
     return text;
 }
 
-// Splits text into lines the way a text-mode read sees them: each line keeps its line feed, a
-// carriage return right before the line feed is dropped, and a last line without a line feed is
+// Splits text into lines: each line keeps its line end, and a last line without a line feed is
 // a line all the same.
 class line_reader
 {
@@ -78,18 +87,15 @@ class line_reader
     explicit line_reader(std::string_view text) : rest_(text) {}
 
     // False at the end of the text.
-    bool next(std::string &line)
+    bool next(std::string_view &line)
     {
         if (rest_.empty()) {
             return false;
         }
         const std::size_t lf = rest_.find('\n');
         const std::size_t length = lf == std::string_view::npos ? rest_.size() : lf + 1;
-        line.assign(rest_.substr(0, length));
+        line = rest_.substr(0, length);
         rest_.remove_prefix(length);
-        if (line.size() >= 2 && line[line.size() - 1] == '\n' && line[line.size() - 2] == '\r') {
-            line.erase(line.size() - 2, 1);
-        }
         return true;
     }
 
@@ -159,7 +165,7 @@ bool parse_ewd(std::string_view text, eep &image, ewd_fault *fault)
     };
     u8 *bytes = image_bytes(image);
     line_reader reader(text);
-    std::string line;
+    std::string_view line;
     // The header is read and not examined.
     if (!reader.next(line)) {
         return refuse(1, "the file is empty");
@@ -171,12 +177,13 @@ bool parse_ewd(std::string_view text, eep &image, ewd_fault *fault)
             return refuse(number, "the file ends here, after " + std::to_string(i) +
                                       " of its 256 data lines");
         }
-        std::string_view data = without_line_end(line);
+        std::string_view data = line_data(line, i == lines_of_data - 1);
         const unsigned int address = static_cast<unsigned int>(i * bytes_per_line);
         if (leading_hex_digits(data) < address_digits) {
             return refuse(number, "the line does not begin with the address " + hex4(address));
         }
-        const unsigned int found = hi2(line.c_str(), address_digits);
+        const unsigned int found = hi2(std::string(data.substr(0, address_digits)).c_str(),
+                                       static_cast<int>(address_digits));
         if (found != address) {
             return refuse(number,
                           "address " + hex4(found) + " where " + hex4(address) + " was expected");

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kit/misc.h"
 
@@ -117,8 +118,9 @@ struct edit_state {
         }
         int n = length();
         // A character is lost when insert mode pushes one out of a full text, or when
-        // overwrite mode types past the last place.
-        if (insert_status ? n >= field_size : stopped) {
+        // overwrite mode types past the last place. A blank that goes is no loss: the digit
+        // fields are padded with blanks to their full width.
+        if ((insert_status ? n >= field_size : stopped) && buffer[last()] != ' ') {
             overlong = true;
         }
         stopped = cursor == last();
@@ -201,9 +203,12 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
     unsigned short key = 0;
     bool restart = true;
     edit_state st{buffer, field_size, view_size};
-    // A text that lost typed characters stays so until it is edited: a run that ends on its
-    // first key (F1 and back, or a refusal and Tab again) leaves it as it was.
+    // A text that lost typed characters stays so until its content changes: keys that only
+    // move the cursor or switch the mode, and runs that end on their first key (F1 and back, a
+    // refusal and Tab again), leave the mark as it was. A loss in this run marks the text
+    // whatever follows in the run, since what the user then edits is not what they typed.
     bool lost = overlong && *overlong;
+    std::string text_before;
     while (restart) {
         restart = false;
         st = edit_state{buffer, field_size, view_size};
@@ -213,13 +218,12 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
 
         key = my_getch_at(row, column);
         if (is_critical(key)) {
-            st.overlong = lost;
             break;
         }
-        lost = false;
         if (!is_editing_key(key) && my_isprint(key)) {
-            // The first character typed replaces the old text.
+            // The first character typed replaces the old text: a new text, typed whole.
             buffer[0] = '\0';
+            lost = false;
         } else {
             // Editing keys work on the text as it stands; a key without a meaning here leaves
             // it alone rather than wiping it.
@@ -227,6 +231,7 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
         }
 
         for (;;) {
+            text_before.assign(buffer);
             if (is_key(key, keys::left, keys::grey_left)) {
                 st.left();
             } else if (key == keys::backspace) {
@@ -248,6 +253,8 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
                 my_setcursor(insert_mode_cursor());
             } else if (is_key(key, keys::down, keys::grey_down)) {
                 if (down_key_function && down_key_function(buffer, field_size, history)) {
+                    // A text chosen from the history replaces the old one.
+                    lost = false;
                     restart = true;
                     break;
                 }
@@ -256,6 +263,9 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
             }
             if (!my_isprint(key) || is_editing_key(key)) {
                 st.stopped = false;
+            }
+            if (text_before != buffer) {
+                lost = false;
             }
 
             put_part_text(row, column, buffer + st.view, view_size, color_data.menu_highlight_color,
@@ -268,7 +278,7 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
     }
     put_at_rest(row, column, view_size, buffer);
     if (overlong) {
-        *overlong = st.overlong ? 1 : 0;
+        *overlong = st.overlong || lost ? 1 : 0;
     }
     return key;
 }

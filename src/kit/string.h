@@ -15,9 +15,10 @@ struct string_handle {
     _history_data *history;
     down_key_function_t down_key_function;
     // Set by dialog_string when a character typed found no place in the field (the text would
-    // have grown past field_size, so a character was pushed out or overwritten at the last
-    // place): the text left in the buffer is then not the one that was typed. It stays set
-    // through runs of the field that end on their first key, until the text is edited.
+    // have grown past field_size, so a character that is not a blank was pushed out or
+    // overwritten at the last place): the text left in the buffer is then not the one that was
+    // typed. It stays set through later runs of the field until a key changes the text; keys
+    // that move the cursor or switch the mode leave it set.
     int overlong;
 };
 

@@ -5,8 +5,10 @@
 // and a save touches only what it may: the reserved bytes and bits 7-1 of the reference and shift
 // bytes stay, and a tone byte the editor changed names a tone: an index that names none is never
 // stored, only left as it was. A frequency or offset the editor changed passed its check: all
-// its digits are decimal, and an offset is at most 15.999 MHz (never a text that lost typed
-// characters, nor one cut to another number).
+// its digits are decimal, and an offset is at most 15.999 MHz (never one cut to another number).
+// Watched on the screen key by key, a stored text was either typed whole or was there before:
+// OK is never taken while a text field lost a typed character, and a field no key changed keeps
+// its stored bytes exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "editors/channel.h"
+#include "fuzz/field_watch.h"
 #include "image/codec.h"
 #include "kit/base.h"
 #include "platform/headless.h"
@@ -67,22 +70,20 @@ bool decimal(const u8 *field)
     return true;
 }
 
-bool frequency_ok(const u8 *after, const u8 *before)
+// A field no key changed keeps its bytes; a changed one holds what passed its check.
+bool frequency_ok(const u8 *after, const u8 *before, bool changed)
 {
-    return std::memcmp(after, before, 3) == 0 || decimal(after);
+    return std::memcmp(after, before, 3) == 0 || (changed && decimal(after));
 }
 
-// An offset left as it was is written back through its text, which drops the high nibble of
-// byte 2.
-bool offset_ok(const u8 *after, const u8 *before)
+bool offset_ok(const u8 *after, const u8 *before, bool changed)
 {
-    char text[9];
-    u8 kept[3];
-    offload(text, before);
-    offsave(kept, text);
-    return std::memcmp(after, kept, 3) == 0 || std::memcmp(after, before, 3) == 0 ||
-           (decimal(after) && after[2] <= 0x01 && (after[2] == 0 || after[1] <= 0x59));
+    return std::memcmp(after, before, 3) == 0 ||
+           (changed && decimal(after) && after[2] <= 0x01 && (after[2] == 0 || after[1] <= 0x59));
 }
+
+const std::vector<std::uint16_t> editor_keys = {keys::f1,        keys::enter, keys::esc, keys::tab,
+                                                keys::shift_tab, 0x1400,      0x1300};
 
 } // namespace
 
@@ -93,13 +94,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     platform::headless_backend *headless = start_screen();
     const bool is_45 = data[0] & 1;
-    const u8 flag = (data[0] & 2) ? 1 : 0;
+    // In use as a flag other than 1, so that OK, which sets 1, shows.
+    const u8 flag = (data[0] & 2) ? 0x80 : 0;
     std::vector<std::uint16_t> script;
     for (std::size_t i = 17; i < size; ++i) {
         script.push_back(key_table[data[i] % (sizeof key_table / sizeof key_table[0])]);
     }
     script.insert(script.end(), 8, keys::esc);
     headless->feed(script);
+    // The first field is the frequency; the second the transmit frequency or the offset.
+    field_watch watch(is_45 ? std::vector<watched_field>{{10, 15, 8}, {11, 16, 8}}
+                            : std::vector<watched_field>{{10, 15, 8}, {10, 53, 8}},
+                      editor_keys);
+    const int first_key = headless->keys_read;
+    headless->on_read = [&] {
+        watch.read(script[static_cast<std::size_t>(headless->keys_read - first_key)]);
+    };
 
     data_init();
     // The record as the editor starts on it: a free channel is blanked when it is opened.
@@ -114,12 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             blank_channel_45(&base);
         }
         channel_edit_panel_45(EEPROM.B4_CH, 3);
+        watch.finish();
         const cb_ch &after = EEPROM.B4_CH[3];
+        const bool ok = EEPROM.BANK4_FLG[3] == 1;
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
-            (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) || EEPROM.BANK4_FLG[3] > 1 ||
+            (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) ||
+            (!ok && (EEPROM.BANK4_FLG[3] != flag || std::memcmp(&after, &base, 16) != 0)) ||
             !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
-            !frequency_ok(after.VHF, base.VHF) || !offset_ok(after.OFFSET, base.OFFSET)) {
+            !frequency_ok(after.VHF, base.VHF, watch.changed(0)) ||
+            !offset_ok(after.OFFSET, base.OFFSET, watch.changed(1)) ||
+            (ok && (watch.lost(0) || watch.lost(1)))) {
             std::abort();
         }
     } else {
@@ -133,15 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             blank_channel_123(&base);
         }
         channel_edit_panel_123(EEPROM.B_CH[1], 19);
+        watch.finish();
         const ch &after = EEPROM.B_CH[1][19];
+        const bool ok = EEPROM.BANK2_FLG[19] == 1;
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
-            (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) || EEPROM.BANK2_FLG[19] > 1 ||
+            (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) ||
+            (!ok && (EEPROM.BANK2_FLG[19] != flag || std::memcmp(&after, &base, 16) != 0)) ||
             !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
-            !frequency_ok(after.RXF, base.RXF) || !frequency_ok(after.TXF, base.TXF)) {
+            !frequency_ok(after.RXF, base.RXF, watch.changed(0)) ||
+            !frequency_ok(after.TXF, base.TXF, watch.changed(1)) ||
+            (ok && (watch.lost(0) || watch.lost(1)))) {
             std::abort();
         }
     }
+    headless->on_read = nullptr;
     // What is left of the script belongs to this input only.
     while (headless->keys_left() > 0) {
         headless->read_key();

@@ -1,7 +1,8 @@
 // The channel table reader on arbitrary bytes: it never reads out of bounds, every file it
 // accepts writes back to a text that reads again to the same image, and it accepts only what the
-// writer writes, up to the case of the hex digits, the line ends, the header and what follows
-// the last data line. A refusal names a line of the text.
+// writer writes, up to the case of the hex digits, the line ends (any run of carriage returns,
+// blanks and tabs before them, an end-of-file mark 0x1A in place of the last one), the header
+// and what follows the last data line. A refusal names a line of the text.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -16,7 +17,8 @@
 namespace
 {
 
-// The n-th line of the text (from 0), without its line end; false past the end.
+// The n-th line of the text (from 0), without its line end and the carriage returns, blanks
+// and tabs before it; the last data line (256) ends at an end-of-file mark. False past the end.
 bool line_of(std::string_view text, int n, std::string &line)
 {
     for (int k = 0; k < n; ++k) {
@@ -30,9 +32,13 @@ bool line_of(std::string_view text, int n, std::string &line)
         return false;
     }
     line.assign(text.substr(0, text.find('\n')));
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    if (n == 256) {
+        line = line.substr(0, line.find('\x1A'));
     }
+    const std::size_t kept = line.find_last_not_of("\r");
+    line.erase(kept == std::string::npos ? 0 : kept + 1);
+    const std::size_t data = line.find_last_not_of(" \t");
+    line.erase(data == std::string::npos ? 0 : data + 1);
     return true;
 }
 

@@ -3,7 +3,11 @@
 // panels know. Whatever the bytes, the panel ends (Esc keys follow the script), Esc or Cancel
 // leaves the image as it was, OK changes only the panel's own fields, and a stored password is
 // six spaces or its characters followed by zero bytes, its characters printable and no small
-// letters, however its field was left.
+// letters, however its field was left. Watched on the screen key by key, a stored text was
+// either typed whole or was there before: OK is never taken while a text field lost a typed
+// character, and a field no key changed keeps its stored bytes (a password only as its check
+// leaves it: in capitals, ended at a line feed).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "editors/general.h"
+#include "fuzz/field_watch.h"
 #include "image/eep.h"
 #include "kit/base.h"
 #include "platform/headless.h"
@@ -95,7 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     eep before;
     std::memcpy(&before, &EEPROM, sizeof before);
     const bool second = data[0] & 1;
+    field_watch watch(second ? std::vector<watched_field>{{8, 55, 6}}
+                             : std::vector<watched_field>{{11, 38, 16}, {11, 57, 3}},
+                      second
+                          ? std::vector<std::uint16_t>{keys::f1, keys::enter, keys::esc, keys::tab,
+                                                       keys::shift_tab, 0x2E00, 0x1400, 0x2000,
+                                                       0x1900, 0x3000, 0x1200, 0x1E00, 0x3200}
+                          : std::vector<std::uint16_t>{keys::f1, keys::enter, keys::esc, keys::tab,
+                                                       keys::shift_tab, 0x2600, 0x2500, 0x3100,
+                                                       0x3000, 0x2F00, 0x1E00, 0x1200, 0x1300});
+    const int first_key = hl->keys_read;
+    hl->on_read = [&] { watch.read(script[static_cast<std::size_t>(hl->keys_read - first_key)]); };
     const int result = second ? general2_data_panel() : general_data_panel();
+    hl->on_read = nullptr;
+    watch.finish();
 
     const auto *old_bytes = reinterpret_cast<const u8 *>(&before);
     const auto *new_bytes = reinterpret_cast<const u8 *>(&EEPROM);
@@ -117,15 +135,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         }
     }
+    // The screen shows a stored 0xB0 as the field's filler: such a password is not watched.
+    const bool watched = !second || std::memchr(before.PASSWORD, 0xB0, 6) == nullptr;
+    if (result == 1 && watched && (watch.lost(0) || (!second && watch.lost(1)))) {
+        std::abort();
+    }
+    if (result == 1 && !second &&
+        ((!watch.changed(0) && std::memcmp(EEPROM.ANI_16, before.ANI_16, 8) != 0) ||
+         (!watch.changed(1) && std::memcmp(EEPROM.ANI_3, before.ANI_3, 2) != 0))) {
+        std::abort();
+    }
     if (result == 1 && second) {
+        const std::size_t shown = strnlen(reinterpret_cast<const char *>(before.PASSWORD), 6);
+        // The check turns small letters into capitals and ends the text at a line feed.
+        const bool checked_changes =
+            std::find_if(before.PASSWORD, before.PASSWORD + shown, [](u8 c) {
+                return (c >= 'a' && c <= 'z') || c == '\n';
+            }) != before.PASSWORD + shown;
         const u8 *p = EEPROM.PASSWORD;
+        const bool as_it_was = std::memcmp(p, before.PASSWORD, 6) == 0;
+        // No key changed it and the check had nothing to change: its bytes stay.
+        if (watched && !watch.changed(0) && !checked_changes && !as_it_was) {
+            std::abort();
+        }
+        // Otherwise six spaces, or 3 to 6 characters followed by zero bytes.
         const std::size_t n = strnlen(reinterpret_cast<const char *>(p), 6);
         const bool blank = std::memcmp(p, "      ", 6) == 0;
-        for (std::size_t i = n; i < 6 && !blank; ++i) {
+        for (std::size_t i = n; i < 6 && !blank && !as_it_was; ++i) {
             if (p[i] != 0 || n < 3) {
                 std::abort();
             }
         }
+        // Printable, no small letters, however the field was left.
         for (std::size_t i = 0; i < n; ++i) {
             if (p[i] < 0x20 || p[i] >= 0x80 || (p[i] >= 'a' && p[i] <= 'z')) {
                 std::abort();
