@@ -274,12 +274,139 @@ TEST_F(cli_radio_test, a_missing_port_is_a_transfer_failure_that_names_it)
     for (const auto &c : cases) {
         run_result r = run(c.args);
         EXPECT_EQ(r.status, cli::exit_transfer_failed) << c.args[0];
-        EXPECT_NE(r.out.find("Cannot open " + missing + ": no such device"), std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find("rq417 ports"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("Cannot open " + missing + ": no such device"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("rq417 ports"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::ifstream(work + "/copy.ewd").good());
     EXPECT_TRUE(backups().empty());
+}
+
+// True when the line is one a command writes on standard error besides its errors: a line of a
+// file (NAME:LINE: reason, as a compiler has it) or a radio's progress (DEVICE: PHASE).
+bool file_or_progress_line(const std::string &line)
+{
+    static const std::regex file_line(R"(^[^ :]+:[0-9]+: .+)");
+    static const std::regex progress(R"(^[^ ]+: (read|write|backup|verify)$)");
+    return std::regex_match(line, file_line) || std::regex_match(line, progress);
+}
+
+TEST_F(cli_radio_test, every_failure_goes_to_standard_error_after_rq417_and_the_command)
+{
+    const std::string missing = work + "/no-such-tty";
+    const std::string image = file("image.ewd", pattern_image(27));
+    write_text(work + "/bad.ewd", "not a channel table\r\n");
+    struct {
+        std::vector<std::string> args;
+        const char *command;
+        int status;
+        std::string says; // on standard error
+    } cases[] = {
+        {{"read", "--port", missing, "-o", work + "/copy.ewd"},
+         "read",
+         cli::exit_transfer_failed,
+         missing + ": FAILED: Cannot open " + missing},
+        {{"read", "--port", missing, "-o", image}, "read", cli::exit_file_error, "exists"},
+        {{"read", "--port", missing, "-o", work + "/copy.ewd", "--trace", work + "/no/t"},
+         "read",
+         cli::exit_file_error,
+         "cannot write the trace file " + work + "/no/t"},
+        {{"read", "-o", work + "/copy.ewd"}, "read", cli::exit_usage, "--port"},
+        {{"write", image, "--port", missing, "--backup-dir", work + "/backups"},
+         "write",
+         cli::exit_transfer_failed,
+         missing + ": FAILED: Cannot open " + missing},
+        {{"write", image, "--port", missing, "--dry-run"},
+         "write",
+         cli::exit_transfer_failed,
+         missing + ": FAILED: Cannot open " + missing},
+        {{"write", work + "/none.ewd", "--port", missing},
+         "write",
+         cli::exit_file_error,
+         work + "/none.ewd: cannot read"},
+        {{"write", work + "/bad.ewd", "--port", missing},
+         "write",
+         cli::exit_file_error,
+         "bad.ewd:2: "},
+        {{"write", image, "--port", "/dev/a", "--port", "/dev/a"},
+         "write",
+         cli::exit_usage,
+         "twice"},
+        {{"write", image, "--port", missing, "--log", work + "/no/log"},
+         "write",
+         cli::exit_file_error,
+         "cannot write the log " + work + "/no/log"},
+        {{"write", image, "--port", missing, "--backup-dir", "/dev/null/backups"},
+         "write",
+         cli::exit_file_error,
+         "nothing was written"},
+        {{"write", image, "--port", missing, "--trace", work + "/no/t"},
+         "write",
+         cli::exit_file_error,
+         "cannot write the trace file"},
+        {{"verify", image, "--port", missing},
+         "verify",
+         cli::exit_transfer_failed,
+         missing + ": FAILED: Cannot open " + missing},
+        {{"verify", work + "/none.ewd", "--port", missing},
+         "verify",
+         cli::exit_file_error,
+         "cannot read"},
+        {{"verify", image, "--port", missing, "--port", missing},
+         "verify",
+         cli::exit_usage,
+         "twice"},
+        {{"--trace", work + "/no/t", "verify", image, "--port", missing},
+         "verify",
+         cli::exit_file_error,
+         "cannot write the trace file"},
+        {{"dump"}, "dump", cli::exit_usage, "give either"},
+        {{"dump", "--port", missing}, "dump", cli::exit_transfer_failed, missing},
+        {{"dump", work + "/none.ewd"}, "dump", cli::exit_file_error, "cannot read"},
+        {{"diff", image}, "diff", 2, "give two images"},
+        {{"diff", image, work + "/none.ewd"}, "diff", 2, "cannot read"},
+        {{"export", work + "/none.ewd"}, "export", cli::exit_file_error, "cannot read"},
+        {{"import", work + "/none.csv", "--into", image, "-o", work + "/new.ewd"},
+         "import",
+         cli::exit_file_error,
+         "cannot read"},
+        {{"load", work + "/none.txt", "-o", work + "/new.ewd"},
+         "load",
+         cli::exit_file_error,
+         "cannot read"},
+        {{"edit"}, "edit", cli::exit_usage, "give either"},
+        {{"edit", "--port", missing, "--backup-dir", work + "/backups"},
+         "edit",
+         cli::exit_transfer_failed,
+         missing},
+        {{"--trace", work + "/t", "ports"}, "ports", cli::exit_usage, "opens no serial port"},
+        {{"ports", "--frobnicate"}, "ports", cli::exit_usage, "unknown option"},
+        {{"help", "frobnicate"}, "help", cli::exit_usage, "unknown command 'frobnicate'"},
+    };
+    std::set<std::string> covered;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.says);
+        covered.insert(c.command);
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        // Nothing of a failure on standard output: it holds results only.
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        std::istringstream lines(r.err);
+        std::string line;
+        while (std::getline(lines, line)) {
+            // After a usage error, where to read more.
+            const std::string see = "rq417: see 'rq417 " + std::string(c.command) + " --help'";
+            if (!file_or_progress_line(line) && line != see) {
+                EXPECT_EQ(line.rfind("rq417: " + std::string(c.command) + ": ", 0), 0u) << line;
+            }
+        }
+    }
+    // Every command has its failures in the table.
+    for (const std::string &name : cli::command_names()) {
+        EXPECT_EQ(covered.count(name), 1u) << name << " has no case here";
+    }
 }
 
 TEST_F(cli_radio_test, usage_and_file_errors_have_their_statuses)
@@ -472,17 +599,19 @@ TEST_P(cli_fault_test, each_fault_gives_its_status_and_message)
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     run_result r = run(args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(device + ": FAILED: "), std::string::npos) << r.out;
+    // The failure, with what to do, on standard error; nothing of it on standard output.
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("rq417: write: " + device + ": FAILED: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
     std::vector<std::string> kept = backups();
     if (c.backup_named) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(same(load(kept[0]), before));
-        EXPECT_NE(r.out.find("rq417 write --with-factory-data " + kept[0] + " --port " + device),
+        EXPECT_NE(r.err.find("rq417 write --with-factory-data " + kept[0] + " --port " + device),
                   std::string::npos)
-            << r.out;
+            << r.err;
     } else {
-        EXPECT_EQ(r.out.find("--with-factory-data"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("--with-factory-data"), std::string::npos) << r.err;
     }
 }
 
@@ -549,7 +678,12 @@ TEST_F(cli_radio_test, verify_compares_with_the_radios_own_factory_data)
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         run_result r = run(args);
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+        // A match is a result (standard output), a mismatch a failure (standard error).
+        const std::string &shown = c.status == cli::exit_ok ? r.out : r.err;
+        EXPECT_NE(shown.find(c.says), std::string::npos) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ((c.status == cli::exit_ok ? r.err : r.out).find(c.says), std::string::npos)
+            << c.name << "\n"
+            << r.out << r.err;
     }
 }
 
@@ -569,9 +703,12 @@ TEST_F(cli_radio_test, three_radios_in_parallel_one_failing)
                         "--log", log, "--trace", work + "/trace.txt"});
     EXPECT_EQ(r.status, cli::exit_transfer_failed) << r.out << r.err;
     EXPECT_NE(r.out.find(devices[0] + ": ok"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(devices[1] + ": FAILED: EEPROM WRITE ERROR (RESPONSE) !!!"),
+    EXPECT_NE(r.err.find("rq417: write: " + devices[1] +
+                         ": FAILED: EEPROM WRITE ERROR "
+                         "(RESPONSE) !!!"),
               std::string::npos)
-        << r.out;
+        << r.err;
+    EXPECT_EQ(r.out.find(devices[1]), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(devices[2] + ": ok"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("2 of 3 radios written and verified"), std::string::npos) << r.out;
     for (int i : {0, 2}) {
@@ -672,11 +809,12 @@ TEST_F(cli_radio_test, ctrl_c_during_a_write_stops_after_the_frame_and_names_the
     p.signal(SIGINT);
     run_result r = p.wait();
     EXPECT_EQ(r.status, cli::exit_interrupted) << r.out << r.err;
-    EXPECT_NE(r.out.find("interrupted during the write at block"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("partial image"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("interrupted during the write at block"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("partial image"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
     std::vector<std::string> kept = backups();
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_NE(r.out.find("rq417 write --with-factory-data " + kept[0]), std::string::npos);
+    EXPECT_NE(r.err.find("rq417 write --with-factory-data " + kept[0]), std::string::npos);
     expect_given_back(device);
 }
 
@@ -998,7 +1136,7 @@ TEST_F(cli_radio_test, unknown_commands_are_named_with_the_nearest_one)
          "rq417: unknown command 'exprot' (did you mean 'export'?)\n"},
         {{"dum"}, "rq417: unknown command 'dum' (did you mean 'dump'?)\n"},
         {{"frobnicate"}, "rq417: unknown command 'frobnicate' (rq417 help lists the commands)\n"},
-        {{"help", "verfiy"}, "rq417: unknown command 'verfiy' (did you mean 'verify'?)\n"},
+        {{"help", "verfiy"}, "rq417: help: unknown command 'verfiy' (did you mean 'verify'?)\n"},
     };
     for (const auto &c : cases) {
         run_result r = run(c.args);
@@ -1142,8 +1280,14 @@ TEST_F(cli_radio_test, ctrl_c_shows_interrupted_on_the_progress_line)
     p.signal(SIGINT);
     run_result r = p.wait();
     EXPECT_EQ(r.status, cli::exit_interrupted) << r.out << r.err;
-    const std::string last = r.err.substr(r.err.rfind(device));
+    // The last progress line, above the failure's own.
+    const std::size_t drawn = r.err.rfind("\x1b[K" + device);
+    ASSERT_NE(drawn, std::string::npos) << r.err;
+    const std::string last = r.err.substr(drawn + 3);
     EXPECT_EQ(last.substr(0, last.find_first_of("\r\n")), device + "  interrupted") << r.err;
+    EXPECT_NE(r.err.find("rq417: read: " + device + ": FAILED: interrupted: nothing was saved"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
     // The message of the first Ctrl-C stays: the line is drawn afresh below it, not over it.
     const std::string said = "(again to quit at once)\r\n";
@@ -1175,10 +1319,11 @@ TEST_F(cli_radio_test, a_verify_mismatch_names_the_fields_then_the_addresses)
     EXPECT_NE(fields[0].find("bank 2 channel"), std::string::npos) << fields[0];
     const std::string says = "verify failed in " + fields[0] + ", " + fields[1] +
                              ": 2 bytes differ, first at 0x0361";
-    EXPECT_NE(r.out.find(says), std::string::npos) << says << "\n" << r.out;
-    EXPECT_NE(r.out.find("; rq417 diff " + path + " --port " + device + " shows them all"),
+    EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
+    EXPECT_NE(r.err.find("; rq417 diff " + path + " --port " + device + " shows them all"),
               std::string::npos)
-        << r.out;
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(cli_radio_test, a_trace_or_log_that_cannot_be_written_fails_the_command_after_the_transfer)
@@ -1203,7 +1348,7 @@ TEST_F(cli_radio_test, a_trace_or_log_that_cannot_be_written_fails_the_command_a
     for (const auto &c : cases) {
         run_result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.out << r.err;
-        EXPECT_NE(r.err.find("rq417: " + std::string(c.says)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("rq417: " + c.args[0] + ": " + c.says), std::string::npos) << r.err;
     }
     // The transfers went on: the file was read, the radio written.
     EXPECT_EQ(read_text(work + "/copy.ewd"), ewd_text(memory));
@@ -1245,26 +1390,43 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     write_text(dir + "/B.EWD", "x");
     write_text(dir + "/c.csv", "x");
     write_text(dir + "/notes.txt", "x");
+    write_text(dir + "/Dump.JSON", "x");
+    write_text(dir + "/readme", "x");
     mkdir((dir + "/sub").c_str(), 0755);
     using list = std::vector<std::string>;
     EXPECT_EQ(completions(dir, "rq417 wr"), list{"write"});
     EXPECT_EQ(completions(dir, "rq417 --trace t.txt d"), (list{"diff", "dump"}));
     EXPECT_EQ(completions(dir, "rq417 read --f"), list{"--force"});
-    EXPECT_EQ(completions(dir, "rq417 write \"\""), (list{"B.EWD", "a.ewd", "sub"}));
     EXPECT_EQ(completions(dir, "rq417 import \"\""), (list{"c.csv", "sub"}));
     EXPECT_EQ(completions(dir, "rq417 export a.ewd -o \"\""), (list{"c.csv", "sub"}));
-    EXPECT_EQ(completions(dir, "rq417 write a.ewd --log \"\""),
-              (list{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"}));
+    const list any_file{"B.EWD",     "Dump.JSON", "a.ewd", "c.csv", "completion.txt",
+                        "notes.txt", "readme",    "sub"};
+    EXPECT_EQ(completions(dir, "rq417 write a.ewd --log \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 write a.ewd --backup-dir \"\""), list{"sub"});
     EXPECT_EQ(completions(dir, "rq417 help ver"), list{"verify"});
-    // A text (or JSON) image may have any name: load's text and base, edit's file.
-    const list any_file{"B.EWD", "a.ewd", "c.csv", "completion.txt", "notes.txt", "sub"};
+    // Where a command takes an image, its texts (.txt, .json) are offered beside the .EWD.
+    const list image{"B.EWD", "Dump.JSON", "a.ewd", "completion.txt", "notes.txt", "sub"};
+    for (const char *words :
+         {"rq417 write \"\"", "rq417 verify \"\"", "rq417 dump \"\"", "rq417 diff \"\"",
+          "rq417 diff a.ewd \"\"", "rq417 export \"\"", "rq417 import c.csv --into \"\"",
+          "rq417 edit \"\"", "rq417 check \"\""}) {
+        EXPECT_EQ(completions(dir, words), image) << words;
+    }
+    // A text to load may have any name, and so may the image it changes.
     EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
-    EXPECT_EQ(completions(dir, "rq417 edit \"\""), any_file);
-    EXPECT_EQ(completions(dir, "rq417 check \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 import c.csv --bank 1 --r"), list{"--replace"});
-    EXPECT_EQ(completions(dir, "rq417 load notes.txt -o \"\""), (list{"B.EWD", "a.ewd", "sub"}));
+    // What is written as a channel table offers channel tables.
+    for (const char *words : {"rq417 load notes.txt -o \"\"", "rq417 read -o \"\"",
+                              "rq417 import c.csv -o \"\"", "rq417 \"\""}) {
+        const list found = completions(dir, words);
+        for (const char *name : {"B.EWD", "a.ewd", "sub"}) {
+            EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << words;
+        }
+        for (const char *name : {"Dump.JSON", "notes.txt", "c.csv", "readme"}) {
+            EXPECT_EQ(std::find(found.begin(), found.end(), name), found.end()) << words;
+        }
+    }
     // --port offers the serial devices there are.
     std::vector<std::string> devices;
     for (const auto &d : cli::list_serial_devices("/dev", "/sys")) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -555,6 +556,47 @@ TEST(ports_access_test, a_port_the_user_may_not_open_names_the_group_and_the_com
 // ---------------------------------------------------------------------------------------------
 // Through the real program
 
+// The program where nobody may run it. A checkout in a private directory (mode 0700, as a home
+// directory or mktemp -d is) keeps nobody from the build, so the program is copied into a
+// directory of its own under /tmp for the test's life.
+class nobody_program
+{
+  public:
+    nobody_program() : dir_(temp_dir("nobody"))
+    {
+        path_ = dir_ + "/rq417";
+        std::error_code error;
+        std::filesystem::copy_file(RQ417_BINARY, path_, error);
+        if (error) {
+            why_ = "cannot copy " + std::string(RQ417_BINARY) + ": " + error.message();
+            return;
+        }
+        if (chmod(dir_.c_str(), 0755) != 0 || chmod(path_.c_str(), 0755) != 0) {
+            why_ = "cannot open " + dir_ + " to nobody: " + std::strerror(errno);
+            return;
+        }
+        // /tmp itself may keep nobody out, or forbid running programs from it (noexec).
+        const std::string can = as_nobody([&](int out) {
+            put(out, access(path_.c_str(), X_OK) == 0 ? "yes" : std::strerror(errno));
+        });
+        if (can != "yes") {
+            why_ = "nobody cannot run " + path_ + ": " + can;
+        }
+    }
+    ~nobody_program() { remove_tree(dir_); }
+    nobody_program(const nobody_program &) = delete;
+    nobody_program &operator=(const nobody_program &) = delete;
+
+    // Empty when nobody may run the program; else why not.
+    const std::string &why_not() const { return why_; }
+    const std::string &path() const { return path_; }
+
+  private:
+    std::string dir_;
+    std::string path_;
+    std::string why_;
+};
+
 // The program's standard output and errors together, and its exit status, run as nobody (when
 // we are root).
 struct outcome {
@@ -562,7 +604,7 @@ struct outcome {
     std::string text;
 };
 
-outcome run_as_nobody(const std::vector<std::string> &args)
+outcome run_as_nobody(const nobody_program &program, const std::vector<std::string> &args)
 {
     int status_pipe[2];
     EXPECT_EQ(pipe(status_pipe), 0);
@@ -575,12 +617,12 @@ outcome run_as_nobody(const std::vector<std::string> &args)
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
             std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(RQ417_BINARY));
+            argv.push_back(const_cast<char *>(program.path().c_str()));
             for (const auto &a : args) {
                 argv.push_back(const_cast<char *>(a.c_str()));
             }
             argv.push_back(nullptr);
-            execv(RQ417_BINARY, argv.data());
+            execv(program.path().c_str(), argv.data());
             _exit(127);
         }
         int status = 0;
@@ -598,6 +640,10 @@ outcome run_as_nobody(const std::vector<std::string> &args)
 
 TEST(ports_program_test, a_port_that_is_no_serial_port_is_named_so_before_permissions)
 {
+    const nobody_program program;
+    if (!program.why_not().empty()) {
+        GTEST_SKIP() << program.why_not();
+    }
     const std::string work = temp_dir("notport");
     ASSERT_EQ(chmod(work.c_str(), 0777), 0);
     const std::string file = work + "/radio.ewd";
@@ -609,7 +655,7 @@ TEST(ports_program_test, a_port_that_is_no_serial_port_is_named_so_before_permis
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &port : {file, directory, fifo, std::string("/dev/null")}) {
         SCOPED_TRACE(port);
-        outcome o = run_as_nobody({"read", "--port", port, "-o", work + "/out.ewd"});
+        outcome o = run_as_nobody(program, {"read", "--port", port, "-o", work + "/out.ewd"});
         EXPECT_EQ(o.status, cli::exit_transfer_failed) << o.text;
         EXPECT_NE(o.text.find("Cannot open " + port + ": not a serial port"), std::string::npos)
             << o.text;
@@ -627,6 +673,10 @@ TEST(ports_program_test, a_serial_port_the_user_may_not_open_names_the_group_to_
     if (!dialout) {
         GTEST_SKIP() << "no group dialout here";
     }
+    const nobody_program program;
+    if (!program.why_not().empty()) {
+        GTEST_SKIP() << program.why_not();
+    }
     pty_line line; // a serial device of root's, as a clone cable's is
     const std::string work = temp_dir("denied");
     ASSERT_EQ(chmod(work.c_str(), 0777), 0);
@@ -641,7 +691,7 @@ TEST(ports_program_test, a_serial_port_the_user_may_not_open_names_the_group_to_
     for (const auto &c : cases) {
         ASSERT_EQ(chown(line.path.c_str(), 0, c.group), 0);
         ASSERT_EQ(chmod(line.path.c_str(), 0660), 0);
-        outcome o = run_as_nobody({"read", "--port", line.path, "-o", work + "/out.ewd"});
+        outcome o = run_as_nobody(program, {"read", "--port", line.path, "-o", work + "/out.ewd"});
         EXPECT_EQ(o.status, cli::exit_transfer_failed) << o.text;
         EXPECT_NE(o.text.find(c.advice), std::string::npos) << o.text;
     }
@@ -666,7 +716,11 @@ TEST(ports_program_test, ports_lists_the_built_in_ports_the_kernel_has_a_uart_fo
         }
         closedir(d);
     }
-    outcome o = run_as_nobody({"ports"});
+    const nobody_program program;
+    if (!program.why_not().empty()) {
+        GTEST_SKIP() << program.why_not();
+    }
+    outcome o = run_as_nobody(program, {"ports"});
     EXPECT_EQ(o.status, 0) << o.text;
     for (const auto &path : with_uart) {
         EXPECT_NE(o.text.find(path + "  built-in serial port ("), std::string::npos) << path << "\n"

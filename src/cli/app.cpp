@@ -118,19 +118,14 @@ struct command_state {
     bool strict = false;
 };
 
-void say(const std::string &text)
-{
-    std::fprintf(stderr, "rq417: %s\n", text.c_str());
-}
-
-bool start_trace(const command_state &s)
+bool start_trace(const command_state &s, const std::string &command)
 {
     if (s.trace.empty()) {
         return true;
     }
     std::string error;
     if (!start_trace_file(s.trace, error)) {
-        say(error);
+        say(command, error);
         return false;
     }
     return true;
@@ -138,52 +133,34 @@ bool start_trace(const command_state &s)
 
 // Loads an image file (a channel table, or a text or JSON of dump); false (with the message
 // said) when it cannot be used.
-bool load_image(const std::string &name, eep &image)
+bool load_image(const std::string &command, const std::string &name, eep &image)
 {
-    return read_image_input("rq417", name, image);
+    return read_image_input("rq417: " + command, name, image);
 }
 
 // The ports, each once (two names of one device count as one).
-bool distinct_ports(const std::vector<std::string> &ports)
+bool distinct_ports(const std::string &command, const std::vector<std::string> &ports)
 {
     std::set<std::string> seen;
     for (const auto &p : ports) {
         char resolved[PATH_MAX];
         std::string key = realpath(p.c_str(), resolved) ? resolved : p;
         if (!seen.insert(key).second) {
-            say("--port " + p + " is given twice (each radio once)");
+            say(command, "--port " + p + " is given twice (each radio once)");
             return false;
         }
     }
     return true;
 }
 
-void print_results(const std::vector<radio_result> &results, const char *done)
-{
-    int good = 0;
-    for (const auto &r : results) {
-        if (r.status == exit_ok) {
-            ++good;
-            std::printf("%s: ok: %s%s\n", r.device.c_str(), r.message.c_str(),
-                        r.backup.empty() ? "" : (" (backup " + r.backup + ")").c_str());
-        } else {
-            std::printf("%s: FAILED: %s\n", r.device.c_str(), r.message.c_str());
-        }
-    }
-    if (results.size() > 1) {
-        std::printf("%d of %zu radios %s\n", good, results.size(), done);
-    }
-    std::fflush(stdout);
-}
-
 int run_read(const command_state &s)
 {
     const std::string refusal = output_refusal(s.output, s.force);
     if (!refusal.empty()) {
-        say(refusal);
+        say("read", refusal);
         return exit_file_error;
     }
-    if (!start_trace(s)) {
+    if (!start_trace(s, "read")) {
         return exit_file_error;
     }
     install_stop_handlers();
@@ -196,15 +173,15 @@ int run_read(const command_state &s)
     board.finish(row, o.ok(), o.result == transfer_result::stopped);
     board.close();
     if (o.result == transfer_result::stopped) {
-        std::printf("%s: FAILED: interrupted: nothing was saved\n", s.read_port.c_str());
+        say("read", s.read_port + ": FAILED: interrupted: nothing was saved");
         return exit_interrupted;
     }
     if (!o.ok()) {
-        std::printf("%s: FAILED: %s\n", s.read_port.c_str(), advice(o, s.read_port).c_str());
+        say("read", s.read_port + ": FAILED: " + advice(o, s.read_port));
         return exit_transfer_failed;
     }
     if (!platform::save_atomic(s.output.c_str(), ewd_text(image))) {
-        say("cannot write " + s.output + ": " + std::strerror(errno));
+        say("read", "cannot write " + s.output + ": " + std::strerror(errno));
         return exit_file_error;
     }
     std::printf("%s: ok: read into %s\n", s.read_port.c_str(), s.output.c_str());
@@ -213,14 +190,14 @@ int run_read(const command_state &s)
 
 int run_write(command_state &s)
 {
-    if (!start_trace(s)) {
+    if (!start_trace(s, "write")) {
         return exit_file_error;
     }
-    if (!distinct_ports(s.write.ports)) {
+    if (!distinct_ports("write", s.write.ports)) {
         return exit_usage;
     }
     eep image{};
-    if (!load_image(s.file, image)) {
+    if (!load_image("write", s.file, image)) {
         return exit_file_error;
     }
     if (!findings_allow_write("write", s.file, image, s.strict)) {
@@ -235,7 +212,7 @@ int run_write(command_state &s)
         std::string error;
         if (!prepare_backup_dir(
                 s.write.backup_dir.empty() ? default_backup_dir() : s.write.backup_dir, error)) {
-            say(error + ": nothing was written");
+            say("write", error + ": nothing was written");
             return exit_file_error;
         }
     }
@@ -244,13 +221,13 @@ int run_write(command_state &s)
     if (!s.write.log.empty()) {
         log_fd = open(s.write.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (log_fd < 0) {
-            say("cannot write the log " + s.write.log + ": " + std::strerror(errno));
+            say("write", "cannot write the log " + s.write.log + ": " + std::strerror(errno));
             return exit_file_error;
         }
     }
     install_stop_handlers();
     std::vector<radio_result> results = write_radios(image, s.write, stderr);
-    print_results(results, "written and verified");
+    print_results("write", results, "written and verified");
     int status = combined_status(results);
     if (log_fd >= 0) {
         std::string lines;
@@ -266,7 +243,7 @@ int run_write(command_state &s)
             error = errno;
         }
         if (error != 0) {
-            say("cannot write the log " + s.write.log + ": " + std::strerror(error));
+            say("write", "cannot write the log " + s.write.log + ": " + std::strerror(error));
             if (status == exit_ok) {
                 status = exit_file_error;
             }
@@ -277,14 +254,14 @@ int run_write(command_state &s)
 
 int run_verify(const command_state &s)
 {
-    if (!start_trace(s)) {
+    if (!start_trace(s, "verify")) {
         return exit_file_error;
     }
-    if (!distinct_ports(s.verify_ports)) {
+    if (!distinct_ports("verify", s.verify_ports)) {
         return exit_usage;
     }
     eep image{};
-    if (!load_image(s.file, image)) {
+    if (!load_image("verify", s.file, image)) {
         return exit_file_error;
     }
     install_stop_handlers();
@@ -295,7 +272,7 @@ int run_verify(const command_state &s)
             r.message = "the radio holds " + s.file;
         }
     }
-    print_results(results, "match");
+    print_results("verify", results, "match");
     return combined_status(results);
 }
 
@@ -306,8 +283,8 @@ int run_ports()
         std::printf("%s\n", describe_serial_device(d).c_str());
     }
     if (devices.empty()) {
-        say("no serial devices found: plug in the clone cable (a USB adapter shows as "
-            "/dev/ttyUSB0 or /dev/ttyACM0)");
+        say("ports", "no serial devices found: plug in the clone cable (a USB adapter shows as "
+                     "/dev/ttyUSB0 or /dev/ttyACM0)");
     }
     return exit_ok;
 }
@@ -324,7 +301,7 @@ int run_help(const CLI::App &app, const std::string &command)
     }
     const CLI::App *sub = find_command(app, command);
     if (sub == nullptr) {
-        say(unknown_command_message(app, command));
+        say("help", unknown_command_message(app, command));
         return exit_usage;
     }
     std::fputs(sub->help(app.get_name()).c_str(), stdout);
@@ -344,7 +321,10 @@ void build(CLI::App &app, command_state &s)
     app.name("rq417");
     app.description("Programs the RQ-417 dual-band handheld over its clone cable.");
     app.footer(exit_text);
-    app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION);
+    // Set before the commands are added: each command takes its help flag from the app's.
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION,
+                         "show the version and exit");
     app.require_subcommand(1, 1);
     add_trace(&app, s);
 
@@ -364,7 +344,7 @@ void build(CLI::App &app, command_state &s)
     CLI::App *write = app.add_subcommand(
         "write", "Write a channel table file into one radio or several at once: back up each "
                  "radio first, keep its own factory data, verify after");
-    write->add_option("FILE", s.file, "the .EWD file to write")->required();
+    write->add_option("FILE", s.file, "the image to write (.EWD, text or JSON)")->required();
     write->add_option("--port", s.write.ports, "serial device of a radio (repeat for several)")
         ->required()
         ->allow_extra_args(false)
@@ -399,7 +379,8 @@ void build(CLI::App &app, command_state &s)
 
     CLI::App *verify = app.add_subcommand(
         "verify", "Read the radio and compare it with a channel table file");
-    verify->add_option("FILE", s.file, "the .EWD file to compare with")->required();
+    verify->add_option("FILE", s.file, "the image to compare with (.EWD, text or JSON)")
+        ->required();
     verify->add_option("--port", s.verify_ports, "serial device of a radio (repeat for several)")
         ->required()
         ->allow_extra_args(false)
@@ -464,17 +445,23 @@ void install_stop_handlers()
     platform::release_serial_ports_on_crash();
 }
 
-std::vector<std::string> command_names()
+void look_at_command_line(const std::function<void(const CLI::App &)> &look)
 {
     CLI::App app;
     command_state s;
     build(app, s);
+    look(app);
+}
+
+std::vector<std::string> command_names()
+{
     std::vector<std::string> names;
-    for (const CLI::App *sub : app.get_subcommands([](const CLI::App *c) {
-             return !c->get_group().empty() && !c->get_disabled();
-         })) {
-        names.push_back(sub->get_name());
-    }
+    look_at_command_line([&names](const CLI::App &app) {
+        for (const CLI::App *sub : app.get_subcommands(
+                 [](const CLI::App *c) { return !c->get_group().empty() && !c->get_disabled(); })) {
+            names.push_back(sub->get_name());
+        }
+    });
     return names;
 }
 
@@ -499,7 +486,7 @@ int run(int argc, char **argv)
     build(app, s);
     const std::string word = first_word(argc, argv);
     if (!word.empty() && find_command(app, word) == nullptr) {
-        say(unknown_command_message(app, word));
+        say("", unknown_command_message(app, word));
         return exit_usage;
     }
     try {
@@ -510,10 +497,11 @@ int run(int argc, char **argv)
     std::fflush(stdout);
     std::string error;
     if (!finish_trace_file(error)) {
-        say(error);
+        const std::string command =
+            app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name();
+        say(command, error);
         // The transfer went on; the command fails now, as diff(1) fails with trouble.
-        const bool diff = !app.get_subcommands().empty() &&
-                          app.get_subcommands().front()->get_name() == "diff";
+        const bool diff = command == "diff";
         if (s.status == exit_ok || (diff && s.status == exit_differ)) {
             s.status = diff ? exit_usage : exit_file_error;
         }

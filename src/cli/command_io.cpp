@@ -12,7 +12,11 @@ namespace cli {
 
 void say(const std::string &command, const std::string &message)
 {
-    std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
+    if (command.empty()) {
+        std::fprintf(stderr, "rq417: %s\n", message.c_str());
+    } else {
+        std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
+    }
 }
 
 bool read_input(const std::string &prefix, const std::string &name, std::string &text)

@@ -19,7 +19,8 @@ namespace cli {
 // about 30 kilobytes and a channel list of all 80 channels a few kilobytes.
 constexpr std::size_t input_limit = 1 << 20;
 
-// Says "rq417: COMMAND: MESSAGE" on standard error.
+// Says "rq417: COMMAND: MESSAGE" on standard error ("rq417: MESSAGE" where no command is
+// known yet).
 void say(const std::string &command, const std::string &message);
 
 // Reads a whole file of at most input_limit bytes; false with "PREFIX: NAME: why" said.

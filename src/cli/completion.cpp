@@ -44,6 +44,8 @@ const char *kind_word(value_kind kind)
         return "directory";
     case value_kind::ewd_file:
         return "ewd";
+    case value_kind::image_file:
+        return "image";
     case value_kind::csv_file:
         return "csv";
     case value_kind::any_file:
@@ -141,11 +143,14 @@ _rq417_value()
     directory)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur")) ;;
-    ewd | csv)
+    ewd | csv | image)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur"))
         for f in $(compgen -f -- "$cur"); do
-            [[ -f $f && ${f,,} == *.$kind ]] && COMPREPLY+=("$f")
+            [[ -f $f ]] || continue
+            case $kind:${f,,} in
+            ewd:*.ewd | csv:*.csv | image:*.ewd | image:*.txt | image:*.json) COMPREPLY+=("$f") ;;
+            esac
         done ;;
     file)
         compopt -o filenames 2>/dev/null
@@ -185,8 +190,11 @@ value_kind completion_kind(const std::string &name, const std::string &type_name
         return value_kind::word;
     }
     const std::string about = lower(name + " " + type + " " + description);
-    // Where a text or JSON image is named beside the .EWD, any file may be one.
-    if (has(about, ".ewd") && !text) {
+    // An image read by its content: a channel table, or a text or JSON of dump.
+    if (has(about, ".ewd") && (text || has(said, "json"))) {
+        return value_kind::image_file;
+    }
+    if (has(about, ".ewd")) {
         return value_kind::ewd_file;
     }
     if (has(about, "csv")) {

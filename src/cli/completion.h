@@ -13,12 +13,23 @@ class App;
 namespace cli {
 
 // What a value of an option (or a positional argument) is, for completing it.
-enum class value_kind { none, device, directory, ewd_file, csv_file, any_file, command, word };
+enum class value_kind {
+    none,
+    device,
+    directory,
+    ewd_file,
+    image_file,
+    csv_file,
+    any_file,
+    command,
+    word
+};
 
 // The kind of value an option takes, from its name, type name and description: DEV a serial
 // device, DIR a directory, FILE (or a positional FILE/CSV, or a value described as an image or
-// a text) a file, with .ewd or .csv names offered when the description names the format (and,
-// for .ewd, no text form beside it); `none` for a flag.
+// a text) a file, with .ewd or .csv names offered when the description names the format, and
+// .ewd, .txt and .json names when it names a text or JSON beside the .EWD (an image, read by its
+// content); `none` for a flag.
 value_kind completion_kind(const std::string &name, const std::string &type_name,
                            const std::string &description, bool takes_value);
 

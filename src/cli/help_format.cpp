@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +13,12 @@ namespace {
 
 // Where option and command descriptions start.
 constexpr std::size_t description_column = 26;
+
+// "..." after a value that may be given more than once.
+std::string repeat_mark(const CLI::Option *opt)
+{
+    return opt->get_expected_max() >= CLI::detail::expected_max_vector_size ? "..." : "";
+}
 
 class help_formatter : public CLI::Formatter {
   public:
@@ -35,9 +43,61 @@ class help_formatter : public CLI::Formatter {
         return wrap_text(CLI::Formatter::make_description(app), help_width);
     }
 
+    // The value an option takes, once: FILE, or DEV... for one given again and again; a
+    // positional shows its name alone, as the usage line has it (FILE, FILES...). No parser
+    // words (TEXT, REQUIRED, Needs:): the usage line names what is required.
+    std::string make_option_opts(const CLI::Option *opt) const override
+    {
+        if (!opt->nonpositional()) {
+            return repeat_mark(opt);
+        }
+        if (opt->get_type_size() == 0) {
+            return "";
+        }
+        std::string value = " " + opt->get_type_name();
+        if (!opt->get_default_str().empty()) {
+            value += "=" + opt->get_default_str();
+        }
+        return value == " " ? "" : value + repeat_mark(opt);
+    }
+
+    // Usage: rq417 COMMAND [OPTIONS] POSITIONALS REQUIRED-OPTIONS, each required option with
+    // its value, so that the option list need not say which are required.
     std::string make_usage(const CLI::App *app, std::string name) const override
     {
-        return wrap_text(CLI::Formatter::make_usage(app, name), help_width, 8);
+        std::string out = get_label("Usage") + ":" + (name.empty() ? "" : " ") + name;
+        std::vector<const CLI::Option *> required;
+        bool optional = false;
+        for (const CLI::Option *opt : app->get_options()) {
+            if (!opt->nonpositional()) {
+                continue;
+            }
+            if (opt->get_required()) {
+                required.push_back(opt);
+            } else {
+                optional = true;
+            }
+        }
+        if (optional) {
+            out += " [" + get_label("OPTIONS") + "]";
+        }
+        for (const CLI::Option *opt :
+             app->get_options([](const CLI::Option *o) { return o->get_positional(); })) {
+            out += " " + make_option_usage(opt);
+        }
+        for (const CLI::Option *opt : required) {
+            const std::string value = opt->get_type_size() == 0 ? "" : " " + opt->get_type_name();
+            out += " " + opt->get_name() + value + repeat_mark(opt);
+        }
+        if (!app->get_subcommands([](const CLI::App *sub) {
+                    return !sub->get_disabled() && !sub->get_name().empty();
+                })
+                 .empty()) {
+            const bool needed = app->get_require_subcommand_min() > 0;
+            out +=
+                std::string(" ") + (needed ? "" : "[") + get_label("COMMAND") + (needed ? "" : "]");
+        }
+        return wrap_text(out, help_width, 8) + "\n";
     }
 
     std::string make_footer(const CLI::App *app) const override
@@ -50,6 +110,10 @@ void apply_format(CLI::App &app, const std::shared_ptr<CLI::FormatterBase> &form
 {
     app.formatter(format);
     for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; })) {
+        // The parser's heading of the commands, in the words of this help.
+        if (sub->get_group() == "Subcommands") {
+            sub->group("Commands");
+        }
         apply_format(*sub, format);
     }
 }

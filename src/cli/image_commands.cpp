@@ -395,7 +395,7 @@ void add_image_commands(CLI::App &app, int &status)
     auto dump = std::make_shared<dump_options>();
     CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name, as the "
                                              "panels show it");
-    d->add_option("FILE", dump->file, "a channel table file (.EWD)");
+    d->add_option("FILE", dump->file, "an image file (.EWD, text or JSON)");
     d->add_option("--port", dump->port, "read the image from the radio on this serial device")
         ->type_name("DEV");
     d->add_flag("--json", dump->json, "one JSON document with stable keys");
@@ -406,9 +406,9 @@ void add_image_commands(CLI::App &app, int &status)
     auto diff = std::make_shared<diff_options>();
     CLI::App *f = app.add_subcommand("diff", "Show the differences of two images by field name");
     diff->command = f;
-    diff->files_option =
-        f->add_option("FILES", diff->files, "two channel table files (.EWD), or one with --port")
-            ->type_name("FILE");
+    diff->files_option = f->add_option("FILES", diff->files,
+                                       "two image files (.EWD, text or JSON), or one with --port")
+                             ->type_name("FILE");
     diff->port_option = f->add_option("--port", diff->ports,
                                       "read an image from the radio on this serial device; it "
                                       "stands where it is given, before or after a file")
@@ -425,7 +425,7 @@ void add_image_commands(CLI::App &app, int &status)
     auto exp = std::make_shared<export_options>();
     CLI::App *e =
         app.add_subcommand("export", "Write the channels in use as a CSV channel list");
-    e->add_option("FILE", exp->file, "a channel table file (.EWD)")->required();
+    e->add_option("FILE", exp->file, "an image file (.EWD, text or JSON)")->required();
     e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)")
         ->type_name("FILE");
     e->add_flag("--force", exp->force, "replace an existing file");
@@ -438,7 +438,7 @@ void add_image_commands(CLI::App &app, int &status)
         "import", "Write the channels of a CSV channel list into a copy of an image: all rows "
                   "or none");
     i->add_option("CSV", imp->csv, "the CSV channel list")->required();
-    i->add_option("--into", imp->into, "the channel table file (.EWD) to start from")
+    i->add_option("--into", imp->into, "the image to start from (.EWD, text or JSON)")
         ->required()
         ->type_name("FILE");
     i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")

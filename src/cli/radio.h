@@ -4,11 +4,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "image/eep.h"
 #include "link/engine.h"
+
+namespace CLI {
+class App;
+}
 
 namespace cli {
 
@@ -21,6 +26,10 @@ bool is_command_line(int argc, char **argv);
 
 // The names of the commands, as `rq417 help` lists them (the hidden ones left out).
 std::vector<std::string> command_names();
+
+// Builds the whole command line and hands it to `look`, which may read every command, option
+// and help text of it (nothing is parsed or run).
+void look_at_command_line(const std::function<void(const CLI::App &)> &look);
 
 // The flag the termination signals set; engines stop after their current frame once it is set.
 std::atomic<bool> &stop_flag();
@@ -70,6 +79,12 @@ std::vector<radio_result> verify_radios(const eep &image, const std::string &fil
 // The exit status of several radios' results: 0 when all are ok, else the first of
 // interrupted, transfer failed, verify mismatch, file error that occurs.
 int combined_status(const std::vector<radio_result> &results);
+
+// Prints each radio's result: "DEVICE: ok: ..." on standard output, a failure as "rq417:
+// COMMAND: DEVICE: FAILED: ..." on standard error; with several radios, "N of M radios DONE"
+// on standard output.
+void print_results(const std::string &command, const std::vector<radio_result> &results,
+                   const char *done);
 
 // The first differing addresses of two images, as "0x0123 (expected 0xAB, read 0xCD)", at most
 // `limit` of them, and the count of all.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
+#include "cli/command_io.h"
 #include "cli/progress.h"
 #include "cli/radio.h"
 #include "image/catalogue.h"
@@ -395,6 +396,25 @@ int combined_status(const std::vector<radio_result> &results)
         }
     }
     return exit_ok;
+}
+
+void print_results(const std::string &command, const std::vector<radio_result> &results,
+                   const char *done)
+{
+    int good = 0;
+    for (const auto &r : results) {
+        if (r.status == exit_ok) {
+            ++good;
+            std::printf("%s: ok: %s%s\n", r.device.c_str(), r.message.c_str(),
+                        r.backup.empty() ? "" : (" (backup " + r.backup + ")").c_str());
+        } else {
+            say(command, r.device + ": FAILED: " + r.message);
+        }
+    }
+    if (results.size() > 1) {
+        std::printf("%d of %zu radios %s\n", good, results.size(), done);
+    }
+    std::fflush(stdout);
 }
 
 std::string describe_mismatch(const eep &expected, const eep &got, int limit, int &count)

@@ -352,15 +352,7 @@ int run_edit(const edit_options &o)
     w.with_factory_data = o.with_factory_data;
     install_stop_handlers();
     const std::vector<radio_result> results = write_radios(target, w, stderr);
-    for (const radio_result &r : results) {
-        if (r.status == exit_ok) {
-            std::printf("%s: ok: %s%s\n", r.device.c_str(), r.message.c_str(),
-                        r.backup.empty() ? "" : (" (backup " + r.backup + ")").c_str());
-        } else {
-            std::printf("%s: FAILED: %s\n", r.device.c_str(), r.message.c_str());
-        }
-    }
-    std::fflush(stdout);
+    print_results("edit", results, "written and verified");
     return combined_status(results);
 }
 
@@ -389,7 +381,7 @@ int dry_run_write(const eep &image, const write_options &options)
         eep radio{};
         std::string message;
         if (!read_radio(port, radio, message)) {
-            std::printf("%s: FAILED: %s\n", port.c_str(), message.c_str());
+            say("write", port + ": FAILED: " + message);
             if (stop_flag()) {
                 failed = exit_interrupted;
             } else if (failed == exit_ok) {
