@@ -1,7 +1,8 @@
 // Screen output of the real program on a pseudo-terminal (80 x 25, xterm-256color): how long the
 // first screen takes, how many bytes it costs, how many bytes one menu step costs against a full
 // repaint, the same for one step in the channel list of bank 1 and for opening and closing a
-// channel editor, and the program's peak memory. Prints one line per figure.
+// channel editor, for Alt-S (a sort) and Alt-Backspace (its undo) in that list, and the
+// program's peak memory. Prints one line per figure.
 //
 //   bench_screen [path-to-rq417]
 #include <chrono>
@@ -65,6 +66,26 @@ int main(int argc, char **argv)
         figure("ratio_editor_open_to_full_repaint", editor_open_bytes / repaint);
         figure("ratio_editor_close_to_full_repaint", editor_close_bytes / repaint);
     }
+    // Channel 001 stored in use (Enter, a frequency, Enter), then Alt-S sorts it to the top and
+    // Alt-Backspace undoes the sort: the bytes of each, as for Down.
+    s.answer("\r");
+    s.answer("145.5");
+    s.answer("\r");
+    const long sort_bytes = s.answer("\x1bs");
+    const long undo_bytes = s.answer("\x1b\x7f");
+    figure("channel_list_alt_s_bytes", sort_bytes, "bytes");
+    figure("channel_list_undo_bytes", undo_bytes, "bytes");
+    if (list_repaint_bytes > 0) {
+        const double repaint = static_cast<double>(list_repaint_bytes);
+        figure("ratio_alt_s_to_full_repaint", sort_bytes / repaint);
+        figure("ratio_undo_to_full_repaint", undo_bytes / repaint);
+    }
+    if (list_down_bytes > 0) {
+        figure("ratio_alt_s_to_list_down", static_cast<double>(sort_bytes) / list_down_bytes);
+        figure("ratio_undo_to_list_down", static_cast<double>(undo_bytes) / list_down_bytes);
+    }
+    // The edit undone too: the image is the blank one again, and Exit has nothing to ask.
+    s.answer("\x1b\x7f");
     // Esc three times: the list, the bank information and the bank selection close.
     s.answer("\x1b");
     s.answer("\x1b");

@@ -548,7 +548,8 @@ TEST_F(cli_radio_test, write_with_factory_data_and_without_backup_writes_the_fil
     // No read before: the first frame on the line is the write request.
     std::string trace = read_text(work + "/trace.txt");
     std::smatch first;
-    ASSERT_TRUE(std::regex_search(trace, first, std::regex(R"(\n +\d+\.\d+ TX ([^\n]*)\n)")))
+    ASSERT_TRUE(
+        std::regex_search(trace, first, std::regex(R"(\n +\d+\.\d+ \S+\[\d+\] TX ([^\n]*)\n)")))
         << trace;
     EXPECT_EQ(first[1], "02 01 30 CE 03");
 }
@@ -717,11 +718,12 @@ TEST_F(cli_radio_test, three_radios_in_parallel_one_failing)
         EXPECT_TRUE(same(load(work + "/written" + std::to_string(i) + ".ewd"), expected)) << i;
     }
     EXPECT_EQ(backups().size(), 3u);
-    // One trace of all three lines: each line names its device.
+    // One trace of all three lines: each line names its device and the run's process.
     const std::string trace = read_text(work + "/trace.txt");
     for (const auto &d : devices) {
-        EXPECT_NE(trace.find(" " + d + " TX 02 01 50 AE 03\n"), std::string::npos) << d;
-        EXPECT_NE(trace.find(" " + d + " TX 02 01 30 CE 03\n"), std::string::npos) << d;
+        const std::string who = " " + d + R"(\[\d+\] )";
+        EXPECT_TRUE(std::regex_search(trace, std::regex(who + "TX 02 01 50 AE 03\n"))) << d;
+        EXPECT_TRUE(std::regex_search(trace, std::regex(who + "TX 02 01 30 CE 03\n"))) << d;
     }
 
     std::istringstream lines(read_text(log));

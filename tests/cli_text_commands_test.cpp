@@ -57,11 +57,14 @@ class cli_text_commands_test : public ::testing::Test
         ASSERT_NE(mkdtemp(dir), nullptr);
         work = dir;
         unsetenv("VISUAL");
+        // Edits that are not saved are kept under the state directory: the test's own.
+        setenv("XDG_STATE_HOME", (work + "/state").c_str(), 1);
     }
     void TearDown() override
     {
         sims.clear();
         unsetenv("EDITOR");
+        unsetenv("XDG_STATE_HOME");
         const std::string command = "rm -rf '" + work + "'";
         if (std::system(command.c_str()) != 0) {
             ADD_FAILURE() << "cannot remove " << work;

@@ -131,3 +131,45 @@ TEST_F(menu_test, status_line_fills_row_24_and_marks_parts_bold)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<unsigned short> offered;
+
+// Takes F5 and leaves a note for it; every other key it is offered, it records and leaves.
+bool note_on_f5(unsigned short key)
+{
+    offered.push_back(key);
+    if (key == 0x3F00) {
+        put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+        put_text(24, 1, "noted", color_data.menu_text_color, color_data.menu_text_color);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A key no line takes goes to the installed handler; a note it leaves on row 24 stays until the
+// next key, and the keys of the lines (a letter, an Alt code, Enter) never reach it.
+TEST_F(menu_test, keys_no_line_takes_go_to_the_installed_handler)
+{
+    offered.clear();
+    window_handle *w = create_menu(2, 0, 7, width, file_menu, lines);
+    std::vector<std::string> status;
+    hl().on_read = [&] { status.push_back(row(24)); };
+    set_menu_key_handler(note_on_f5);
+    feed({0x3F00, keys::down, 0x4000, 0x1F73 /* s */});
+    EXPECT_EQ(dialog_selector(file_menu, lines, width), 12);
+    set_menu_key_handler(nullptr);
+    EXPECT_EQ(offered, (std::vector<unsigned short>{0x3F00, 0x4000}));
+    ASSERT_EQ(status.size(), 4u);
+    EXPECT_EQ(status[1], " noted" + std::string(74, ' '));
+    EXPECT_EQ(status[2].substr(0, 19), " │ Save the table");
+    EXPECT_EQ(status[3].substr(0, 19), " │ Save the table");
+    // Without a handler the same key does nothing.
+    feed({0x3F00, keys::esc});
+    EXPECT_EQ(dialog_selector(file_menu, lines, width), -1);
+    EXPECT_EQ(offered.size(), 2u);
+    remove_window(w);
+}

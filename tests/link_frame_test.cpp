@@ -364,12 +364,21 @@ TEST_F(link_port_test, trace_shows_every_byte_with_direction_and_time)
     std::string text = read_text(path);
     std::remove(path.c_str());
     rmdir(dir);
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n +\d+\.\d{6} TX 02 01 30 CE 03\n)")))
+    // Each line names the port and the process, so two runs appended to one file stay apart.
+    const std::string pid = std::to_string(getpid());
+    const std::string who = radio.path + "[" + pid + "]";
+    const std::string who_pattern = radio.path + R"(\[)" + pid + R"(\])";
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\n +\d+\.\d{6} )" + who_pattern + R"( TX 02 01 30 CE 03\n)")))
         << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n +\d+\.\d{6} RX 02 01 30 CE 03\n)")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\n +\d+\.\d{6} )" + who_pattern + R"( RX 02 01 30 CE 03\n)")))
         << text;
-    EXPECT_NE(text.find("-- open " + radio.path), std::string::npos) << text;
-    EXPECT_NE(text.find("-- close " + radio.path), std::string::npos) << text;
+    EXPECT_NE(text.find("-- " + who + ": open " + radio.path), std::string::npos) << text;
+    EXPECT_NE(text.find("-- " + who + ": close " + radio.path), std::string::npos) << text;
+    EXPECT_EQ(text.find(" -- rq417[" + std::to_string(getpid()) + "]: trace of the clone cable"),
+              text.find(" -- "))
+        << text;
 }
 
 TEST_F(link_port_test, a_trace_file_that_cannot_be_written_is_reported)

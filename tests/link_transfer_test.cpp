@@ -535,7 +535,9 @@ std::vector<traced_line> trace_lines(const std::string &text)
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         traced_line t;
-        if (!(fields >> t.time >> t.direction) || (t.direction != "TX" && t.direction != "RX")) {
+        std::string who; // the port and the process
+        if (!(fields >> t.time >> who >> t.direction) ||
+            (t.direction != "TX" && t.direction != "RX")) {
             continue;
         }
         unsigned value = 0;

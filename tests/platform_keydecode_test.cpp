@@ -89,6 +89,40 @@ TEST(keydecode, cursor_block_and_function_keys)
           {});
 }
 
+TEST(keydecode, modified_keys_of_the_channel_lists)
+{
+    check({
+              // Alt-Backspace (undo): Esc with DEL, and the forms of terminals that report
+              // modified keys; with Shift (redo) it has a code of its own.
+              {"\x1b\x7f", 0x0E00, 2}, {"\x1b[127;3u", 0x0E00, 8}, {"\x1b[127;4u", 0x0EE0, 8},
+              {"\x1b[8;3u", 0x0E00, 6}, {"\x1b[127;9u", 0x0E00, 8},
+              {"\x1b[27;3;127~", 0x0E00, 11}, {"\x1b[27;4;127~", 0x0EE0, 11},
+              // Backspace with Ctrl alone, or Shift alone, is no key of its own.
+              {"\x1b[127;5u", 0, 8}, {"\x1b[127;2u", 0, 8}, {"\x1b[27;5;127~", 0, 11},
+              // Ctrl-Y (redo) is the Ctrl-letter it always was.
+              {"\x19", 0x1519, 1},
+              // Ctrl-Ins, Shift-Ins, Shift-Del; Ctrl-Shift-Ins is Ctrl-Ins.
+              {"\x1b[2;5~", 0x9200, 6}, {"\x1b[2;6~", 0x9200, 6}, {"\x1b[2;2~", 0x5230, 6},
+              {"\x1b[3;2~", 0x532E, 6},
+              // Alt-Shift-Ins and Alt-Shift-Del are not Shift-Ins and Shift-Del.
+              {"\x1b[2;4~", 0x5200, 6}, {"\x1b[3;4~", 0x5300, 6},
+              // Alt-Up and Alt-Down (Meta too, and with Shift); Alt-Left stays Left.
+              {"\x1b[1;3A", 0x9800, 6}, {"\x1b[1;3B", 0xA000, 6}, {"\x1b[1;9A", 0x9800, 6},
+              {"\x1b[1;4B", 0xA000, 6}, {"\x1b[1;3D", 0x4B00, 6}, {"\x1b[1;2A", 0x4800, 6},
+              // Alt-S (sort) is Alt with a letter.
+              {"\x1bs", 0x1F00, 2},
+          },
+          {});
+    key_quirks ctrl_h;
+    ctrl_h.backspace_sends_ctrl_h = true;
+    key_quirks meta;
+    meta.meta_sends_8bit = true;
+    check({{"\x1b\x08", 0x0E00, 2}, {"\x1b\x7f", 0x0E00, 2}}, ctrl_h);
+    // Without the quirk ^H is Ctrl-Backspace: Esc with it is Esc, then ^H.
+    check({{"\x1b\x08", 0x011B, 1}}, {});
+    check({{"\xff", 0x0E00, 1}, {"\xf3", 0x1F00, 1}}, meta);
+}
+
 TEST(keydecode, plain_and_control_keys)
 {
     check({

@@ -1,8 +1,13 @@
 #include "app/menu.h"
 
+#include <string>
+
 #include "editors/channel.h"
 #include "editors/general.h"
+#include "editors/list_edit.h"
 #include "files/file.h"
+#include "help/help.h"
+#include "image/undo.h"
 #include "kit/radio.h"
 #include "kit/button.h"
 #include "kit/tcuamenu.h"
@@ -46,6 +51,31 @@ const menu_handle radio_menu[] = {
     {3, 8, "|W|rite", "", alt_w, 0, 21, "Write all channels from the channel table to the radio."},
 };
 
+// Runs a command that may change the image; what it changed is one step of the undo history.
+template <typename Command>
+void run_step(const char *label, Command command)
+{
+    const image_state before = current_image_state();
+    command();
+    record_image_step(label, before);
+}
+
+// The keys no menu line takes: F1 opens the help's contents; the undo and redo keys act as in
+// the channel lists, their note on row 24.
+bool menu_key(unsigned short key)
+{
+    if (key == keys::f1) {
+        help_system("");
+        return false;
+    }
+    const std::string note = undo_or_redo(key);
+    if (note.empty()) {
+        return false;
+    }
+    show_row_note(note);
+    return true;
+}
+
 template <int N>
 int run_menu(int row, int column, int height, int width, const menu_handle (&menu)[N],
              const char *title, int title_row, int title_column)
@@ -53,12 +83,19 @@ int run_menu(int row, int column, int height, int width, const menu_handle (&men
     window_handle *w = create_menu(row, column, height, width, menu, N);
     put_text(title_row, title_column, title, color_data.menu_text_color,
              color_data.menu_bold_color);
+    set_menu_key_handler(menu_key);
     int result = dialog_selector(menu, N, width);
+    set_menu_key_handler(nullptr);
     remove_window(w);
     return result;
 }
 
 } // namespace
+
+void open_file_step(const char *name)
+{
+    run_step("Open", [name] { open_file(name); });
+}
 
 void Top_Menu()
 {
@@ -68,13 +105,13 @@ void Top_Menu()
             Com_Sel_Panel();
             continue;
         case 2:
-            read_hardware();
+            run_step("Hardware Read", read_hardware);
             return;
         case 3:
-            read_all();
+            run_step("Radio Read", read_all);
             return;
         case 4:
-            open_file(nullptr);
+            open_file_step(nullptr);
             return;
         default:
             return;
@@ -112,7 +149,7 @@ int menu_system()
     free_screen(row24);
     switch (result) {
     case 11:
-        open_file(nullptr);
+        open_file_step(nullptr);
         break;
     case 12:
         save_file();
@@ -123,7 +160,7 @@ int menu_system()
     case 14:
         return 0;
     case 20:
-        read_all();
+        run_step("Radio Read", read_all);
         break;
     case 21:
         write_all();
@@ -135,10 +172,10 @@ int menu_system()
         bank_sel_panel();
         break;
     case 53:
-        general_data_panel();
+        run_step("General data", general_data_panel);
         break;
     case 58:
-        general2_data_panel();
+        run_step("General data 2", general2_data_panel);
         break;
     default:
         break;

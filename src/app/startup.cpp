@@ -9,7 +9,9 @@
 #include <string>
 
 #include "image/eep.h"
+#include "image/undo.h"
 #include "app/menu.h"
+#include "cli/command_io.h"
 #include "editors/channel.h"
 #include "files/file.h"
 #include "help/help.h"
@@ -111,10 +113,12 @@ options parse_options(int argc, char **argv)
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage_text, stdout);
             o.done = true;
+            o.status = cli::standard_output_written("") ? 0 : 3;
             return o;
         } else if (arg == "--version") {
             std::printf("rq417 %s\n", RQ417_VERSION);
             o.done = true;
+            o.status = cli::standard_output_written("") ? 0 : 3;
             return o;
         } else if (arg == "--mono") {
             platform::set_monochrome_option(true);
@@ -136,14 +140,14 @@ options parse_options(int argc, char **argv)
             } else {
                 std::string error;
                 if (!platform::set_trace_file(value, &error)) {
-                    std::fprintf(stderr, "rq417: %s\n", error.c_str());
+                    cli::say_line("rq417: " + error);
                     o.done = true;
                     o.status = 1;
                     return o;
                 }
             }
         } else {
-            std::fprintf(stderr, "rq417: unknown option %s (try --help)\n", arg.c_str());
+            cli::say_line("rq417: unknown option " + arg + " (try --help)");
             o.done = true;
             o.status = 2;
             return o;
@@ -196,7 +200,7 @@ int are_you_sure_dialog()
 int run_app(const char *file)
 {
     if (file) {
-        open_file(file);
+        open_file_step(file);
     }
     Top_Menu();
     for (;;) {
@@ -254,6 +258,10 @@ int rq417_main(int argc, char **argv)
     init_tcua(2);
     platform::set_critical_handler(critical_error_answer);
     set_help_function(help_system);
+    set_undo_name_access([] { return std::string(filename); },
+                         [](const std::string &name) {
+                             std::snprintf(filename, sizeof filename, "%s", name.c_str());
+                         });
 
     screen_element *saved = get_screen(0, 0, 25, 80);
     int cursor_row = my_wherey();

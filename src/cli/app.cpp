@@ -153,8 +153,22 @@ bool distinct_ports(const std::string &command, const std::vector<std::string> &
     return true;
 }
 
+// The files and ports a command uses, as a trace or log must not name them.
+std::vector<used_file> used_ports(const std::vector<std::string> &ports)
+{
+    std::vector<used_file> files;
+    for (const std::string &p : ports) {
+        files.push_back({"the port", p});
+    }
+    return files;
+}
+
 int run_read(const command_state &s)
 {
+    if (!file_of_its_own("read", "--trace", s.trace,
+                         {{"the output file", s.output}, {"the port", s.read_port}})) {
+        return exit_usage;
+    }
     const std::string refusal = output_refusal(s.output, s.force);
     if (!refusal.empty()) {
         say("read", refusal);
@@ -184,12 +198,21 @@ int run_read(const command_state &s)
         say("read", "cannot write " + s.output + ": " + std::strerror(errno));
         return exit_file_error;
     }
-    std::printf("%s: ok: read into %s\n", s.read_port.c_str(), s.output.c_str());
+    put_result(s.read_port + ": ok: read into " + s.output);
     return exit_ok;
 }
 
 int run_write(command_state &s)
 {
+    std::vector<used_file> used = used_ports(s.write.ports);
+    used.push_back({"the image file", s.file});
+    if (!file_of_its_own("write", "--log", s.write.log, used)) {
+        return exit_usage;
+    }
+    used.push_back({"the log", s.write.log});
+    if (!file_of_its_own("write", "--trace", s.trace, used)) {
+        return exit_usage;
+    }
     if (!start_trace(s, "write")) {
         return exit_file_error;
     }
@@ -254,6 +277,11 @@ int run_write(command_state &s)
 
 int run_verify(const command_state &s)
 {
+    std::vector<used_file> used = used_ports(s.verify_ports);
+    used.push_back({"the image file", s.file});
+    if (!file_of_its_own("verify", "--trace", s.trace, used)) {
+        return exit_usage;
+    }
     if (!start_trace(s, "verify")) {
         return exit_file_error;
     }
@@ -310,8 +338,8 @@ int run_help(const CLI::App &app, const std::string &command)
 
 void add_trace(CLI::App *app, command_state &s)
 {
-    app->add_option("--trace", s.trace,
-                    "write every byte sent to and received from the radio to FILE")
+    named(app->add_option("--trace", s.trace,
+                          "write every byte sent to and received from the radio to FILE"))
         ->type_name("FILE");
 }
 
@@ -330,10 +358,10 @@ void build(CLI::App &app, command_state &s)
 
     CLI::App *read = app.add_subcommand(
         "read", "Read the radio's whole memory into a channel table file, exactly as read");
-    read->add_option("--port", s.read_port, "serial device of the clone cable")
+    named(read->add_option("--port", s.read_port, "serial device of the clone cable"))
         ->required()
         ->type_name("DEV");
-    read->add_option("-o,--output", s.output, "the .EWD file to write (replaced atomically)")
+    named(read->add_option("-o,--output", s.output, "the .EWD file to write (replaced atomically)"))
         ->required()
         ->type_name("FILE");
     read->add_flag("--force", s.force, "replace an existing file");
@@ -344,14 +372,15 @@ void build(CLI::App &app, command_state &s)
     CLI::App *write = app.add_subcommand(
         "write", "Write a channel table file into one radio or several at once: back up each "
                  "radio first, keep its own factory data, verify after");
-    write->add_option("FILE", s.file, "the image to write (.EWD, text or JSON)")->required();
-    write->add_option("--port", s.write.ports, "serial device of a radio (repeat for several)")
+    named(write->add_option("FILE", s.file, "the image to write (.EWD, text or JSON)"))->required();
+    named(
+        write->add_option("--port", s.write.ports, "serial device of a radio (repeat for several)"))
         ->required()
         ->allow_extra_args(false)
         ->type_name("DEV");
-    write->add_option("--backup-dir", s.write.backup_dir,
-                      "where the backups go (default ${XDG_STATE_HOME:-~/.local/state}/rq417/"
-                      "backups)")
+    named(write->add_option("--backup-dir", s.write.backup_dir,
+                            "where the backups go (default ${XDG_STATE_HOME:-~/.local/state}/rq417/"
+                            "backups)"))
         ->type_name("DIR");
     write->add_flag("--no-backup", [&s](std::int64_t) { s.write.backup = false; },
                     "keep no backup of the radio's memory");
@@ -360,7 +389,7 @@ void build(CLI::App &app, command_state &s)
                     "write the file's factory data instead of the radio's own");
     write->add_flag("--no-verify", [&s](std::int64_t) { s.write.verify = false; },
                     "do not read back and compare");
-    write->add_option("--log", s.write.log, "append one JSON line per radio to FILE")
+    named(write->add_option("--log", s.write.log, "append one JSON line per radio to FILE"))
         ->type_name("FILE");
     write->add_flag("--dry-run", s.dry_run, "show what would change; write nothing");
     write->add_flag("--strict", s.strict,
@@ -379,9 +408,10 @@ void build(CLI::App &app, command_state &s)
 
     CLI::App *verify = app.add_subcommand(
         "verify", "Read the radio and compare it with a channel table file");
-    verify->add_option("FILE", s.file, "the image to compare with (.EWD, text or JSON)")
+    named(verify->add_option("FILE", s.file, "the image to compare with (.EWD, text or JSON)"))
         ->required();
-    verify->add_option("--port", s.verify_ports, "serial device of a radio (repeat for several)")
+    named(verify->add_option("--port", s.verify_ports,
+                             "serial device of a radio (repeat for several)"))
         ->required()
         ->allow_extra_args(false)
         ->type_name("DEV");
@@ -481,6 +511,12 @@ bool is_command_line(int argc, char **argv)
 
 int run(int argc, char **argv)
 {
+    // Output to a file or a pipe is held until the end (or until a command flushes it), where
+    // a write that fails is seen with its reason.
+    static char output_buffer[1 << 16];
+    if (isatty(STDOUT_FILENO) == 0) {
+        std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    }
     CLI::App app;
     command_state s;
     build(app, s);
@@ -492,16 +528,20 @@ int run(int argc, char **argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return parse_failure(app, e);
+        s.status = parse_failure(app, e);
     }
-    std::fflush(stdout);
+    const std::string command =
+        app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name();
+    const bool diff = command == "diff";
+    // What was asked for and could not be shown, as help on a full disk, is a failure; diff
+    // fails as diff(1) fails with trouble.
+    if (!standard_output_written(command) && (s.status == exit_ok || s.status == exit_differ)) {
+        s.status = diff ? exit_usage : exit_file_error;
+    }
     std::string error;
     if (!finish_trace_file(error)) {
-        const std::string command =
-            app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name();
         say(command, error);
         // The transfer went on; the command fails now, as diff(1) fails with trouble.
-        const bool diff = command == "diff";
         if (s.status == exit_ok || (diff && s.status == exit_differ)) {
             s.status = diff ? exit_usage : exit_file_error;
         }

@@ -4,30 +4,94 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "cli/trace_file.h"
 #include "platform/fs.h"
+#include "platform/safe_text.h"
 
 namespace cli {
+
+void say_line(const std::string &line)
+{
+    const std::string safe = platform::terminal_safe(line) + "\n";
+    std::fwrite(safe.data(), 1, safe.size(), stderr);
+}
+
+void put_result(const std::string &line)
+{
+    const std::string safe = platform::terminal_safe(line) + "\n";
+    std::fwrite(safe.data(), 1, safe.size(), stdout);
+}
 
 void say(const std::string &command, const std::string &message)
 {
     if (command.empty()) {
-        std::fprintf(stderr, "rq417: %s\n", message.c_str());
+        say_line("rq417: " + message);
     } else {
-        std::fprintf(stderr, "rq417: %s: %s\n", command.c_str(), message.c_str());
+        say_line("rq417: " + command + ": " + message);
+    }
+}
+
+bool standard_output_written(const std::string &command)
+{
+    // The C stream first: the C++ stream, tied to it, would flush it and take the reason.
+    errno = 0;
+    bool flushed = std::fflush(stdout) == 0;
+    const int first = errno;
+    std::cout.flush();
+    flushed = flushed && std::fflush(stdout) == 0;
+    if (first != 0) {
+        errno = first;
+    }
+    if (flushed && std::ferror(stdout) == 0 && std::cout.good()) {
+        return true;
+    }
+    // An earlier write failed and left its mark: its reason is the one a retry gives.
+    const int reason = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    std::cout.clear();
+    const std::string message =
+        std::string("standard output: cannot write: ") + std::strerror(reason);
+    if (command.empty()) {
+        say_line("rq417: " + message);
+    } else {
+        say(command, message);
+    }
+    return false;
+}
+
+void problem_printer::add(int line, const std::string &message)
+{
+    if (count_++ >= problem_limit) {
+        return;
+    }
+    if (line > 0) {
+        say_line(name_ + ":" + std::to_string(line) + ": " + message);
+    } else if (!command_.empty()) {
+        say(command_, message);
+    } else {
+        say_line(name_ + ": " + message);
+    }
+}
+
+problem_printer::~problem_printer()
+{
+    if (count_ > problem_limit) {
+        const std::size_t more = count_ - problem_limit;
+        say_line(name_ + ": and " + std::to_string(more) +
+                 (more == 1 ? " more problem" : " more problems"));
     }
 }
 
 bool read_input(const std::string &prefix, const std::string &name, std::string &text)
 {
     if (!platform::read_file(name.c_str(), text, input_limit + 1)) {
-        std::fprintf(stderr, "%s: %s: cannot read: %s\n", prefix.c_str(), name.c_str(),
-                     std::strerror(errno));
+        say_line(prefix + ": " + name + ": cannot read: " + std::strerror(errno));
         return false;
     }
     if (text.size() > input_limit) {
-        std::fprintf(stderr, "%s: %s: larger than 1 MiB, not read\n", prefix.c_str(), name.c_str());
+        say_line(prefix + ": " + name + ": larger than 1 MiB, not read");
         return false;
     }
     return true;
@@ -35,21 +99,39 @@ bool read_input(const std::string &prefix, const std::string &name, std::string 
 
 void print_text_problems(const std::string &name, const std::vector<text_problem> &problems)
 {
+    problem_printer printer(name);
     for (const text_problem &p : problems) {
-        if (p.line > 0) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), p.line, p.message.c_str());
-        } else {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), p.message.c_str());
+        printer.add(p.line, p.message);
+    }
+}
+
+bool file_of_its_own(const std::string &command, const std::string &option, const std::string &path,
+                     const std::vector<used_file> &files)
+{
+    if (path.empty()) {
+        return true;
+    }
+    for (const used_file &f : files) {
+        if (!f.path.empty() && platform::same_file(path, f.path)) {
+            say(command, option + " " + path + " is " + f.what + " " + f.path +
+                             ": give it a file of its own");
+            return false;
         }
     }
+    return true;
+}
+
+std::string trace_choice::path() const
+{
+    if (own.empty() && before != nullptr && before->count() > 0) {
+        return before->as<std::string>();
+    }
+    return own;
 }
 
 bool trace_choice::start(const std::string &command) const
 {
-    std::string path = own;
-    if (path.empty() && before != nullptr && before->count() > 0) {
-        path = before->as<std::string>();
-    }
+    const std::string path = this->path();
     if (path.empty()) {
         return true;
     }
@@ -61,10 +143,20 @@ bool trace_choice::start(const std::string &command) const
     return true;
 }
 
+CLI::Option *named(CLI::Option *option)
+{
+    return option->check(CLI::Validator(
+        [](std::string &value) {
+            return value.empty() ? std::string("an empty name names no file or device")
+                                 : std::string();
+        },
+        "", "named"));
+}
+
 void add_trace_option(CLI::App *command, trace_choice &trace, const CLI::App &app)
 {
-    command->add_option("--trace", trace.own,
-                        "write every byte sent to and received from the radio to FILE")
+    named(command->add_option("--trace", trace.own,
+                              "write every byte sent to and received from the radio to FILE"))
         ->type_name("FILE");
     trace.before = app.get_option_no_throw("--trace");
 }

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
+#include "cli/command_io.h"
 
 namespace cli {
 
@@ -185,9 +186,8 @@ int parse_failure(const CLI::App &app, const CLI::ParseError &error)
         message = "unexpected argument '" + first + "'";
     }
     const std::string prefix = command.empty() ? "rq417: " : "rq417: " + command + ": ";
-    std::fprintf(stderr, "%s%s\n", prefix.c_str(), message.c_str());
-    std::fprintf(stderr, "rq417: see 'rq417 %s--help'\n",
-                 command.empty() ? "" : (command + " ").c_str());
+    say_line(prefix + message);
+    say_line("rq417: see 'rq417 " + (command.empty() ? "" : command + " ") + "--help'");
     return exit_usage;
 }
 

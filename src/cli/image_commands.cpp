@@ -96,6 +96,10 @@ int run_dump(const dump_options &o)
         say("dump", "give either a channel table FILE or --port DEV");
         return exit_usage;
     }
+    if (!file_of_its_own("dump", "--trace", o.trace.path(),
+                         {{"the image file", o.file}, {"the port", o.port}})) {
+        return exit_usage;
+    }
     if (!o.trace.start("dump")) {
         return exit_file_error;
     }
@@ -148,6 +152,13 @@ int run_diff(const diff_options &o)
     }
     if (sources[0].radio && sources[1].radio && sources[0].name == sources[1].name) {
         say("diff", "--port " + sources[0].name + " is given twice");
+        return diff_trouble;
+    }
+    std::vector<used_file> used;
+    for (const source &s : sources) {
+        used.push_back({s.radio ? "the port" : "the image file", s.name});
+    }
+    if (!file_of_its_own("diff", "--trace", o.trace.path(), used)) {
         return diff_trouble;
     }
     if (!o.trace.start("diff")) {
@@ -206,8 +217,11 @@ int run_export(const export_options &o)
     std::string text;
     std::vector<csv_problem> problems;
     if (!export_csv(image, text, problems)) {
-        for (const csv_problem &p : problems) {
-            say("export", o.file + ": " + p.reason);
+        {
+            problem_printer printer(o.file, "export");
+            for (const csv_problem &p : problems) {
+                printer.add(0, o.file + ": " + p.reason);
+            }
         }
         say("export", "nothing written: these channels have no CSV form");
         return exit_file_error;
@@ -230,14 +244,13 @@ struct import_options {
     bool replace = false;
 };
 
-// A problem of the list: "FILE:LINE: reason", or the command's own line when it concerns no
-// line of the file (the banks given, the list as a whole).
-void say_row(const std::string &csv, const csv_problem &p)
+// The problems of the list: "FILE:LINE: reason", or the command's own line when one concerns no
+// line of the file (the banks given, the list as a whole); at most problem_limit of them.
+void say_rows(const std::string &csv, const std::vector<csv_problem> &problems)
 {
-    if (p.line == 0) {
-        say("import", p.reason);
-    } else {
-        std::fprintf(stderr, "%s:%d: %s\n", csv.c_str(), p.line, p.reason.c_str());
+    problem_printer printer(csv, "import");
+    for (const csv_problem &p : problems) {
+        printer.add(p.line, p.reason);
     }
 }
 
@@ -366,9 +379,7 @@ int run_import(const import_options &o)
     csv_import_summary summary;
     std::vector<csv_problem> problems;
     if (!import_csv(text, image, options, summary, problems)) {
-        for (const csv_problem &p : problems) {
-            say_row(o.csv, p);
-        }
+        say_rows(o.csv, problems);
         say("import", "nothing written: " + std::to_string(problems.size()) +
                           (problems.size() == 1 ? " problem" : " problems"));
         return exit_file_error;
@@ -376,13 +387,9 @@ int run_import(const import_options &o)
     if (!write_output("import", o.output, ewd_text(image))) {
         return exit_file_error;
     }
-    for (const csv_problem &p : summary.left_out) {
-        say_row(o.csv, p);
-    }
+    say_rows(o.csv, summary.left_out);
     // What the radio would not do as the rows have it written, though the rows were placed.
-    for (const csv_problem &p : findings_of_rows(image, summary)) {
-        say_row(o.csv, p);
-    }
+    say_rows(o.csv, findings_of_rows(image, summary));
     say("import", import_summary(o.output, summary));
     return exit_ok;
 }
@@ -395,8 +402,9 @@ void add_image_commands(CLI::App &app, int &status)
     auto dump = std::make_shared<dump_options>();
     CLI::App *d = app.add_subcommand("dump", "Print every field of an image by name, as the "
                                              "panels show it");
-    d->add_option("FILE", dump->file, "an image file (.EWD, text or JSON)");
-    d->add_option("--port", dump->port, "read the image from the radio on this serial device")
+    named(d->add_option("FILE", dump->file, "an image file (.EWD, text or JSON)"));
+    named(
+        d->add_option("--port", dump->port, "read the image from the radio on this serial device"))
         ->type_name("DEV");
     d->add_flag("--json", dump->json, "one JSON document with stable keys");
     add_trace_option(d, dump->trace, app);
@@ -406,16 +414,18 @@ void add_image_commands(CLI::App &app, int &status)
     auto diff = std::make_shared<diff_options>();
     CLI::App *f = app.add_subcommand("diff", "Show the differences of two images by field name");
     diff->command = f;
-    diff->files_option = f->add_option("FILES", diff->files,
-                                       "two image files (.EWD, text or JSON), or one with --port")
-                             ->type_name("FILE");
-    diff->port_option = f->add_option("--port", diff->ports,
-                                      "read an image from the radio on this serial device; it "
-                                      "stands where it is given, before or after a file")
-                            ->expected(1)
-                            ->allow_extra_args(false)
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                            ->type_name("DEV");
+    diff->files_option =
+        named(f->add_option("FILES", diff->files,
+                            "two image files (.EWD, text or JSON), or one with --port"))
+            ->type_name("FILE");
+    diff->port_option =
+        named(f->add_option("--port", diff->ports,
+                            "read an image from the radio on this serial device; it "
+                            "stands where it is given, before or after a file"))
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->type_name("DEV");
     add_trace_option(f, diff->trace, app);
     f->footer(diff_exit_text);
     f->callback([diff, &status] { status = run_diff(*diff); });
@@ -425,8 +435,9 @@ void add_image_commands(CLI::App &app, int &status)
     auto exp = std::make_shared<export_options>();
     CLI::App *e =
         app.add_subcommand("export", "Write the channels in use as a CSV channel list");
-    e->add_option("FILE", exp->file, "an image file (.EWD, text or JSON)")->required();
-    e->add_option("-o,--output", exp->output, "the CSV file to write (standard output if none)")
+    named(e->add_option("FILE", exp->file, "an image file (.EWD, text or JSON)"))->required();
+    named(e->add_option("-o,--output", exp->output,
+                        "the CSV file to write (standard output if none)"))
         ->type_name("FILE");
     e->add_flag("--force", exp->force, "replace an existing file");
     exp->app = &app;
@@ -437,11 +448,11 @@ void add_image_commands(CLI::App &app, int &status)
     CLI::App *i = app.add_subcommand(
         "import", "Write the channels of a CSV channel list into a copy of an image: all rows "
                   "or none");
-    i->add_option("CSV", imp->csv, "the CSV channel list")->required();
-    i->add_option("--into", imp->into, "the image to start from (.EWD, text or JSON)")
+    named(i->add_option("CSV", imp->csv, "the CSV channel list"))->required();
+    named(i->add_option("--into", imp->into, "the image to start from (.EWD, text or JSON)"))
         ->required()
         ->type_name("FILE");
-    i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write")
+    named(i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write"))
         ->required()
         ->type_name("FILE");
     imp->bank_option =

@@ -61,7 +61,7 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
         ewd_fault fault;
         if (!parse_ewd(text, scratch, &fault)) {
             // As the line faults of a CSV file: FILE:LINE: reason.
-            std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
+            say_line(ewd_fault_text(name, fault));
             return false;
         }
         image = scratch;
@@ -78,15 +78,14 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
             eep scratch{};
             ewd_fault fault;
             parse_ewd(text, scratch, &fault);
-            std::fprintf(stderr, "%s\n", ewd_fault_text(name, fault).c_str());
+            say_line(ewd_fault_text(name, fault));
             return false;
         }
         print_text_problems(name, problems);
-        std::fprintf(stderr,
-                     "%s: %s: not read: neither a channel table file (.EWD) nor a whole text of "
-                     "rq417 dump (%zu %s)\n",
-                     prefix.c_str(), name.c_str(), problems.size(),
-                     problems.size() == 1 ? "problem" : "problems");
+        say_line(
+            prefix + ": " + name +
+            ": not read: neither a channel table file (.EWD) nor a whole text of rq417 dump (" +
+            std::to_string(problems.size()) + (problems.size() == 1 ? " problem)" : " problems)"));
         return false;
     }
     if (form != nullptr) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/radio.h"
+#include "platform/safe_text.h"
 
 namespace cli {
 
@@ -24,7 +25,7 @@ int progress_board::add(const std::string &device, int phases)
 {
     std::lock_guard<std::mutex> hold(mutex_);
     line l;
-    l.device = device;
+    l.device = platform::terminal_safe(device); // a name the user gave, shown as it is safe
     l.phases = phases > 0 ? phases : 1;
     l.start = std::chrono::steady_clock::now();
     lines_.push_back(l);

@@ -46,6 +46,9 @@ struct write_options {
     bool verify = true;
     std::string log; // JSON lines appended here; empty: none
     std::string file; // the channel table file, named in the messages
+    // The radio's memory as already read (one port only): it stands for the first read, as the
+    // backup and the source of the radio's own factory data, so the radio is read once fewer.
+    const eep *as_read = nullptr;
 };
 
 // The outcome for one radio.
@@ -58,8 +61,15 @@ struct radio_result {
     double seconds = 0;
 };
 
-// Where backups go by default: ${XDG_STATE_HOME:-~/.local/state}/rq417/backups.
+// The program's state directory: ${XDG_STATE_HOME:-~/.local/state}/rq417.
+std::string state_dir();
+// Where backups go by default: the state directory's backups/.
 std::string default_backup_dir();
+// Where edit keeps the texts that were neither saved nor written: the state directory's edits/.
+std::string kept_edits_dir();
+// Makes a directory and its parents (private to the user where it makes them). False with
+// `error` saying why not.
+bool make_private_dir(const std::string &dir, std::string &error);
 // Makes the backup directory (and its parents, private to the user) and checks that a backup can
 // be made there, before any radio is touched. False with `error` saying why not.
 bool prepare_backup_dir(const std::string &dir, std::string &error);

@@ -33,7 +33,6 @@ std::string hex(unsigned value, int digits)
     return text;
 }
 
-// Makes a directory and its parents (private to the user where it makes them).
 bool make_directories(const std::string &path, std::string &error)
 {
     std::string partial;
@@ -58,6 +57,11 @@ bool make_directories(const std::string &path, std::string &error)
 }
 
 } // namespace
+
+bool make_private_dir(const std::string &dir, std::string &error)
+{
+    return make_directories(dir, error);
+}
 
 bool prepare_backup_dir(const std::string &dir, std::string &error)
 {
@@ -190,17 +194,21 @@ class radio_job {
         eep image = file;
         if (o.backup || !o.with_factory_data) {
             // Without a backup the first read only fetches the radio's own factory data.
-            board_.phase(row_, o.backup ? "backup" : "read");
             eep before{};
-            transfer_outcome r = engine_.read(before);
-            if (r.result == transfer_result::stopped) {
-                set(exit_interrupted, "interrupted before writing: the radio is unchanged");
-                return;
-            }
-            if (!r.ok()) {
-                set(exit_transfer_failed,
-                    advice(r, device_) + "; nothing was written, the radio is unchanged");
-                return;
+            if (o.as_read != nullptr) {
+                before = *o.as_read;
+            } else {
+                board_.phase(row_, o.backup ? "backup" : "read");
+                transfer_outcome r = engine_.read(before);
+                if (r.result == transfer_result::stopped) {
+                    set(exit_interrupted, "interrupted before writing: the radio is unchanged");
+                    return;
+                }
+                if (!r.ok()) {
+                    set(exit_transfer_failed,
+                        advice(r, device_) + "; nothing was written, the radio is unchanged");
+                    return;
+                }
             }
             if (o.backup) {
                 std::string error;
@@ -322,11 +330,11 @@ std::vector<radio_result> on_every_radio(const std::vector<std::string> &ports, 
 
 } // namespace
 
-std::string default_backup_dir()
+std::string state_dir()
 {
     const char *state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') {
-        return std::string(state) + "/rq417/backups";
+        return std::string(state) + "/rq417";
     }
     const char *home = std::getenv("HOME");
     std::string h = home && home[0] ? home : "";
@@ -335,7 +343,17 @@ std::string default_backup_dir()
             h = pw->pw_dir;
         }
     }
-    return h + "/.local/state/rq417/backups";
+    return h + "/.local/state/rq417";
+}
+
+std::string default_backup_dir()
+{
+    return state_dir() + "/backups";
+}
+
+std::string kept_edits_dir()
+{
+    return state_dir() + "/edits";
 }
 
 std::string backup_name(const std::string &device, long long unix_seconds)
@@ -365,8 +383,9 @@ std::string backup_name(const std::string &device, long long unix_seconds)
 std::vector<radio_result> write_radios(const eep &image, const write_options &options,
                                        std::FILE *progress)
 {
-    int phases = 1 + (options.backup || !options.with_factory_data ? 1 : 0) +
-                 (options.verify ? 1 : 0);
+    const bool first_read =
+        options.as_read == nullptr && (options.backup || !options.with_factory_data);
+    int phases = 1 + (first_read ? 1 : 0) + (options.verify ? 1 : 0);
     return on_every_radio(options.ports, phases, progress,
                           [&](radio_job &radio) { return radio.write(image, options); });
 }
@@ -405,8 +424,8 @@ void print_results(const std::string &command, const std::vector<radio_result> &
     for (const auto &r : results) {
         if (r.status == exit_ok) {
             ++good;
-            std::printf("%s: ok: %s%s\n", r.device.c_str(), r.message.c_str(),
-                        r.backup.empty() ? "" : (" (backup " + r.backup + ")").c_str());
+            put_result(r.device + ": ok: " + r.message +
+                       (r.backup.empty() ? "" : " (backup " + r.backup + ")"));
         } else {
             say(command, r.device + ": FAILED: " + r.message);
         }

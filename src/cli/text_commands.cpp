@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "cli/cli.h"
@@ -21,6 +26,7 @@
 #include "image/ewd.h"
 #include "image/text.h"
 #include "platform/fs.h"
+#include "platform/safe_text.h"
 
 namespace cli
 {
@@ -134,59 +140,218 @@ std::string editor_command()
     return in_path("editor") ? "editor" : "vi";
 }
 
-// Runs the editor on the file and waits for it; Ctrl-C goes to the editor alone. True when it
-// ended with status 0.
-bool run_editor(const std::string &path)
+// The termination signal that came during the edit (0 while none did). While the edit holds
+// them, SIGINT, SIGTERM and SIGHUP only set it; the edit then stops at the next step it takes:
+// the editor is ended, a question is not answered, and the edited text is kept.
+volatile sig_atomic_t edit_signal = 0;
+
+void on_edit_signal(int sig)
+{
+    if (edit_signal == 0) {
+        edit_signal = sig;
+    }
+}
+
+// Holds the termination signals for the edit while it lives, without restarting the call they
+// interrupt (a wait for the editor, a read of an answer), so the edit sees them at once. A
+// signal ignored when the program started (nohup) stays ignored.
+class edit_signals
+{
+  public:
+    edit_signals()
+    {
+        struct sigaction sa {
+        };
+        sa.sa_handler = on_edit_signal;
+        sigemptyset(&sa.sa_mask);
+        for (std::size_t k = 0; k < std::size(signals_); ++k) {
+            sigaction(signals_[k], nullptr, &old_[k]);
+            if (!(old_[k].sa_flags & SA_SIGINFO) && old_[k].sa_handler == SIG_IGN) {
+                continue;
+            }
+            sigaction(signals_[k], &sa, nullptr);
+        }
+    }
+    ~edit_signals()
+    {
+        for (std::size_t k = 0; k < std::size(signals_); ++k) {
+            sigaction(signals_[k], &old_[k], nullptr);
+        }
+    }
+    edit_signals(const edit_signals &) = delete;
+    edit_signals &operator=(const edit_signals &) = delete;
+
+  private:
+    static constexpr int signals_[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction old_[3]{};
+};
+
+// Sets the terminal's foreground process group with SIGTTOU held back: the caller may be in the
+// background just then (after the editor's group had the terminal).
+void give_terminal(int tty, pid_t group)
+{
+    sigset_t hold;
+    sigset_t old;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &hold, &old);
+    tcsetpgrp(tty, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The controlling terminal, opened, when rq417's process group has it in the foreground; else
+// -1.
+int foreground_terminal()
+{
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0 && tcgetpgrp(tty) != getpgrp()) {
+        close(tty);
+        return -1;
+    }
+    return tty;
+}
+
+// How the editor ended.
+struct editor_outcome {
+    bool ok = false; // exited with status 0
+    int signal = 0;  // the termination signal of rq417 that ended it, 0 when none
+};
+
+// Runs the editor on the file and waits for it. The editor runs in a process group of its own,
+// given the terminal while it runs (as a shell gives it to a job), so Ctrl-C and Ctrl-Z reach
+// the editor alone, and a termination signal to rq417 ends the editor's whole group (the shell
+// and whatever it started) rather than leaving it orphaned. Ctrl-Z in the editor stops rq417
+// too, so the shell's fg brings both back.
+editor_outcome run_editor(const std::string &path)
 {
     const std::string editor = editor_command();
-    const std::string command = editor + " \"$1\"";
+    // A simple command replaces the shell (exec), so no shell stands between rq417 and the
+    // editor: one left waiting would die of a Ctrl-C the editor itself takes and leave the
+    // editor running on. A command list ("a; b", "a | b") keeps its shell.
+    const bool simple = editor.find_first_of(";&|\n`$()") == std::string::npos;
+    const std::string command = (simple ? "exec " : "") + editor + " \"$1\"";
     struct sigaction ignore {
     };
     ignore.sa_handler = SIG_IGN;
-    struct sigaction old_int {
-    };
     struct sigaction old_quit {
     };
-    sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    // The terminal, when rq417 holds it in the foreground: the editor gets it while it runs.
+    int tty = foreground_terminal();
+    editor_outcome outcome;
     const pid_t pid = fork();
     if (pid == 0) {
-        sigaction(SIGINT, &old_int, nullptr);
+        setpgid(0, 0);
+        if (tty >= 0) {
+            give_terminal(tty, getpid());
+        }
+        struct sigaction fallback {
+        };
+        fallback.sa_handler = SIG_DFL;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaction(sig, &fallback, nullptr);
+        }
         sigaction(SIGQUIT, &old_quit, nullptr);
         execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(),
               static_cast<char *>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    bool ok = false;
-    if (pid > 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!ok) {
-            say("edit",
-                "the editor (" + editor + ") failed" +
-                    (WIFEXITED(status) ? " with status " + std::to_string(WEXITSTATUS(status))
-                                       : std::string()));
-        }
-    } else {
+    if (pid < 0) {
         say("edit", std::string("cannot start the editor: ") + std::strerror(errno));
+    } else {
+        setpgid(pid, pid); // also here, so the group exists whichever process runs first
+        if (tty >= 0) {
+            give_terminal(tty, pid);
+        }
+        int status = 0;
+        bool ended = false;
+        while (!ended) {
+            if (edit_signal != 0 && outcome.signal == 0) {
+                outcome.signal = edit_signal;
+                kill(-pid, edit_signal);
+                kill(-pid, SIGCONT); // a stopped editor takes it too
+                // An editor that does not end on it is made to within a few seconds.
+                for (int k = 0; k < 300 && waitpid(pid, &status, WNOHANG) == 0; ++k) {
+                    usleep(10000);
+                }
+                kill(-pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            const pid_t got = waitpid(pid, &status, WUNTRACED);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            if (WIFSTOPPED(status)) {
+                // Ctrl-Z in the editor: rq417 stops with it, and on fg gives it the terminal
+                // back and lets it go on.
+                if (tty >= 0) {
+                    give_terminal(tty, getpgrp());
+                }
+                raise(SIGTSTP);
+                if (tty < 0) {
+                    // Started in the background and now brought to the foreground (fg).
+                    tty = foreground_terminal();
+                }
+                if (tty >= 0) {
+                    give_terminal(tty, pid);
+                }
+                kill(-pid, SIGCONT);
+                continue;
+            }
+            ended = true;
+        }
+        if (tty >= 0) {
+            give_terminal(tty, getpgrp());
+        }
+        if (outcome.signal == 0) {
+            outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            // The shell that runs the editor ends with 128 + N when the editor was killed by
+            // signal N.
+            const int killed =
+                WIFSIGNALED(status) ? WTERMSIG(status)
+                : WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) <= 128 + 64
+                    ? WEXITSTATUS(status) - 128
+                    : 0;
+            if (killed != 0) {
+                say("edit",
+                    "the editor (" + editor + ") was killed by signal " + std::to_string(killed));
+            } else if (!outcome.ok) {
+                say("edit", "the editor (" + editor + ") failed with status " +
+                                std::to_string(WEXITSTATUS(status)));
+            }
+        }
     }
-    sigaction(SIGINT, &old_int, nullptr);
+    if (tty >= 0) {
+        close(tty);
+    }
     sigaction(SIGQUIT, &old_quit, nullptr);
-    return ok;
+    return outcome;
 }
 
+// An answer to a question.
+enum class answer { yes, no, stopped };
+
 // Asks on standard error and reads the answer from standard input (a terminal or not, so a
-// script can answer); the end of the input is the default answer "no".
-bool ask(const std::string &question, bool empty_is_yes)
+// script can answer); the end of the input is the default answer "no". A termination signal
+// while it waits is no answer: the edit stops.
+answer ask(const std::string &question, bool empty_is_yes)
 {
-    std::fprintf(stderr, "%s ", question.c_str());
+    if (edit_signal != 0) {
+        return answer::stopped;
+    }
+    const std::string prompt = platform::terminal_safe(question) + " ";
+    std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
     char line[128];
     if (std::fgets(line, sizeof line, stdin) == nullptr) {
         std::fputc('\n', stderr);
-        return false;
+        std::clearerr(stdin);
+        return edit_signal != 0 ? answer::stopped : answer::no;
     }
     // The rest of a longer line belongs to this answer, not to the next question.
     if (std::strchr(line, '\n') == nullptr) {
@@ -194,47 +359,377 @@ bool ask(const std::string &question, bool empty_is_yes)
         while ((c = std::getc(stdin)) != EOF && c != '\n') {
         }
     }
+    if (edit_signal != 0) {
+        return answer::stopped;
+    }
     std::size_t k = 0;
     while (line[k] == ' ' || line[k] == '\t') {
         ++k;
     }
     if (line[k] == '\n' || line[k] == '\0') {
-        return empty_is_yes;
+        return empty_is_yes ? answer::yes : answer::no;
     }
-    return line[k] == 'y' || line[k] == 'Y';
+    return line[k] == 'y' || line[k] == 'Y' ? answer::yes : answer::no;
+}
+
+// The directory of the temporary file: $TMPDIR, else /tmp. One that others may write without
+// the sticky bit is refused (empty, with `error`): there another user could swap the file while
+// the editor has it open.
+std::string temporary_dir(std::string &error)
+{
+    const char *dir = std::getenv("TMPDIR");
+    const std::string path = dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+    struct stat st {
+    };
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) != 0 &&
+        (st.st_mode & S_ISVTX) == 0) {
+        error = "the temporary directory " + path +
+                " may be written by every user and has no sticky bit, so another user could "
+                "swap the edited file: set TMPDIR to a directory of your own";
+        return "";
+    }
+    return path;
+}
+
+// Why the file at `path` is not the temporary file rq417 made and the editor saved, or empty
+// when it is: a regular file, not a symbolic link, owned by this user, of one name. The text is
+// read from the file so checked.
+std::string read_own_file(const std::string &path, std::string &text)
+{
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ELOOP ? "it is now a symbolic link" : std::strerror(errno);
+    }
+    struct stat st {
+    };
+    std::string why;
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "it is no longer a regular file";
+    } else if (st.st_uid != geteuid()) {
+        why = "it is now owned by another user";
+    } else if (st.st_nlink != 1) {
+        why = "it now has other names (hard links)";
+    }
+    char block[8192];
+    while (why.empty() && text.size() <= input_limit) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            why = std::strerror(errno);
+        } else if (got == 0) {
+            break;
+        } else {
+            text.append(block, static_cast<std::size_t>(got));
+        }
+    }
+    if (why.empty() && text.size() > input_limit) {
+        why = "larger than 1 MiB";
+    }
+    ::close(fd);
+    if (!why.empty()) {
+        text.clear();
+    }
+    return why;
 }
 
 // The temporary file of an edit, removed when the edit ends.
 class temporary_file
 {
   public:
-    bool create(const std::string &text)
+    // Makes the file (mode 0600) in `dir` with the text; false with `error` naming the
+    // directory and the reason.
+    bool create(const std::string &dir, const std::string &text, std::string &error)
     {
-        const char *dir = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/rq417-edit-XXXXXX.txt";
+        std::string pattern = dir + "/rq417-edit-XXXXXX.txt";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        const int fd = mkstemps(name.data(), 4); // mode 0600
+        const int fd = mkstemps(name.data(), 4);
         if (fd < 0) {
+            error = "cannot write a temporary file in " + dir + ": " + std::strerror(errno);
             return false;
         }
         path_ = name.data();
         const bool written =
             ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        return ::close(fd) == 0 && written;
+        const int err = errno;
+        if (::close(fd) != 0 || !written) {
+            error = "cannot write a temporary file in " + dir + ": " +
+                    std::strerror(written ? errno : err);
+            return false;
+        }
+        return true;
     }
-    ~temporary_file()
+    ~temporary_file() { remove(); }
+    void remove()
     {
         if (!path_.empty()) {
             unlink(path_.c_str());
+            path_.clear();
         }
     }
+    // Gives the file up without removing it.
+    void keep() { path_.clear(); }
     const std::string &path() const { return path_; }
 
   private:
     std::string path_;
 };
+
+// One edit: the image it started from, the text the user edits, and what becomes of that text
+// when it is neither saved nor written.
+class edit_session
+{
+  public:
+    explicit edit_session(const edit_options &o) : o_(o) {}
+
+    int run();
+
+  private:
+    // Reads the image and makes the text to edit: exit_ok, or the status of the failure.
+    int read_start();
+    int finish(int status);
+    // Keeps the edited text in the state directory (or, failing that, the temporary file) and
+    // says where and how to load it.
+    void keep_text();
+    std::string source_name() const;
+
+    const edit_options &o_;
+    eep original_{};
+    image_form form_ = image_form::ewd;
+    std::string start_text_;
+    std::string edited_text_;
+    temporary_file file_;
+    bool file_checked_ = false; // the temporary file was found to be ours when last read
+    bool kept_ = false;
+};
+
+int edit_session::read_start()
+{
+    if (!o_.port.empty()) {
+        // The backup directory is checked before the first byte goes to the port, as write
+        // does.
+        std::string error;
+        if (!prepare_backup_dir(o_.backup_dir.empty() ? default_backup_dir() : o_.backup_dir,
+                                error)) {
+            say("edit", error + ": nothing was read or written");
+            return exit_file_error;
+        }
+        install_stop_handlers();
+        say("edit", "reading the radio on " + o_.port);
+        std::string message;
+        if (!read_radio(o_.port, original_, message)) {
+            say("edit", o_.port + ": " + message);
+            return stop_flag() ? exit_interrupted : exit_transfer_failed;
+        }
+        start_text_ = dump_text(original_);
+        return exit_ok;
+    }
+    if (!read_input("rq417: edit", o_.file, start_text_) ||
+        !image_of_input("rq417: edit", o_.file, start_text_, original_, &form_)) {
+        return exit_file_error;
+    }
+    // A text or JSON file is edited as it is, comments and all; a channel table as a dump.
+    if (form_ == image_form::ewd) {
+        start_text_ = dump_text(original_);
+    }
+    return exit_ok;
+}
+
+std::string edit_session::source_name() const
+{
+    std::string name = o_.port.empty() ? o_.file : o_.port;
+    if (name.rfind("/dev/", 0) == 0) {
+        name = name.substr(5);
+    }
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name = name.substr(slash + 1);
+    }
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name = name.substr(0, dot);
+    }
+    return name.empty() ? "edit" : name;
+}
+
+void edit_session::keep_text()
+{
+    if (kept_ || !file_checked_ || edited_text_ == start_text_) {
+        return; // kept already, nothing was edited, or the text cannot be trusted as the user's
+    }
+    kept_ = true;
+    const char *ext = is_json_text(edited_text_) ? ".json" : ".txt";
+    std::string error;
+    const std::string dir = kept_edits_dir();
+    std::string path;
+    if (make_private_dir(dir, error)) {
+        // The name of a backup, with the text's ending: the time and what was edited.
+        std::string name = backup_name(source_name(), static_cast<long long>(std::time(nullptr)));
+        name = name.substr(0, name.size() - 4);
+        path = dir + "/" + name + ext;
+        for (int n = 2; platform::file_exists(path.c_str()); ++n) {
+            path = dir + "/" + name + "-" + std::to_string(n) + ext;
+        }
+        if (!platform::save_atomic(path.c_str(), edited_text_)) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            path.clear();
+        }
+    }
+    if (path.empty()) {
+        // The temporary file is kept instead: the edit is never thrown away.
+        say("edit", "cannot keep the edited text in " + dir + " (" + error + ")");
+        path = file_.path();
+        file_.keep();
+    }
+    say("edit", "the edited text is kept in " + path);
+    if (!o_.port.empty()) {
+        // The radio as read is the text's base: a text cut short still loads over it.
+        const std::string base = path.substr(0, path.size() - std::strlen(ext)) + "-read.ewd";
+        if (platform::save_atomic(base.c_str(), ewd_text(original_))) {
+            say("edit", "to load it: rq417 load " + path + " --into " + base +
+                            " -o radio.ewd, then rq417 write radio.ewd --port " + o_.port);
+        }
+    } else if (form_ == image_form::ewd) {
+        say("edit", "to load it: rq417 load " + path + " --into " + o_.file + " -o " + o_.file +
+                        " --force (or rq417 edit " + path + ")");
+    } else {
+        say("edit", "to use it: cp " + path + " " + o_.file + " (or rq417 edit " + path + ")");
+    }
+}
+
+int edit_session::finish(int status)
+{
+    if (edit_signal != 0) {
+        // Whatever the edit was doing, a termination signal ends it as the signal's status.
+        status = 128 + edit_signal;
+    }
+    if (status != exit_ok || edit_signal != 0) {
+        keep_text();
+    }
+    file_.remove();
+    return status;
+}
+
+int edit_session::run()
+{
+    const int read = read_start();
+    if (read != exit_ok) {
+        return read;
+    }
+    // From before the temporary file is made: a signal then ends the edit through finish,
+    // which removes it.
+    const edit_signals held;
+    std::string error;
+    const std::string dir = temporary_dir(error);
+    if (dir.empty() || !file_.create(dir, start_text_, error)) {
+        say("edit", error);
+        return finish(exit_file_error);
+    }
+    eep edited{};
+    while (true) {
+        if (edit_signal != 0) {
+            return finish(exit_file_error);
+        }
+        const editor_outcome ran = run_editor(file_.path());
+        const std::string why = read_own_file(file_.path(), edited_text_);
+        file_checked_ = why.empty();
+        if (!file_checked_) {
+            say("edit", file_.path() + " is not the file rq417 made (" + why +
+                            "): it is not read, nothing changed");
+            return finish(exit_file_error);
+        }
+        if (ran.signal != 0 || edit_signal != 0) {
+            say("edit", "stopped by signal " + std::to_string(edit_signal) + ": nothing written");
+            return finish(exit_file_error);
+        }
+        if (!ran.ok) {
+            say("edit", "nothing changed");
+            return finish(exit_file_error);
+        }
+        std::vector<text_problem> problems;
+        if (read_image_text(edited_text_, &original_, edited, problems)) {
+            break;
+        }
+        print_text_problems(file_.path(), problems);
+        const answer again =
+            ask(count_text(problems.size(), "problem.", "problems.") + " Edit again? [Y/n]", true);
+        if (again != answer::yes) {
+            if (again == answer::no) {
+                say("edit", "gave up: nothing changed");
+            }
+            return finish(exit_file_error);
+        }
+    }
+    eep target = edited;
+    if (!o_.port.empty() && !o_.with_factory_data) {
+        copy_hardware_group(target, original_);
+        if (!same_image(target, edited)) {
+            say("edit", "the factory data stays the radio's own; give --with-factory-data to "
+                        "write the edited factory data");
+        }
+    }
+    const std::vector<std::string> lines = diff_lines(original_, target);
+    // A text or JSON file is kept as edited, so an edit of its comments or layout alone is still
+    // an edit of the file: it is offered for saving rather than dropped.
+    const bool text_only =
+        lines.empty() && o_.port.empty() && form_ != image_form::ewd && edited_text_ != start_text_;
+    if (lines.empty() && !text_only) {
+        say("edit", "no changes: nothing written");
+        return finish(exit_ok);
+    }
+    if (text_only) {
+        say("edit", "the image does not change; only the text of " + o_.file + " does");
+    }
+    for (const std::string &line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
+    if (!standard_output_written("edit")) {
+        return finish(exit_file_error);
+    }
+    // The findings of check on what the radio is to get, before the question; --strict refuses
+    // the write and keeps the text, as a declined one is kept.
+    if (!o_.port.empty() && !findings_allow_write("edit", o_.port, target, o_.strict)) {
+        keep_text();
+        return finish(exit_file_error);
+    }
+    const std::string question = o_.port.empty() ? "Save to " + o_.file + "? [y/N]"
+                                                 : std::string("Write these changes to the "
+                                                               "radio? [y/N]");
+    const answer go = ask(question, false);
+    if (go != answer::yes) {
+        if (go == answer::no) {
+            say("edit", "nothing written");
+        }
+        // Declined is no failure; the text is kept all the same.
+        keep_text();
+        return finish(exit_ok);
+    }
+    if (o_.port.empty()) {
+        const std::string data = form_ == image_form::ewd ? ewd_text(target) : edited_text_;
+        if (!platform::save_atomic(o_.file.c_str(), data)) {
+            say("edit", o_.file + ": cannot write: " + std::strerror(errno));
+            return finish(exit_file_error);
+        }
+        say("edit", "saved " + o_.file);
+        return finish(exit_ok);
+    }
+    // The radio as first read is the write's backup and the source of its factory data: the
+    // changes the user approved were shown against it.
+    write_options w;
+    w.ports = {o_.port};
+    w.backup_dir = o_.backup_dir;
+    w.with_factory_data = o_.with_factory_data;
+    w.as_read = &original_;
+    install_stop_handlers();
+    const std::vector<radio_result> results = write_radios(target, w, stderr);
+    print_results("edit", results, "written and verified");
+    return finish(combined_status(results));
+}
 
 int run_edit(const edit_options &o)
 {
@@ -242,118 +737,15 @@ int run_edit(const edit_options &o)
         say("edit", "give either an image FILE or --port DEV");
         return exit_usage;
     }
+    if (!file_of_its_own("edit", "--trace", o.trace.path(),
+                         {{"the image file", o.file}, {"the port", o.port}})) {
+        return exit_usage;
+    }
     if (!o.trace.start("edit")) {
         return exit_file_error;
     }
-    eep original{};
-    image_form form = image_form::ewd;
-    std::string start_text;
-    if (!o.port.empty()) {
-        // The backup directory is checked before the first byte goes to the port, as write does.
-        std::string error;
-        if (!prepare_backup_dir(o.backup_dir.empty() ? default_backup_dir() : o.backup_dir,
-                                error)) {
-            say("edit", error + ": nothing was read or written");
-            return exit_file_error;
-        }
-        install_stop_handlers();
-        say("edit", "reading the radio on " + o.port);
-        std::string message;
-        if (!read_radio(o.port, original, message)) {
-            say("edit", o.port + ": " + message);
-            return stop_flag() ? exit_interrupted : exit_transfer_failed;
-        }
-        start_text = dump_text(original);
-    } else {
-        if (!read_input("rq417: edit", o.file, start_text) ||
-            !image_of_input("rq417: edit", o.file, start_text, original, &form)) {
-            return exit_file_error;
-        }
-        // A text or JSON file is edited as it is, comments and all; a channel table as a dump.
-        if (form == image_form::ewd) {
-            start_text = dump_text(original);
-        }
-    }
-    temporary_file edited_file;
-    if (!edited_file.create(start_text)) {
-        say("edit", std::string("cannot write a temporary file: ") + std::strerror(errno));
-        return exit_file_error;
-    }
-    eep edited{};
-    std::string edited_text;
-    while (true) {
-        if (!run_editor(edited_file.path())) {
-            say("edit", "nothing changed");
-            return exit_file_error;
-        }
-        if (!platform::read_file(edited_file.path().c_str(), edited_text, input_limit + 1) ||
-            edited_text.size() > input_limit) {
-            say("edit", edited_file.path() + ": cannot read the edited text");
-            return exit_file_error;
-        }
-        std::vector<text_problem> problems;
-        if (read_image_text(edited_text, &original, edited, problems)) {
-            break;
-        }
-        print_text_problems(edited_file.path(), problems);
-        if (!ask(count_text(problems.size(), "problem.", "problems.") + " Edit again? [Y/n]",
-                 true)) {
-            say("edit", "gave up: nothing changed");
-            return exit_file_error;
-        }
-    }
-    eep target = edited;
-    if (!o.port.empty() && !o.with_factory_data) {
-        copy_hardware_group(target, original);
-        if (!same_image(target, edited)) {
-            say("edit", "the factory data stays the radio's own; give --with-factory-data to "
-                        "write the edited factory data");
-        }
-    }
-    const std::vector<std::string> lines = diff_lines(original, target);
-    // A text or JSON file is kept as edited, so an edit of its comments or layout alone is still
-    // an edit of the file: it is offered for saving rather than dropped.
-    const bool text_only = lines.empty() && o.port.empty() && form != image_form::ewd &&
-                           edited_text != start_text;
-    if (lines.empty() && !text_only) {
-        say("edit", "no changes: nothing written");
-        return exit_ok;
-    }
-    if (text_only) {
-        say("edit", "the image does not change; only the text of " + o.file + " does");
-    }
-    for (const std::string &line : lines) {
-        std::printf("%s\n", line.c_str());
-    }
-    std::fflush(stdout);
-    // The findings of check on what the radio is to get, before the question.
-    if (!o.port.empty() && !findings_allow_write("edit", o.port, target, o.strict)) {
-        return exit_file_error;
-    }
-    const std::string question = o.port.empty() ? "Save to " + o.file + "? [y/N]"
-                                                : std::string("Write these changes to the "
-                                                              "radio? [y/N]");
-    if (!ask(question, false)) {
-        say("edit", "nothing written");
-        return exit_ok;
-    }
-    if (o.port.empty()) {
-        const std::string data = form == image_form::ewd ? ewd_text(target) : edited_text;
-        if (!platform::save_atomic(o.file.c_str(), data)) {
-            say("edit", o.file + ": cannot write: " + std::strerror(errno));
-            return exit_file_error;
-        }
-        say("edit", "saved " + o.file);
-        return exit_ok;
-    }
-    write_options w;
-    w.ports = {o.port};
-    w.backup_dir = o.backup_dir;
-    w.with_factory_data = o.with_factory_data;
-    install_stop_handlers();
-    const std::vector<radio_result> results = write_radios(target, w, stderr);
-    print_results("edit", results, "written and verified");
-    return combined_status(results);
+    edit_session session(o);
+    return session.run();
 }
 
 const char *const load_exit_text =
@@ -419,11 +811,12 @@ void add_text_commands(CLI::App &app, int &status)
     auto load = std::make_shared<load_options>();
     CLI::App *l = app.add_subcommand(
         "load", "Make a channel table file of a text or JSON of rq417 dump, byte for byte");
-    l->add_option("TEXT", load->text, "the text (or JSON) to read")->required();
-    l->add_option("-o,--output", load->output, "the .EWD file to write")
+    named(l->add_option("TEXT", load->text, "the text (or JSON) to read"))->required();
+    named(l->add_option("-o,--output", load->output, "the .EWD file to write"))
         ->required()
         ->type_name("FILE");
-    l->add_option("--into", load->into, "the image a partial text changes")->type_name("BASE");
+    named(l->add_option("--into", load->into, "the image a partial text changes"))
+        ->type_name("BASE");
     l->add_flag("--force", load->force, "replace an existing output file");
     load->app = &app;
     l->footer(load_exit_text);
@@ -432,9 +825,10 @@ void add_text_commands(CLI::App &app, int &status)
     auto edit = std::make_shared<edit_options>();
     CLI::App *e = app.add_subcommand(
         "edit", "Edit an image or a radio as text in $VISUAL or $EDITOR, then save or write it");
-    e->add_option("FILE", edit->file, "the image file to edit (.EWD, text or JSON)");
-    e->add_option("--port", edit->port, "edit the radio on this serial device")->type_name("DEV");
-    e->add_option("--backup-dir", edit->backup_dir, "where the radio's backup goes")
+    named(e->add_option("FILE", edit->file, "the image file to edit (.EWD, text or JSON)"));
+    named(e->add_option("--port", edit->port, "edit the radio on this serial device"))
+        ->type_name("DEV");
+    named(e->add_option("--backup-dir", edit->backup_dir, "where the radio's backup goes"))
         ->type_name("DIR");
     e->add_flag("--with-factory-data", edit->with_factory_data,
                 "write the edited factory data too");

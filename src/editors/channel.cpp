@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "editors/list_edit.h"
 #include "editors/validate.h"
 #include "help/help.h"
 #include "image/codec.h"
+#include "image/undo.h"
 #include "kit/button.h"
 #include "kit/list.h"
 #include "kit/misc.h"
@@ -364,23 +366,38 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
                       void (*make)(const Record *), void (*edit)(Record *, int),
                       void (*blank)(Record *))
 {
-    static const unsigned short key_list[] = {keys::f1,  keys::enter, keys::del,
-                                              keys::f10, keys::esc,   alt_x};
+    static const unsigned short key_list[] = {
+        keys::f1,          keys::enter,       keys::del,         keys::f10,
+        keys::esc,         alt_x,             list_edit_keys[0], list_edit_keys[1],
+        list_edit_keys[2], list_edit_keys[3], list_edit_keys[4], list_edit_keys[5],
+        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8]};
+    constexpr int key_count = sizeof key_list / sizeof key_list[0];
+    static_assert(key_count == 6 + list_edit_key_count);
     const int b = bank_sel_select;
     saved_row row24;
-    display_status_line();
+    display_list_key_line();
+    std::string note; // what the last key did, on row 24 until the next key
     for (bool done = false; !done;) {
         make(records);
         char title[40];
         std::snprintf(title, sizeof title, "Channel data     Bank no. %d ", b);
-        dialog_handle *dialog = create_dialog(1, 1, layout.dialog_rows, 77, title, key_list, 6);
+        dialog_handle *dialog =
+            create_dialog(1, 1, layout.dialog_rows, 77, title, key_list, key_count);
         put_dialog(dialog, 1, 1, layout.heading_1);
         put_dialog(dialog, 2, 1, layout.heading_2);
         list_handle *list =
             create_list(dialog, 3, 1, layout.list_rows, 75, channel_list_ptr, layout.channels,
                         &channel_start[b - 1], &channel_select[b - 1], nullptr);
+        if (!note.empty()) {
+            show_row_note(note);
+        }
         unsigned short key = dialog_list(list);
+        if (!note.empty()) {
+            display_list_key_line();
+            note.clear();
+        }
         const int chno = channel_select[b - 1] - 1;
+        const image_state before = current_image_state();
         switch (key) {
         case keys::esc:
         case alt_x:
@@ -389,6 +406,7 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
             break;
         case keys::enter:
             edit(records, chno);
+            record_image_step(channel_step_label("Edit", b, chno), before);
             break;
         case keys::f1:
             help_system("CHANNEL_DATA");
@@ -396,8 +414,10 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         case keys::del:
             blank(&records[chno]);
             bank_flags(b)[chno] = 0;
+            record_image_step(channel_step_label("Del", b, chno), before);
             break;
         default:
+            channel_list_edit_key(key, b, chno, layout.list_rows, note);
             break;
         }
         remove_list(list);
@@ -540,6 +560,7 @@ int bank_inf_panel()
     }
 
     if (key == keys::f10) {
+        const image_state before = current_image_state();
         // A name left as it was shown keeps its stored bytes.
         const std::size_t length = std::strlen(bank_name_new);
         for (std::size_t i = 0; i < 5 && name_shown != bank_name_new; ++i) {
@@ -553,6 +574,9 @@ int bank_inf_panel()
         }
         info = static_cast<u8>((info & ~0x80) | (sel_call_select == 2 ? 0x80 : 0));
         EEPROM.STEP[b - 1] = static_cast<u8>(step_select - 1);
+        char label[40];
+        std::snprintf(label, sizeof label, "Bank information of bank %d", b);
+        record_image_step(label, before);
     }
     remove_items(items, 6);
     remove_dialog(dialog);

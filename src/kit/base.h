@@ -43,6 +43,18 @@ constexpr unsigned short alt_y = 0x1500;
 constexpr unsigned short alt_n = 0x3100;
 constexpr unsigned short alt_r = 0x1300;
 constexpr unsigned short alt_i = 0x1700;
+constexpr unsigned short alt_s = 0x1F00;
+// The editing keys of the lists, in the CUA convention: undo, redo (two keys), copy, cut,
+// paste, move up and down. Shift-Ins and Shift-Del are the BIOS codes of Shift with the keypad's
+// Ins and Del; Alt-Shift-Backspace has no BIOS code and carries the extended-key mark.
+constexpr unsigned short alt_backspace = 0x0E00;
+constexpr unsigned short alt_shift_backspace = 0x0EE0;
+constexpr unsigned short ctrl_y = 0x1519;
+constexpr unsigned short ctrl_ins = 0x9200;
+constexpr unsigned short shift_del = pad_del;
+constexpr unsigned short shift_ins = pad_ins;
+constexpr unsigned short alt_up = 0x9800;
+constexpr unsigned short alt_down = 0xA000;
 } // namespace keys
 
 unsigned short my_getcursor();

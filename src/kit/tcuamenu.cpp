@@ -6,6 +6,8 @@
 
 namespace {
 
+menu_key_handler key_handler = nullptr;
+
 bool is_separator(const menu_handle &line)
 {
     return !line.text || line.text[0] == '\0';
@@ -30,6 +32,11 @@ int step_line(const menu_handle *menu, int count, int current, int step)
 }
 
 } // namespace
+
+void set_menu_key_handler(menu_key_handler handler)
+{
+    key_handler = handler;
+}
 
 void put_menu_item(int row, int column, int width, const char *label, const char *hot_key)
 {
@@ -84,10 +91,14 @@ int dialog_selector(const menu_handle *menu, int count, int width)
         return -1;
     }
     int current = 0;
+    bool note_shown = false;
     for (;;) {
         const menu_handle &line = menu[current];
         select_menu_item(line.y, line.x, width);
-        put_menu_status_line(line.status_line);
+        if (!note_shown) {
+            put_menu_status_line(line.status_line);
+        }
+        note_shown = false;
         unsigned short key = my_getch_at(line.y, line.x);
         put_menu_item(line.y, line.x, width, line.text ? line.text : "", line.hot_key);
         switch (key) {
@@ -109,7 +120,8 @@ int dialog_selector(const menu_handle *menu, int count, int width)
         case keys::right:
         case keys::grey_right:
             return -3;
-        default:
+        default: {
+            const unsigned short typed = key;
             if (my_isalpha(key)) {
                 key = toalt(key);
             }
@@ -119,7 +131,11 @@ int dialog_selector(const menu_handle *menu, int count, int width)
                     return menu[i].return_value;
                 }
             }
+            if (key_handler != nullptr) {
+                note_shown = key_handler(typed);
+            }
             break;
+        }
         }
     }
 }

@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -75,6 +77,28 @@ struct fd_holder {
             close(fd);
         }
     }
+};
+
+// Holds back the termination signals on this thread while it lives; one that came meanwhile is
+// delivered when it ends.
+class signals_held
+{
+  public:
+    signals_held()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaddset(&held, sig);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~signals_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    signals_held(const signals_held &) = delete;
+    signals_held &operator=(const signals_held &) = delete;
+
+  private:
+    sigset_t old_;
 };
 
 std::string directory_of(const std::string &path)
@@ -326,6 +350,54 @@ bool read_file(const char *name, std::string &text, std::size_t limit)
     });
 }
 
+std::string save_target(const std::string &name)
+{
+    std::string path = name;
+    // As many links as the kernel follows in one lookup; a longer chain is left to fail there.
+    for (int followed = 0; followed < 40; ++followed) {
+        struct stat st = {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size() - 1) {
+            break; // changed while read: the name stands for itself
+        }
+        const std::string link(target.data(), static_cast<std::size_t>(length));
+        if (link[0] == '/') {
+            path = link;
+        } else {
+            const std::string dir = directory_of(path);
+            path = (dir == "/" ? "/" : dir + "/") + link;
+        }
+    }
+    return path;
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa = {};
+    struct stat sb = {};
+    const bool a_exists = stat(a.c_str(), &sa) == 0;
+    const bool b_exists = stat(b.c_str(), &sb) == 0;
+    if (a_exists || b_exists) {
+        return a_exists && b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    // Neither is made yet: the same name in the same directory, wherever the links lead.
+    const std::string ta = save_target(a);
+    const std::string tb = save_target(b);
+    const std::size_t slash_a = ta.rfind('/');
+    const std::size_t slash_b = tb.rfind('/');
+    const std::string base_a = slash_a == std::string::npos ? ta : ta.substr(slash_a + 1);
+    const std::string base_b = slash_b == std::string::npos ? tb : tb.substr(slash_b + 1);
+    if (base_a != base_b || base_a.empty()) {
+        return false;
+    }
+    return stat(directory_of(ta).c_str(), &sa) == 0 && stat(directory_of(tb).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool can_save(const char *name)
 {
     const std::size_t length = std::strlen(name);
@@ -333,6 +405,8 @@ bool can_save(const char *name)
         errno = length == 0 ? ENOENT : EISDIR;
         return false;
     }
+    const std::string target = save_target(name);
+    name = target.c_str();
     return with_critical_retry(true, [&] {
         struct stat st = {};
         if (stat(name, &st) == 0) {
@@ -378,19 +452,6 @@ bool write_all(int fd, std::string_view data)
         data.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
-}
-
-// The file a save replaces: the target of a symbolic link, else the name itself.
-std::string file_to_replace(const char *name)
-{
-    struct stat st = {};
-    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> real(realpath(name, nullptr), &std::free);
-        if (real) {
-            return real.get();
-        }
-    }
-    return name;
 }
 
 // Writes the data over an existing regular file: from its start, cut to the new length, and
@@ -511,8 +572,13 @@ bool save_atomic(const char *name, std::string_view data)
         errno = length == 0 ? ENOENT : EISDIR;
         return false;
     }
-    const std::string target = file_to_replace(name);
-    return with_critical_retry(true, [&] { return save_once(target, data); });
+    const std::string target = save_target(name);
+    return with_critical_retry(true, [&] {
+        // A termination signal waits until the temporary file is renamed or removed, so no
+        // signal leaves one behind and the target is either the old file or the new one.
+        const signals_held held;
+        return save_once(target, data);
+    });
 }
 
 const char *save_failure_reason(int err)

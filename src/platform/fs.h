@@ -94,13 +94,24 @@ bool can_save(const char *name);
 // Replaces the file `name` with `data` so that the old file survives any failure: the data go to
 // a new file in the same directory, which is flushed to the disk and then renamed over the
 // target. An existing target keeps its permission bits (and, where allowed, its owner); a
-// symbolic link keeps pointing at the file it names, which is the one replaced. False with
-// errno set when the save failed; the target is then as it was and no temporary file remains.
+// symbolic link keeps pointing at the file it names, which is the one replaced, or made when the
+// link names no file yet (a dangling link is written through as a live one is). False with
+// errno set when the save failed; the target is then as it was and no temporary file remains;
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the temporary file exists, so a signal leaves
+// none either.
 // Two files cannot be replaced that way and are written in place instead (overwritten, cut to
 // the new length and synced), so a failure part-way leaves them damaged: a file with several
 // hard links (a new file would part it from its other names) and a writable file in a
 // directory that takes no new file.
 bool save_atomic(const char *name, std::string_view data);
+
+// The file a save of `name` writes: the file its chain of symbolic links ends at, whether that
+// file exists or not, else the name itself.
+std::string save_target(const std::string &name);
+
+// True when two names are one file: the same device and inode where either exists, else the
+// same name in the same directory once their symbolic links are followed.
+bool same_file(const std::string &a, const std::string &b);
 
 // Why a save failed with errno `err`, in the user's words, for the failures the user can do
 // something about: "no space left on the device", "the disk quota is used up", "permission

@@ -1,5 +1,6 @@
 #include "platform/keydecode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -77,7 +78,23 @@ namespace {
 constexpr std::uint16_t key_esc = 0x011B;
 constexpr std::uint16_t key_backspace = 0x0E08;
 constexpr std::uint16_t key_ctrl_backspace = 0x0E7F;
+constexpr std::uint16_t key_alt_backspace = 0x0E00;
+// Alt-Shift-Backspace has no BIOS code of its own (the BIOS gives Alt-Backspace): it gets the
+// Backspace scan code with the mark of the extended keys.
+constexpr std::uint16_t key_alt_shift_backspace = 0x0EE0;
 constexpr unsigned char esc = 0x1B;
+
+// The BIOS codes of the modified keys the program tells apart; other modifiers give the key
+// itself. Shift-Ins and Shift-Del are what the BIOS gives for Shift with the keypad's Ins and
+// Del (the digit 0 and the point in the low byte).
+constexpr std::uint16_t key_alt_up = 0x9800;
+constexpr std::uint16_t key_alt_down = 0xA000;
+constexpr std::uint16_t key_ctrl_ins = 0x9200;
+constexpr std::uint16_t key_shift_ins = 0x5230;
+constexpr std::uint16_t key_shift_del = 0x532E;
+
+// The modifier parameter of a CSI sequence is 1 plus these bits.
+constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
 
 constexpr std::size_t longest_sequence = longest_key_sequence;
 
@@ -128,6 +145,79 @@ constexpr numbered_key csi_numbers[] = {
     {17, 0x4000}, {18, 0x4100}, {19, 0x4200}, {20, 0x4300}, {21, 0x4400},   // F6-F10
     {23, 0x8500}, {24, 0x8600},                                             // F11, F12
 };
+
+// The numbers of a CSI parameter string ("1;3"): a missing number counts as 1, as it does for
+// the terminals. At most three are read.
+struct csi_numbers_read {
+    int value[3] = {1, 1, 1};
+    int count = 0;
+    bool ok = true;
+};
+
+csi_numbers_read read_numbers(std::string_view params)
+{
+    csi_numbers_read r;
+    std::size_t at = 0;
+    while (r.ok && r.count < 3 && at <= params.size()) {
+        const std::size_t semicolon = std::min(params.find(';', at), params.size());
+        if (semicolon > at) {
+            auto [end, ec] =
+                std::from_chars(params.data() + at, params.data() + semicolon, r.value[r.count]);
+            r.ok = ec == std::errc{} && end == params.data() + semicolon;
+        }
+        ++r.count;
+        at = semicolon + 1;
+    }
+    return r;
+}
+
+// The modifier bits of a modifier parameter.
+int modifier_bits(int parameter)
+{
+    return parameter >= 1 ? parameter - 1 : 0;
+}
+
+// Backspace with a modifier, as the terminals that report modified keys send it (its code 127
+// or 8): Alt-Backspace and Alt-Shift-Backspace; 0 for others.
+std::uint16_t modified_backspace(int code, int modifier)
+{
+    const int bits = modifier_bits(modifier);
+    if ((code != 127 && code != 8) || (bits & (mod_alt | mod_meta)) == 0) {
+        return 0;
+    }
+    return (bits & mod_shift) != 0 ? key_alt_shift_backspace : key_alt_backspace;
+}
+
+// A key of the ESC [ number ; modifier ~ form whose modifier makes it a key of its own.
+std::uint16_t modified_numbered_key(const csi_numbers_read &n)
+{
+    if (n.count < 2) {
+        return 0;
+    }
+    if (n.value[0] == 27 && n.count == 3) {
+        return modified_backspace(n.value[2], n.value[1]); // xterm's modifyOtherKeys form
+    }
+    const int bits = modifier_bits(n.value[1]);
+    if (n.value[0] == 2 && (bits & mod_ctrl) != 0) {
+        return key_ctrl_ins;
+    }
+    if (bits == mod_shift && n.value[0] == 2) {
+        return key_shift_ins;
+    }
+    if (bits == mod_shift && n.value[0] == 3) {
+        return key_shift_del;
+    }
+    return 0;
+}
+
+// Up and Down with Alt (or Meta) in the ESC [ 1 ; modifier A form.
+std::uint16_t modified_cursor_key(unsigned char final, const csi_numbers_read &n)
+{
+    if (n.count < 2 || (modifier_bits(n.value[1]) & (mod_alt | mod_meta)) == 0) {
+        return 0;
+    }
+    return final == 'A' ? key_alt_up : final == 'B' ? key_alt_down : 0;
+}
 
 template <std::size_t n>
 std::uint16_t find_final(const final_key (&table)[n], unsigned char final)
@@ -216,6 +306,17 @@ decoded_key decode_csi(std::string_view bytes, bool wait_expired)
     }
     if (i != params_end) {
         return unknown; // intermediate bytes: no key has them
+    }
+    if (f == '~' || f == 'u' || f == 'A' || f == 'B') {
+        const csi_numbers_read n = read_numbers(params);
+        if (n.ok) {
+            std::uint16_t key = f == '~'   ? modified_numbered_key(n)
+                                : f == 'u' ? modified_backspace(n.value[0], n.value[1])
+                                           : modified_cursor_key(f, n);
+            if (key != 0 || f == 'u') {
+                return {key, i + 1};
+            }
+        }
     }
     if (f == '~' || f == '^' || f == '@' || f == '$') {
         int number = 0;
@@ -311,11 +412,17 @@ decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quir
         if (std::uint16_t alt = alt_key_of(next)) {
             return {alt, 2};
         }
+        if (next == 0x7F || (next == 0x08 && quirks.backspace_sends_ctrl_h)) {
+            return {key_alt_backspace, 2};
+        }
         // Esc followed by something else: the Esc key, then the next byte on its own.
         return {key_esc, 1};
     }
     if (b >= 0x80) {
         if (quirks.meta_sends_8bit) {
+            if (b == 0xFF || (b == 0x88 && quirks.backspace_sends_ctrl_h)) {
+                return {key_alt_backspace, 1};
+            }
             return {alt_key_of(b & 0x7F), 1};
         }
         if (quirks.utf8_text) {

@@ -57,6 +57,7 @@ class trace_log {
             return false;
         }
         origin_ = monotonic_us();
+        run_ = "[" + std::to_string(getpid()) + "]";
         failure_ = 0;
         active_ = true;
         note_locked("", "trace of the clone cable: time in seconds, TX sent, RX received");
@@ -125,11 +126,18 @@ class trace_log {
             return;
         }
         end_line();
-        if (std::fprintf(file_, "%s -- %s%s\n", stamp(monotonic_us()).c_str(),
-                         label.empty() ? "" : (label + ": ").c_str(), text.c_str()) < 0 ||
+        if (std::fprintf(file_, "%s -- %s: %s\n", stamp(monotonic_us()).c_str(), who(label).c_str(),
+                         text.c_str()) < 0 ||
             std::fflush(file_) != 0) {
             failed();
         }
+    }
+
+    // Whose line it is: the port (or the program, for a line of no port) and the process, so
+    // the lines of two runs traced into one file are told apart.
+    std::string who(const std::string &label) const
+    {
+        return (label.empty() ? std::string("rq417") : label) + run_;
     }
 
     // Keeps the first failure: the trace goes on being tried, the transfer never waits on it.
@@ -154,11 +162,7 @@ class trace_log {
         if (pending_.empty()) {
             return;
         }
-        std::string line = stamp(first_) + " ";
-        if (!label_.empty()) {
-            line += label_ + " ";
-        }
-        line += direction_;
+        std::string line = stamp(first_) + " " + who(label_) + " " + direction_;
         for (unsigned char b : pending_) {
             char hex[4];
             std::snprintf(hex, sizeof hex, " %02X", b);
@@ -176,6 +180,7 @@ class trace_log {
     int failure_ = 0;
     std::int64_t origin_ = 0;
     std::string label_;
+    std::string run_; // "[PID]"
     std::vector<unsigned char> pending_;
     const char *direction_ = "";
     std::int64_t first_ = 0;
@@ -403,7 +408,7 @@ void release_serial_ports_on_crash()
 
 void serial_port::note(const std::string &text) const
 {
-    trace.note(label_, text);
+    trace.note(trace_name(), text);
 }
 
 serial_port::~serial_port()
@@ -577,7 +582,7 @@ bool serial_port::write_bytes(const unsigned char *data, std::size_t length,
     while (done < length) {
         ssize_t n = ::write(fd_, data + done, length - done);
         if (n > 0) {
-            trace.bytes(label_, "TX", data + done, static_cast<std::size_t>(n));
+            trace.bytes(trace_name(), "TX", data + done, static_cast<std::size_t>(n));
             done += static_cast<std::size_t>(n);
             continue;
         }
@@ -636,7 +641,7 @@ std::size_t serial_port::read_bytes(unsigned char *data, std::size_t length,
         }
         ssize_t n = ::read(fd_, data + done, length - done);
         if (n > 0) {
-            trace.bytes(label_, "RX", data + done, static_cast<std::size_t>(n));
+            trace.bytes(trace_name(), "RX", data + done, static_cast<std::size_t>(n));
             done += static_cast<std::size_t>(n);
         } else if (n == 0) {
             // Readable, yet nothing to read: the other end hung up.

@@ -35,8 +35,11 @@ void set_com_device(int com, const std::string &path);
 const std::string &com_device(int com);
 
 // Writes every byte sent and received from now on to the file, one line per run of bytes in one
-// direction: time in seconds since the trace began, "TX" or "RX", the bytes in hex. Events of
-// the port (open, close, time-outs, a device gone) are lines starting with "--". An empty path
+// direction: time in seconds since the trace began, whose line it is (the port's device, or its
+// label, and the process id: "/dev/ttyUSB0[4242]"), "TX" or "RX", the bytes in hex. Events of
+// the port (open, close, time-outs, a device gone) are lines of "--", whose, ":" and the event;
+// lines of no port are the program's ("rq417[4242]"). So the traces of two runs appended to one
+// file, and of several ports in one run, are told apart line by line. An empty path
 // ends tracing. Returns false with a message naming the file and the reason when it cannot be
 // written.
 bool set_trace_file(const std::string &path, std::string *error = nullptr);
@@ -100,8 +103,8 @@ class serial_port {
     const std::string &path() const { return path_; }
     // What became of the low-latency mode when the port was opened.
     low_latency_mode low_latency() const { return low_latency_; }
-    // A label for this port's trace lines ("LABEL TX ..."), for when several ports are traced
-    // at once; empty (the default) gives the plain lines.
+    // A label for this port's trace lines ("LABEL[PID] TX ..."); empty (the default) labels
+    // them with the device.
     void set_trace_label(const std::string &label) { label_ = label; }
     // Adds an event line of this port to the trace.
     void note(const std::string &text) const;
@@ -115,6 +118,8 @@ class serial_port {
     int read_byte(std::int64_t deadline_ms);
 
   private:
+    // The name this port's trace lines carry: its label, else its device.
+    const std::string &trace_name() const { return label_.empty() ? path_ : label_; }
     // Marks the device gone (with the reason for the trace).
     void lose(int err);
     // Asks for the low-latency mode and keeps the trace line that says what came of it.

@@ -57,3 +57,26 @@ expect_at() {
 keys() {
     tmux send-keys -t "$session" "$@"
 }
+
+# Writes a channel table: every byte 0xFF but the patches, each "ADDRESS:HEXBYTES".
+make_table() {
+    local file=$1; shift
+    awk -v patches="$*" 'BEGIN {
+        for (i = 0; i < 4096; i++) b[i] = "FF"
+        n = split(patches, p, " ")
+        for (k = 1; k <= n; k++) {
+            split(p[k], part, ":")
+            a = 0
+            for (j = 1; j <= length(part[1]); j++) {
+                a = a * 16 + index("0123456789ABCDEF", substr(part[1], j, 1)) - 1
+            }
+            for (j = 1; j <= length(part[2]); j += 2) b[a++] = substr(part[2], j, 2)
+        }
+        printf "GW418:EEPROM(24LC32/Microchip)\r\n"
+        for (line = 0; line < 256; line++) {
+            printf "%04X:", line * 16
+            for (i = 0; i < 16; i++) printf "%s", b[line * 16 + i]
+            printf "\r\n"
+        }
+    }' >"$file"
+}

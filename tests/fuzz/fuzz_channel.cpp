@@ -9,6 +9,13 @@
 // Watched on the screen key by key, a stored text was either typed whole or was there before:
 // OK is never taken while a text field lost a typed character, and a field no key changed keeps
 // its stored bytes exactly.
+//
+// With bit 2 of the first byte set, the input runs the channel lists instead: bank 2 with the
+// first half of the keys, then bank 4 with the rest, every bank's records made from the 16 bytes,
+// and the keys drawn from a table that adds the lists' editing keys (undo, redo, copy, cut,
+// paste, move, sort). Every change is a step of the undo history: undoing every step gives back
+// the image the lists started on byte for byte, and redoing them all the image they left; the
+// used flags stay 0 or 1.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +24,11 @@
 #include <vector>
 
 #include "editors/channel.h"
+#include "editors/list_edit.h"
 #include "fuzz/field_watch.h"
+#include "image/catalogue.h"
 #include "image/codec.h"
+#include "image/undo.h"
 #include "kit/base.h"
 #include "platform/headless.h"
 
@@ -33,6 +43,89 @@ const std::uint16_t key_table[] = {
     0x0837,      0x0938,     0x0A39,      0x342E,          0x0C2D,     0x0D2B,      0x1474,
     0x1372,      0x2D78,     0x2C7A,      0x333C,          0x1E61,
 };
+
+// The editor's keys and the lists' editing keys.
+const std::uint16_t list_key_table[] = {
+    keys::enter,      keys::esc,           keys::del,       keys::up,        keys::down,
+    keys::home,       keys::end,           keys::pgdn,      keys::f10,       keys::tab,
+    keys::shift_tab,  0x2D00,              0x0231,          0x342E,          0x1474,
+    keys::space,      keys::alt_backspace, keys::ctrl_y,    keys::alt_shift_backspace,
+    keys::ctrl_ins,   keys::shift_del,     keys::shift_ins, keys::alt_up,    keys::alt_down,
+    keys::alt_s,      keys::alt_backspace, keys::shift_ins, keys::alt_down,
+};
+
+bool same_image(const eep &a, const eep &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void check_flags(const eep &image)
+{
+    for (int bank = 1; bank <= 5; ++bank) {
+        for (int k = 0; k < channels_of_bank(bank); ++k) {
+            if (bank_flags(image, bank)[k] > 1) {
+                std::abort();
+            }
+        }
+    }
+}
+
+// Runs the channel lists of banks 2 and 4 over the keys, then undoes and redoes every step.
+void run_lists(platform::headless_backend *headless, const uint8_t *data, size_t size)
+{
+    data_init();
+    image_history().clear();
+    copied_channel = {};
+    for (int bank : {2, 4}) {
+        for (int k = 0; k < channels_of_bank(bank); ++k) {
+            u8 *record = channel_record(EEPROM, bank, k);
+            std::memcpy(record, data + 1, 16);
+            record[0] = static_cast<u8>(record[0] + k); // the records differ from one another
+            bank_flags(EEPROM, bank)[k] = (data[1 + k % 16] >> (k / 16)) & 1;
+        }
+    }
+    const eep start = EEPROM;
+    std::vector<std::uint16_t> keys;
+    for (std::size_t i = 17; i < size; ++i) {
+        keys.push_back(list_key_table[data[i] % (sizeof list_key_table / sizeof list_key_table[0])]);
+    }
+    const std::size_t half = keys.size() / 2;
+    for (int bank : {2, 4}) {
+        std::vector<std::uint16_t> script(bank == 2 ? keys.begin() : keys.begin() + half,
+                                          bank == 2 ? keys.begin() + half : keys.end());
+        script.insert(script.end(), 8, keys::esc);
+        headless->feed(script);
+        bank_sel_select = bank;
+        if (bank == 2) {
+            channel_list_123();
+        } else {
+            channel_list_45();
+        }
+        while (headless->keys_left() > 0) {
+            headless->read_key();
+        }
+        check_flags(EEPROM);
+    }
+    const eep end = EEPROM;
+    // Steps undone by the keys stay undone: redoing as many steps as there were to undo gives
+    // back the image the lists left. A history that has forgotten its oldest steps cannot go back
+    // to the start.
+    const std::size_t steps = image_history().undo_count();
+    for (std::size_t k = 0; k < steps; ++k) {
+        undo_image_step();
+    }
+    if (!undo_image_step().empty() ||
+        (steps < undo_depth && !same_image(EEPROM, start))) {
+        std::abort();
+    }
+    for (std::size_t k = 0; k < steps; ++k) {
+        redo_image_step();
+    }
+    if (!same_image(EEPROM, end)) {
+        std::abort();
+    }
+    image_history().clear();
+}
 
 platform::headless_backend *start_screen()
 {
@@ -93,6 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     platform::headless_backend *headless = start_screen();
+    if (data[0] & 4) {
+        run_lists(headless, data, size);
+        return 0;
+    }
     const bool is_45 = data[0] & 1;
     // In use as a flag other than 1, so that OK, which sets 1, shows.
     const u8 flag = (data[0] & 2) ? 0x80 : 0;

@@ -5,7 +5,8 @@
 // nothing else on it. An input that begins with a byte 0x10 to 0x1F takes the import's options
 // from it: bit 0 leaves out the rows the radio cannot hold, bits 1-3 choose the banks to fill in
 // file order (none: by Location). A first byte 0x20 to 0x3F does the same on an image with a
-// radio's band limits, and bit 4 frees the channels the rows do not reach.
+// radio's band limits, and bit 4 frees the channels the rows do not reach. Every reason it gives
+// is printable ASCII, whatever bytes the cells hold, so no message can drive the terminal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,24 @@ void check(bool good)
     }
 }
 
+bool printable(const std::string &text)
+{
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void check_reasons(const std::vector<csv_problem> &problems)
+{
+    for (const csv_problem &p : problems) {
+        check(printable(p.reason));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -51,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int line = 0;
     std::string reason;
     parse_csv(text, records, line, reason);
+    check(printable(reason));
 
     data_init();
     eep image = EEPROM;
@@ -69,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const eep before = image;
     std::vector<csv_problem> problems;
     csv_import_summary summary;
-    if (!import_csv(text, image, options, summary, problems)) {
+    const bool imported = import_csv(text, image, options, summary, problems);
+    check_reasons(problems);
+    check_reasons(summary.left_out);
+    if (!imported) {
         check(!problems.empty() && std::memcmp(&image, &before, sizeof image) == 0);
         return 0;
     }
@@ -128,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Of what check finds, a placed channel may have only a reference its Comment gave or a
     // twin in its bank.
     for (const check_finding &f : check_image(image)) {
+        check(printable(finding_text(f)));
         for (const csv_placed_channel &placed : summary.channels) {
             if (placed.bank == f.bank && placed.channel == f.channel) {
                 check(f.what.find(" raster of the ") != std::string::npos ||

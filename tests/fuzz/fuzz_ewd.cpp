@@ -61,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fault.reason.empty()) {
             std::abort();
         }
+        // The reason names a byte by its number, never as it is: printable ASCII only.
+        for (const char ch : fault.reason) {
+            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) {
+                std::abort();
+            }
+        }
         return 0;
     }
     std::string again = ewd_text(image);

@@ -6,7 +6,8 @@
 // letters, however its field was left. Watched on the screen key by key, a stored text was
 // either typed whole or was there before: OK is never taken while a text field lost a typed
 // character, and a field no key changed keeps its stored bytes (a password only as its check
-// leaves it: in capitals, ended at a line feed).
+// leaves it: in capitals, ended at a line feed). With bit 1 of the first byte set, the keys come
+// from a table that adds the channel lists' editing keys, which the panels leave alone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,12 @@ const std::uint16_t key_table[] = {
     0x3200,      0x1E61 /* a */,  0x3062 /* b */, 0x1265 /* e */, 0x1372 /* r */,
     0x2064 /* d */, 0x0231 /* 1 */, 0x0A39 /* 9 */, 0x092A /* * */, 0x0423 /* # */,
     0x0B30 /* 0 */, 0x0E7F /* Ctrl-Backspace */, keys::grey_up,
+};
+
+// The channel lists' editing keys (undo, redo, copy, cut, paste, move, sort).
+const std::uint16_t list_keys[] = {
+    keys::alt_backspace, keys::ctrl_y,   keys::alt_shift_backspace, keys::ctrl_ins, keys::shift_del,
+    keys::shift_ins,     keys::alt_up,   keys::alt_down,            keys::alt_s,
 };
 
 void setup()
@@ -88,7 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<std::uint16_t> script;
     for (std::size_t i = 31; i < size && script.size() < 200; ++i) {
-        script.push_back(key_table[data[i] % std::size(key_table)]);
+        const std::size_t pick = data[i] % (std::size(key_table) + std::size(list_keys));
+        if ((data[0] & 2) != 0 && pick >= std::size(key_table)) {
+            script.push_back(list_keys[pick - std::size(key_table)]);
+        } else {
+            script.push_back(key_table[data[i] % std::size(key_table)]);
+        }
     }
     // Enough Esc keys to end the panel from anywhere, an error message included.
     script.insert(script.end(), 4, keys::esc);

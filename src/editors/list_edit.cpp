@@ -1,0 +1,187 @@
+#include "editors/list_edit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "editors/channel.h"
+#include "image/undo.h"
+#include "kit/base.h"
+#include "kit/stdpanel/error.h"
+
+const unsigned short list_edit_keys[list_edit_key_count] = {
+    keys::alt_backspace, keys::ctrl_y,    keys::alt_shift_backspace,
+    keys::ctrl_ins,      keys::shift_del, keys::shift_ins,
+    keys::alt_up,        keys::alt_down,  keys::alt_s};
+
+channel_copy copied_channel;
+
+namespace
+{
+
+std::string bank_label(const char *what, int bank)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%s of bank %d", what, bank);
+    return text;
+}
+
+constexpr const char *offset_refused = "Offset over 15.999 MHz: banks 4-5 cannot hold this channel";
+constexpr const char *transmit_refused =
+    "Transmit frequency out of range: this channel cannot be pasted";
+constexpr const char *number_refused = "Not a valid frequency: this channel cannot be pasted";
+
+// Shows why a paste was refused.
+void refuse_paste(paste_outcome outcome)
+{
+    switch (outcome) {
+    case paste_outcome::offset_too_large:
+        error_panel(offset_refused);
+        break;
+    case paste_outcome::transmit_out_of_range:
+        error_panel(transmit_refused);
+        break;
+    case paste_outcome::not_a_number:
+        error_panel(number_refused);
+        break;
+    case paste_outcome::pasted:
+        break;
+    }
+}
+
+void copy_channel(int bank, int chno)
+{
+    copied_channel.held = true;
+    copied_channel.bank = bank;
+    std::memcpy(copied_channel.record, channel_record(EEPROM, bank, chno),
+                sizeof copied_channel.record);
+}
+
+// Blanks a channel as Del does: its record (the reserved bytes stay) and its used flag.
+void blank_channel(int bank, int chno)
+{
+    u8 *record = channel_record(EEPROM, bank, chno);
+    if (bank <= 3) {
+        blank_channel_123(reinterpret_cast<ch *>(record));
+    } else {
+        blank_channel_45(reinterpret_cast<cb_ch *>(record));
+    }
+    bank_flags(EEPROM, bank)[chno] = 0;
+}
+
+// Moves the selection of bank b's list to channel `to`, scrolling so that it shows.
+void follow(int bank, int to, int list_rows)
+{
+    int &select = channel_select[bank - 1];
+    int &start = channel_start[bank - 1];
+    select = to + 1;
+    if (select < start) {
+        start = select;
+    } else if (select > start + list_rows - 1) {
+        start = select - list_rows + 1;
+    }
+}
+
+} // namespace
+
+std::string channel_step_label(const char *what, int bank, int chno)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s of bank %d channel %03d", what, bank, chno);
+    return text;
+}
+
+bool is_undo_key(unsigned short key)
+{
+    return key == keys::alt_backspace;
+}
+
+bool is_redo_key(unsigned short key)
+{
+    return key == keys::ctrl_y || key == keys::alt_shift_backspace;
+}
+
+std::string undo_or_redo(unsigned short key)
+{
+    if (is_undo_key(key)) {
+        return undo_image_step();
+    }
+    if (is_redo_key(key)) {
+        return redo_image_step();
+    }
+    return {};
+}
+
+bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows, std::string &note)
+{
+    note.clear();
+    if (is_undo_key(key) || is_redo_key(key)) {
+        note = undo_or_redo(key);
+        return true;
+    }
+    const image_state before = current_image_state();
+    const int last = channels_of_bank(bank) - 1;
+    std::string label;
+    switch (key) {
+    case keys::ctrl_ins: {
+        copy_channel(bank, chno);
+        char text[48];
+        std::snprintf(text, sizeof text, "Copied: bank %d channel %03d", bank, chno);
+        note = text;
+        return true;
+    }
+    case keys::shift_del:
+        copy_channel(bank, chno);
+        blank_channel(bank, chno);
+        label = channel_step_label("Cut", bank, chno);
+        break;
+    case keys::shift_ins: {
+        if (!copied_channel.held) {
+            return true;
+        }
+        const paste_outcome outcome = paste_channel(EEPROM, copied_channel, bank, chno);
+        if (outcome != paste_outcome::pasted) {
+            refuse_paste(outcome);
+            return true;
+        }
+        char text[48];
+        std::snprintf(text, sizeof text, "Paste onto bank %d channel %03d", bank, chno);
+        label = text;
+        break;
+    }
+    case keys::alt_up:
+    case keys::alt_down: {
+        const int to = key == keys::alt_up ? chno - 1 : chno + 1;
+        if (to < 0 || to > last) {
+            return true;
+        }
+        swap_channels(EEPROM, bank, chno, to);
+        follow(bank, to, list_rows);
+        char where[16];
+        std::snprintf(where, sizeof where, " to %03d", to);
+        label = channel_step_label("Move", bank, chno) + where;
+        break;
+    }
+    case keys::alt_s:
+        sort_bank(EEPROM, bank);
+        label = bank_label("Sort", bank);
+        break;
+    default:
+        return false;
+    }
+    record_image_step(label, before);
+    return true;
+}
+
+void show_row_note(const std::string &note)
+{
+    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+    // A note names files, which may hold a bar: it is written as it is, without markup.
+    put_part_text(24, 1, note.c_str(), 79, color_data.menu_text_color, ' ');
+}
+
+void display_list_key_line()
+{
+    display_status_line();
+    put_text(24, 44, "|Alt-BkSp| Undo  |Ctrl-Y| Redo  |F1| More", color_data.menu_text_color,
+             color_data.menu_bold_color);
+}

@@ -1,0 +1,38 @@
+// The editing keys of the channel lists and the notes they leave on row 24: undo and redo of
+// every change to the image (Alt-Backspace; Ctrl-Y or Alt-Shift-Backspace), copy, cut and paste
+// of a channel (Ctrl-Ins, Shift-Del, Shift-Ins), moving it one place (Alt-Up, Alt-Down) and
+// sorting the bank (Alt-S). Each change is one step of the image's undo history.
+#pragma once
+
+#include <string>
+
+#include "image/bank_edit.h"
+
+// The editing keys, for the channel lists' key list.
+constexpr int list_edit_key_count = 9;
+extern const unsigned short list_edit_keys[list_edit_key_count];
+
+// The channel last copied or cut; it lasts for the run, across banks.
+extern channel_copy copied_channel;
+
+// The name of a step on one channel: "Del of bank 1 channel 003".
+std::string channel_step_label(const char *what, int bank, int chno);
+
+// Undo and redo, the same in the lists and in the menus: the note for row 24, empty when the key
+// is not one of them or there was nothing to undo or redo.
+bool is_undo_key(unsigned short key);
+bool is_redo_key(unsigned short key);
+std::string undo_or_redo(unsigned short key);
+
+// Acts on an editing key in the channel list of bank b (1 to 5) with channel chno (0-based)
+// selected and `list_rows` rows shown; moves the list's selection and first row with a moved
+// channel. True when the key was one of them; `note` gets the text for row 24 (empty for none).
+bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows,
+                           std::string &note);
+
+// Writes a note on row 24 (blanks before it, the rest of the row cleared).
+void show_row_note(const std::string &note);
+
+// The channel lists' key line: the one display_status_line draws, then undo and redo, and F1
+// for the rest of the keys.
+void display_list_key_line();

@@ -1,0 +1,348 @@
+// The editing keys of the channel lists on the headless screen: undo and redo, copy, cut and
+// paste, move and sort, and the notes they leave on row 24.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editors/channel.h"
+#include "editors/list_edit.h"
+#include "image/bank_edit.h"
+#include "image/eep.h"
+#include "image/undo.h"
+#include "support/screen_fixture.h"
+
+namespace
+{
+
+constexpr unsigned short alt_x = 0x2D00;
+
+std::string hex(const u8 *p, int n)
+{
+    std::string out;
+    char b[4];
+    for (int k = 0; k < n; ++k) {
+        std::snprintf(b, sizeof b, "%02X", p[k]);
+        out += (k ? " " : "") + std::string(b);
+    }
+    return out;
+}
+
+std::string image_bytes_of(const eep &image)
+{
+    return std::string(reinterpret_cast<const char *>(&image), sizeof image);
+}
+
+class list_edit_test : public screen_test
+{
+  protected:
+    void SetUp() override
+    {
+        screen_test::SetUp();
+        image_history().clear();
+        copied_channel = {};
+        data_init();
+        (&EEPROM.BANK1_INF)[0] = 0x03;
+        bank_sel_select = 1;
+        for (int i = 0; i < 5; ++i) {
+            channel_start[i] = 1;
+            channel_select[i] = 1;
+        }
+        // Every record of banks 1 and 5 tells itself apart: frequency 1kk.000 MHz for channel
+        // kk, other bytes from the channel number, reserved bytes 0x40 + kk. Channels in use:
+        // all but 6 and 8, whose records still hold data.
+        for (int bank : {1, 5}) {
+            for (int k = 0; k < channels_of_bank(bank); ++k) {
+                u8 *r = channel_record(EEPROM, bank, k);
+                const u8 kk = static_cast<u8>((k / 10) << 4 | (k % 10));
+                const u8 tens = static_cast<u8>(bank == 1 ? 0x14 : 0x44);
+                const u8 low[10] = {0x00, kk, tens, 0x00, kk, tens, kk, kk, 0x00, 0x00};
+                std::memcpy(r, low, 10);
+                if (bank == 5) {
+                    r[3] = 0x00; // offset 0.600, minus
+                    r[4] = 0x06;
+                    r[5] = 0x00;
+                }
+                std::memset(r + 10, 0x40 + k, 6);
+                bank_flags(EEPROM, bank)[k] = (k == 6 || k == 8) ? 0 : 1;
+            }
+        }
+        mark_image_kept();
+        hl().record_frames = true;
+    }
+    void TearDown() override
+    {
+        image_history().clear();
+        screen_test::TearDown();
+    }
+    // Runs the list of the current bank once with the keys, Esc added.
+    void run_list(std::vector<unsigned short> keys)
+    {
+        keys.push_back(keys::esc);
+        hl().frames.clear();
+        hl().feed(keys);
+        if (bank_sel_select <= 3) {
+            channel_list_123();
+        } else {
+            channel_list_45();
+        }
+        EXPECT_EQ(hl().keys_left(), 0u);
+    }
+    std::string row24(std::size_t frame) const
+    {
+        return headless->frames.at(frame).text(24, 0, 80);
+    }
+    std::string record(int bank, int k) { return hex(channel_record(EEPROM, bank, k), 16); }
+    void select(int bank, int k)
+    {
+        bank_sel_select = bank;
+        channel_select[bank - 1] = k + 1;
+        channel_start[bank - 1] = k + 1 > 9 ? k + 1 - 8 : 1;
+    }
+};
+
+// Row 24 holding a note, the rest of the row blank.
+std::string note_row(const std::string &note)
+{
+    std::string row = " " + note;
+    return row + std::string(80 - row.size(), ' ');
+}
+
+TEST_F(list_edit_test, key_line_names_undo_redo_and_f1)
+{
+    run_list({});
+    EXPECT_EQ(row24(0), " Del Blank Channel  ◄─┘ Edit  F10 Complete  Alt-BkSp Undo  Ctrl-Y Redo"
+                        "  F1 More ");
+    EXPECT_EQ(headless->frames.at(0).attr(24, 44), color_data.menu_bold_color);
+    EXPECT_EQ(headless->frames.at(0).attr(24, 53), color_data.menu_text_color);
+}
+
+// Each key that changes a bank, on a channel in use, a free one, the first and the last of both
+// kinds of bank: what it does, then undo gives back the image before it exactly, and redo the
+// image after it; row 24 says what was undone and redone, and the next key brings the key
+// line back.
+TEST_F(list_edit_test, each_key_on_used_free_first_and_last_channels_undone_and_redone)
+{
+    struct place {
+        const char *what;
+        int bank;
+        int k;
+    } places[] = {{"used", 1, 5}, {"free", 1, 6}, {"first", 1, 0}, {"last", 1, 19},
+                  {"used", 5, 3}, {"free", 5, 8}, {"first", 5, 0}, {"last", 5, 9}};
+    struct key_case {
+        const char *what;
+        unsigned short key;
+        const char *label; // printf form with the bank and the channel; null: no step
+    } key_cases[] = {
+        {"Del", keys::del, "Del of bank %d channel %03d"},
+        {"Shift-Del", keys::shift_del, "Cut of bank %d channel %03d"},
+        {"Shift-Ins", keys::shift_ins, "Paste onto bank %d channel %03d"},
+        {"Alt-Up", keys::alt_up, "Move of bank %d channel %03d to %03d"},
+        {"Alt-Down", keys::alt_down, "Move of bank %d channel %03d to %03d"},
+        {"Alt-S", keys::alt_s, "Sort of bank %d"},
+    };
+    for (const auto &p : places) {
+        for (const auto &c : key_cases) {
+            SetUp();
+            const std::string what = std::string(c.what) + " on the " + p.what + " channel " +
+                                     std::to_string(p.k) + " of bank " + std::to_string(p.bank);
+            const int last = channels_of_bank(p.bank) - 1;
+            // The channel to paste: channel 2 of the same bank, copied.
+            copied_channel.held = true;
+            copied_channel.bank = p.bank;
+            std::memcpy(copied_channel.record, channel_record(EEPROM, p.bank, 2), 16);
+            u8 original[16];
+            std::memcpy(original, channel_record(EEPROM, p.bank, p.k), 16);
+            const std::string before = image_bytes_of(EEPROM);
+            const u8 flag = bank_flags(EEPROM, p.bank)[p.k];
+            const std::string neighbour_up = p.k > 0 ? record(p.bank, p.k - 1) : "";
+            const std::string neighbour_down = p.k < last ? record(p.bank, p.k + 1) : "";
+
+            select(p.bank, p.k);
+            run_list({c.key});
+            const std::string after = image_bytes_of(EEPROM);
+            int moved_to = p.k;
+            bool changes = true;
+            const std::string blanked =
+                p.bank <= 3 ? "00 00 00 00 00 00 00 00 00 00" : "00 00 00 00 60 00 00 00 00 00";
+            if (c.key == keys::del || c.key == keys::shift_del) {
+                EXPECT_EQ(record(p.bank, p.k).substr(0, 29), blanked) << what;
+                EXPECT_EQ(record(p.bank, p.k).substr(30), hex(original + 10, 6)) << what;
+                EXPECT_EQ(bank_flags(EEPROM, p.bank)[p.k], 0) << what;
+                if (c.key == keys::shift_del) {
+                    EXPECT_EQ(copied_channel.bank, p.bank) << what;
+                    EXPECT_EQ(hex(copied_channel.record, 16), hex(original, 16)) << what;
+                }
+            } else if (c.key == keys::shift_ins) {
+                EXPECT_EQ(record(p.bank, p.k).substr(0, 29), hex(copied_channel.record, 10))
+                    << what;
+                EXPECT_EQ(record(p.bank, p.k).substr(30), hex(original + 10, 6)) << what;
+                EXPECT_EQ(bank_flags(EEPROM, p.bank)[p.k], 1) << what;
+                changes = p.k != 2;
+            } else if (c.key == keys::alt_up || c.key == keys::alt_down) {
+                const bool up = c.key == keys::alt_up;
+                const bool at_end = up ? p.k == 0 : p.k == last;
+                moved_to = at_end ? p.k : (up ? p.k - 1 : p.k + 1);
+                changes = !at_end;
+                if (changes) {
+                    EXPECT_EQ(record(p.bank, moved_to), hex(original, 16)) << what;
+                    EXPECT_EQ(record(p.bank, p.k), up ? neighbour_up : neighbour_down) << what;
+                    EXPECT_EQ(bank_flags(EEPROM, p.bank)[moved_to], flag) << what;
+                }
+                EXPECT_EQ(channel_select[p.bank - 1], moved_to + 1) << what;
+            } else {
+                // Sorted: the records in use by frequency (already so), the two free ones last.
+                EXPECT_EQ(bank_flags(EEPROM, p.bank)[last], 0) << what;
+                EXPECT_EQ(bank_flags(EEPROM, p.bank)[last - 1], 0) << what;
+                EXPECT_EQ(channel_record(EEPROM, p.bank, last - 1)[10], 0x46) << what;
+                EXPECT_EQ(channel_record(EEPROM, p.bank, last)[10], 0x48) << what;
+                EXPECT_EQ(channel_record(EEPROM, p.bank, 6)[10], 0x47) << what;
+                EXPECT_EQ(channel_select[p.bank - 1], p.k + 1) << what;
+            }
+            EXPECT_EQ(after != before, changes) << what;
+
+            char label[64] = "";
+            std::snprintf(label, sizeof label, c.label, p.bank, p.k, moved_to);
+            if (c.key == keys::alt_s) {
+                std::snprintf(label, sizeof label, c.label, p.bank);
+            }
+            run_list({keys::alt_backspace, keys::ctrl_y});
+            if (!changes) {
+                // Nothing was done, so nothing is undone: the key line stays.
+                EXPECT_EQ(image_bytes_of(EEPROM), before) << what;
+                EXPECT_EQ(row24(1).substr(0, 4), " Del") << what;
+                continue;
+            }
+            EXPECT_EQ(row24(1), note_row(std::string("Undone: ") + label)) << what;
+            EXPECT_EQ(row24(2), note_row(std::string("Redone: ") + label)) << what;
+            EXPECT_EQ(image_bytes_of(EEPROM), after) << what;
+            run_list({keys::alt_backspace});
+            EXPECT_EQ(image_bytes_of(EEPROM), before) << what;
+            EXPECT_FALSE(image_unsaved()) << what;
+        }
+    }
+}
+
+TEST_F(list_edit_test, a_note_stays_while_the_cursor_moves_and_goes_with_the_next_command)
+{
+    select(1, 3);
+    run_list({keys::del, keys::alt_backspace, keys::down, keys::del});
+    EXPECT_EQ(row24(1).substr(0, 4), " Del"); // Del itself leaves no note
+    EXPECT_EQ(row24(2), note_row("Undone: Del of bank 1 channel 003"));
+    EXPECT_EQ(row24(3), note_row("Undone: Del of bank 1 channel 003"));
+    EXPECT_EQ(row24(4).substr(0, 4), " Del");
+    EXPECT_EQ(EEPROM.BANK1_FLG[3], 1);
+    EXPECT_EQ(EEPROM.BANK1_FLG[4], 0);
+}
+
+TEST_F(list_edit_test, copy_leaves_the_image_and_says_what_it_copied)
+{
+    for (int k : {0, 6, 19}) {
+        const std::string before = image_bytes_of(EEPROM);
+        select(1, k);
+        run_list({keys::ctrl_ins});
+        EXPECT_EQ(image_bytes_of(EEPROM), before);
+        EXPECT_EQ(image_history().undo_count(), 0u);
+        char note[40];
+        std::snprintf(note, sizeof note, "Copied: bank 1 channel %03d", k);
+        EXPECT_EQ(row24(1), note_row(note)) << k;
+        EXPECT_EQ(copied_channel.bank, 1);
+        EXPECT_EQ(hex(copied_channel.record, 16), record(1, k));
+    }
+}
+
+TEST_F(list_edit_test, paste_with_nothing_copied_and_undo_with_nothing_done_do_nothing)
+{
+    const std::string before = image_bytes_of(EEPROM);
+    run_list({keys::shift_ins, keys::alt_backspace, keys::ctrl_y, keys::alt_shift_backspace});
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+    for (int f = 0; f <= 4; ++f) {
+        EXPECT_EQ(row24(f).substr(0, 4), " Del") << f;
+    }
+}
+
+TEST_F(list_edit_test, alt_shift_backspace_redoes_as_ctrl_y_does)
+{
+    select(1, 3);
+    run_list({keys::del, keys::alt_backspace, keys::alt_shift_backspace});
+    EXPECT_EQ(row24(3), note_row("Redone: Del of bank 1 channel 003"));
+    EXPECT_EQ(bank_flags(EEPROM, 1)[3], 0);
+}
+
+// Copied in banks 1-3 and pasted in banks 4-5 and back: the offset at 15.999 MHz is taken, at
+// 16.000 MHz the paste is refused with its message and nothing changes.
+TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
+{
+    // Bank 1 channel 4: 145.000 receive, 160.999 transmit; channel 7: 145.000 and 161.000.
+    const u8 fits[6] = {0x00, 0x50, 0x14, 0x99, 0x09, 0x16};
+    const u8 too_far[6] = {0x00, 0x50, 0x14, 0x00, 0x10, 0x16};
+    std::memcpy(channel_record(EEPROM, 1, 4), fits, 6);
+    std::memcpy(channel_record(EEPROM, 1, 7), too_far, 6);
+    mark_image_kept();
+
+    select(1, 4);
+    run_list({keys::ctrl_ins});
+    select(5, 8); // a free channel
+    run_list({keys::shift_ins});
+    EXPECT_EQ(record(5, 8), "00 50 14 99 59 01 04 04 00 01 48 48 48 48 48 48");
+    EXPECT_EQ(EEPROM.BANK5_FLG[8], 1);
+    make_channel_list_45(EEPROM.B5_CH);
+    EXPECT_EQ(std::string(channel_list[8]), std::string(" 008  \xB3") +
+                                                "145.0000MHz      77.0       5.00 15.9990MHz" +
+                                                "\xB3      77.0        + ");
+
+    select(1, 7);
+    run_list({keys::ctrl_ins});
+    select(5, 9);
+    const std::string before = image_bytes_of(EEPROM);
+    run_list({keys::shift_ins, keys::enter});
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+    bool shown = false;
+    for (int r = 0; r < 25; ++r) {
+        shown = shown || headless->frames.at(1).text(r, 0, 80).find(
+                             "Offset over 15.999 MHz: banks 4-5 cannot hold this channel") !=
+                             std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+
+    // Back into banks 1-3: the transmit frequency from the offset and shift.
+    select(5, 8);
+    run_list({keys::ctrl_ins});
+    select(1, 6);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(record(1, 6), "00 50 14 99 09 16 04 04 00 00 46 46 46 46 46 46");
+    EXPECT_EQ(EEPROM.BANK1_FLG[6], 1);
+    run_list({keys::alt_backspace});
+    EXPECT_EQ(EEPROM.BANK1_FLG[6], 0);
+    EXPECT_EQ(row24(1), note_row("Undone: Paste onto bank 1 channel 006"));
+}
+
+// An editor's OK, Del and the bank information's F10 are steps of the history like the list
+// keys; an editor opened on a free channel and cancelled has blanked it, and that is a step too.
+TEST_F(list_edit_test, editor_ok_and_bank_information_f10_are_steps)
+{
+    const std::string saved = image_bytes_of(EEPROM);
+    select(1, 0);
+    hl().feed({keys::enter});
+    type("146.52");
+    hl().feed({keys::enter, keys::esc});
+    channel_list_123();
+    EXPECT_EQ(record(1, 0).substr(0, 8), "20 65 14");
+    select(1, 6); // free: opened blank, cancelled
+    run_list({keys::enter, keys::esc});
+    EXPECT_EQ(record(1, 6).substr(0, 8), "00 00 00");
+    type("NEW");
+    hl().feed({keys::f10});
+    bank_inf_panel();
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(EEPROM.BANK[0].NAME), 5), "NEW  ");
+
+    run_list({keys::alt_backspace, keys::alt_backspace, keys::alt_backspace, keys::alt_backspace});
+    EXPECT_EQ(row24(1), note_row("Undone: Bank information of bank 1"));
+    EXPECT_EQ(row24(2), note_row("Undone: Edit of bank 1 channel 006"));
+    EXPECT_EQ(row24(3), note_row("Undone: Edit of bank 1 channel 000"));
+    EXPECT_EQ(row24(4).substr(0, 4), " Del"); // nothing more to undo
+    EXPECT_EQ(image_bytes_of(EEPROM), saved);
+    EXPECT_FALSE(image_unsaved());
+}
+
+} // namespace
