@@ -1,9 +1,6 @@
 // rq417 check: what the radio would not do as an image has it written, one line a finding; and
 // the same findings said by the commands that write a radio, before they write.
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,14 +55,10 @@ int run_check(const check_options &o)
         return check_trouble;
     }
     const std::vector<check_finding> findings = check_image(image);
-    std::string text;
     for (const check_finding &f : findings) {
-        text += finding_text(f) + "\n";
+        put_result(finding_text(f));
     }
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        say("check", std::string("standard output: cannot write: ") + std::strerror(errno));
-        std::clearerr(stdout);
+    if (!standard_output_written("check")) {
         return check_trouble;
     }
     return findings.empty() ? check_clean : check_found;
