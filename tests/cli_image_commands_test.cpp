@@ -146,7 +146,12 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
     // A radio that cannot be read: the transfer status and the reader's message.
     const run_result radio = run({"dump", "--port", path("no-such-tty")});
     EXPECT_EQ(radio.status, cli::exit_transfer_failed);
-    EXPECT_EQ(radio.err.rfind("rq417: dump: " + path("no-such-tty") + ": ", 0), 0u) << radio.err;
+    // The read's progress comes first on standard error, as read shows it, then the message.
+    EXPECT_EQ(radio.err.rfind(path("no-such-tty") + ": read\nrq417: dump: " + path("no-such-tty") +
+                                  ": ",
+                              0),
+              0u)
+        << radio.err;
     EXPECT_EQ(radio.out, "");
 }
 
@@ -213,7 +218,8 @@ TEST_F(cli_image_commands_test, diff_exit_statuses_are_those_of_diff)
     // A radio stands where --port is given: the first image that cannot be read is named.
     const std::string tty = path("no-such-tty");
     const run_result port_first = run({"diff", "--port", tty, path("missing.ewd")});
-    EXPECT_EQ(port_first.err.rfind("rq417: diff: " + tty + ": ", 0), 0u) << port_first.err;
+    EXPECT_EQ(port_first.err.rfind(tty + ": read\nrq417: diff: " + tty + ": ", 0), 0u)
+        << port_first.err;
     const run_result port_second = run({"diff", path("missing.ewd"), "--port", tty});
     EXPECT_EQ(port_second.err,
               "rq417: diff: " + path("missing.ewd") + ": cannot read: No such file or directory\n");
@@ -596,6 +602,8 @@ TEST_F(cli_image_program_test, dump_of_a_file_and_of_a_radio)
         program({"--trace", path("trace.txt"), "dump", "--json", "--port", device});
     EXPECT_EQ(json.status, cli::exit_ok) << json.err;
     EXPECT_EQ(json.out, dump_json(image_));
+    // The read's progress is on standard error, as read shows it; standard output is the dump.
+    EXPECT_EQ(json.err, device + ": read\n");
     EXPECT_NE(read_all(path("trace.txt")).find("RX"), std::string::npos);
 
     const run_result missing = program({"dump", "--port", path("no-such-tty")});
@@ -618,6 +626,7 @@ TEST_F(cli_image_program_test, diff_of_a_radio_and_a_file_in_either_order)
     const run_result radio_first = program({"diff", "--port", device, path("meant.ewd")});
     EXPECT_EQ(radio_first.status, 1) << radio_first.err;
     EXPECT_EQ(radio_first.out, "bank 5 channel 002 shift: + -> -\n");
+    EXPECT_EQ(radio_first.err, device + ": read\n");
     const run_result file_first = program({"diff", path("meant.ewd"), "--port", device});
     EXPECT_EQ(file_first.status, 1) << file_first.err;
     EXPECT_EQ(file_first.out, "bank 5 channel 002 shift: - -> +\n");

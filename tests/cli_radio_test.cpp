@@ -1421,16 +1421,18 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 import c.csv --bank 1 --r"), list{"--replace"});
-    // What is written as a channel table offers channel tables.
-    for (const char *words : {"rq417 load notes.txt -o \"\"", "rq417 read -o \"\"",
-                              "rq417 import c.csv -o \"\"", "rq417 \"\""}) {
-        const list found = completions(dir, words);
-        for (const char *name : {"B.EWD", "a.ewd", "sub"}) {
-            EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << words;
-        }
-        for (const char *name : {"Dump.JSON", "notes.txt", "c.csv", "readme"}) {
-            EXPECT_EQ(std::find(found.begin(), found.end(), name), found.end()) << words;
-        }
+    // The output of load, read and import is a text, a JSON or a channel table by its name.
+    for (const char *words : {"rq417 load notes.txt -o \"\"", "rq417 read --port /dev/null -o \"\"",
+                              "rq417 import c.csv -o \"\""}) {
+        EXPECT_EQ(completions(dir, words), image) << words;
+    }
+    // The screen program opens channel tables.
+    const list found = completions(dir, "rq417 \"\"");
+    for (const char *name : {"B.EWD", "a.ewd", "sub"}) {
+        EXPECT_NE(std::find(found.begin(), found.end(), name), found.end());
+    }
+    for (const char *name : {"Dump.JSON", "notes.txt", "c.csv", "readme"}) {
+        EXPECT_EQ(std::find(found.begin(), found.end(), name), found.end());
     }
     // --port offers the serial devices there are.
     std::vector<std::string> devices;

@@ -22,6 +22,7 @@
 #include "image/csv.h"
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/text.h"
 #include "sim_process.h"
 #include "support/test_files.h"
 
@@ -434,4 +435,76 @@ TEST_F(cli_text_commands_test, write_and_edit_of_a_radio_say_what_check_finds_an
     ASSERT_NE(said, std::string::npos) << r.err;
     EXPECT_GT(r.err.find("Write these changes to the radio? [y/N]"), said) << r.err;
     EXPECT_TRUE(same(image_of(work + "/written4.ewd"), odd));
+}
+
+TEST_F(cli_text_commands_test, load_reads_standard_input_and_writes_by_the_output_name)
+{
+    const eep image = programmed();
+    const std::string text = dump_text(image);
+    // "-" is standard input; a problem there is named "standard input".
+    run_result r = run({"load", "-", "-o", work + "/a.ewd"}, text);
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(read_text(work + "/a.ewd"), ewd_text(image));
+    r = run({"load", "-", "--into", work + "/a.ewd", "-o", work + "/b.ewd"}, "Volume level: 9\n");
+    EXPECT_EQ(r.status, cli::exit_file_error);
+    EXPECT_EQ(r.err.rfind("standard input:1: Volume level: \"9\" cannot be stored", 0), 0u) << r.err;
+    EXPECT_FALSE(file_exists(work + "/b.ewd"));
+    // The output's name says its form, in either case: .txt the text, .json the JSON, any other
+    // name a channel table.
+    struct output {
+        const char *name;
+        std::string data;
+    };
+    for (const output &o : std::vector<output>{{"c.txt", dump_text(image)},
+                                               {"c.TXT", dump_text(image)},
+                                               {"c.json", dump_json(image)},
+                                               {"c.Json", dump_json(image)},
+                                               {"c.ewd", ewd_text(image)},
+                                               {"c.txt.bak", ewd_text(image)},
+                                               {"c", ewd_text(image)}}) {
+        r = run({"load", "-", "-o", work + "/" + o.name}, text);
+        EXPECT_EQ(r.status, cli::exit_ok) << o.name << r.err;
+        EXPECT_EQ(read_text(work + "/" + o.name), o.data) << o.name;
+    }
+    // import -o writes by the name as well.
+    const std::string csv = file("list.csv", "Location,Frequency\r\n101,146.5200\r\n");
+    r = run({"import", csv, "--into", work + "/a.ewd", "-o", work + "/imported.txt"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    std::vector<text_problem> problems;
+    eep back{};
+    EXPECT_TRUE(read_image_text(read_text(work + "/imported.txt"), nullptr, back, problems));
+    EXPECT_NE(read_text(work + "/imported.txt").find("  001  146.5200"), std::string::npos);
+}
+
+TEST_F(cli_text_commands_test, load_takes_values_the_panels_refuse_and_names_them)
+{
+    const std::string base = file("base.ewd", ewd_text(programmed()));
+    const std::string text = file("odd.txt", "bank 4 channel 000 offset: 20.6000\n"
+                                             "bank 4 channel 001 offset: 15.999\n"
+                                             "bank 1 channel 000 receive tone: ?45\n");
+    const run_result r = run({"load", text, "--into", base, "-o", work + "/out.ewd"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.err, text + ":1: warning: bank 4 channel 000 offset: 20.6000: the channel editor "
+                            "takes offsets up to 15.9990 MHz (and export refuses the channel); the "
+                            "image holds it as given\n" +
+                         text + ":3: warning: bank 1 channel 000 receive tone: ?45: the channel "
+                                "editor's tone list has no tone for index 45; the image holds it "
+                                "as given\n");
+    const eep out = image_of(work + "/out.ewd");
+    EXPECT_EQ(out.B4_CH[0].OFFSET[2], 0x02);
+    EXPECT_EQ(out.B4_CH[0].OFFSET[1], 0x06);
+    EXPECT_EQ(out.B_CH[0][0].RCV_TS & 0x3F, 45);
+}
+
+TEST_F(cli_text_commands_test, read_writes_its_output_by_the_name)
+{
+    const eep memory = programmed();
+    const std::string device = radio(memory);
+    for (const char *name : {"r.txt", "r.json", "r.ewd"}) {
+        const run_result r = run({"read", "--port", device, "-o", work + "/" + name});
+        EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    }
+    EXPECT_EQ(read_text(work + "/r.txt"), dump_text(memory));
+    EXPECT_EQ(read_text(work + "/r.json"), dump_json(memory));
+    EXPECT_EQ(read_text(work + "/r.ewd"), ewd_text(memory));
 }

@@ -101,19 +101,17 @@ TEST(image_catalogue_test, dump_of_the_blank_image)
              "UHF heterodyne side: low",
              "phone mode VHF transmit upper limit: 999.9950",
              "transceiver mode VHF transmit lower limit: 000.0000",
-             "  001 \"\" \"        \"",
-             "  100 \"\" \"        \"",
-             "START_INF: FF",
-             "TRK_OFF.MODE: 00",
-             "CHECK1: 55",
-             "CHECK2: AA",
-             "bytes 0x006-0x007: FF FF",
-             "bytes 0x00D-0x00F: FF FF FF",
-             "byte 0x03F: FF",
-             "bytes 0x20A-0x20F: FF FF FF FF FF FF",
-             "bytes 0xFF0-0xFFF: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF",
          }) {
         EXPECT_TRUE(has_line(lines, expected)) << expected;
+    }
+    // What is as in the blank image and no panel shows is not listed: the dialer memories, the
+    // fields no panel shows and the bytes no field names.
+    for (const char *absent : {"# dialer memories", "  001 ", "# fields no panel shows",
+                               "START_INF:", "CHECK1:", "# bytes no field names", "bytes 0x"}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string &l) { return l.rfind(absent, 0) == 0; }),
+                  0)
+            << absent;
     }
     // No bank is in use, so no channel table.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -147,18 +145,20 @@ TEST(image_catalogue_test, dump_of_a_programmed_image)
         EXPECT_TRUE(has_line(lines, expected)) << expected;
     }
     // The free channel 006 of bank 2 keeps its record in the table of channels not in use; the
-    // flagged channel of the unused bank 3 is given field by field; neither is counted in use.
+    // flagged channel of the unused bank 3 is in the table of channels marked in use; neither is
+    // counted in use.
     for (const char *expected : {
              "bank 2 channels in use: 1",
              "bank 2 channels not in use: 1",
              "  006  146.0000  None  67.0     None   5.00  000.0000  None  67.0     None   5.00",
              "bank 3 channels in use: 0",
-             "bank 3 channel 000 in use: yes",
-             "bank 3 channel 000 receive frequency: 000.0000",
+             "bank 3 channels marked in use: 1",
+             "  000  000.0000  None  67.0     None   5.00  000.0000  None  67.0     None   5.00",
          }) {
         EXPECT_TRUE(has_line(lines, expected)) << expected;
     }
     EXPECT_EQ(text.find("bank 3 channels not in use"), std::string::npos);
+    EXPECT_EQ(text.find("bank 3 channel 000 in use"), std::string::npos);
 }
 
 TEST(image_catalogue_test, choices_show_a_stored_byte_the_panel_would_not_write_back)

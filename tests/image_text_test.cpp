@@ -193,9 +193,8 @@ TEST(image_text_test, present_lines_of_a_programmed_dump_stay_and_odd_values_gai
 {
     eep image = programmed();
     const std::string text = dump_text(image);
-    for (const char *line : {"bank 1 channels in use: 3\n", "bank 4 channels not in use: 1\n",
-                             "  005  000.0000  None  67.0     None   5.00  06.0000  -      None  "
-                             "67.0     None\n",
+    for (const char *line : {"bank 1 channels in use: 3\n",
+                             "bank 4 channels blanked by the editor: 005\n",
                              "Password: \"A\\\"B\\\\\"\n", "  005 \"5551234\" \"HOME #1 \"\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
@@ -373,10 +372,10 @@ TEST(image_text_test, every_refusal_names_its_line_and_what_the_field_takes)
              {"  101 \"1\" \"X\"\n", 1, "numbered 001 to 100"},
              {"CHECK2: AA BB\n", 1, "1 byte in hex"},
              {"just words\n", 1, "is not a field line"},
-             {"{\"general\": {\"volume_level\": \"loud\"}}", 1, "Volume level: \"loud\""},
-             {"{\"general\": {\n \"loudness\": \"3\"}}", 2, "\"general/loudness\" names no field"},
+             {"{\"general\": {\"volume_level\": \"loud\"}}", 1, "general.volume_level: \"loud\""},
+             {"{\"general\": {\n \"loudness\": \"3\"}}", 2, "\"general.loudness\" names no field"},
              {"{\"general\": {\"beep\": \"beep on\",\n\"beep\": \"beep off\"}}", 2,
-              "general/beep is given twice"},
+              "general.beep is given twice"},
              {"{\"general\": {\"volume_level\": 3}}", 1, "a string was expected"},
              {"{\"general\": ", 1, "the document ends early"},
              {"{\"general\": [1]}", 1, "a string was expected"},
@@ -397,7 +396,7 @@ TEST(image_text_test, every_refusal_names_its_line_and_what_the_field_takes)
                              "{\"general\": {\"beep\": \"beep on\",\n\"beep\": \"beep off\"}}"}) {
         const std::vector<text_problem> twice = problems_of(json, &base);
         ASSERT_EQ(twice.size(), 1u) << json;
-        EXPECT_NE(twice[0].message.find("general/beep is given twice"), std::string::npos);
+        EXPECT_NE(twice[0].message.find("general.beep is given twice"), std::string::npos);
     }
 }
 

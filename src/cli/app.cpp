@@ -194,7 +194,7 @@ int run_read(const command_state &s)
         say("read", s.read_port + ": FAILED: " + advice(o, s.read_port));
         return exit_transfer_failed;
     }
-    if (!platform::save_atomic(s.output.c_str(), ewd_text(image))) {
+    if (!platform::save_atomic(s.output.c_str(), image_file_data(s.output, image))) {
         say("read", "cannot write " + s.output + ": " + std::strerror(errno));
         return exit_file_error;
     }
@@ -361,7 +361,9 @@ void build(CLI::App &app, command_state &s)
     named(read->add_option("--port", s.read_port, "serial device of the clone cable"))
         ->required()
         ->type_name("DEV");
-    named(read->add_option("-o,--output", s.output, "the .EWD file to write (replaced atomically)"))
+    named(read->add_option("-o,--output", s.output,
+                           "the file to write (replaced atomically): .txt the text of dump, "
+                           ".json its JSON, else a channel table (.EWD)"))
         ->required()
         ->type_name("FILE");
     read->add_flag("--force", s.force, "replace an existing file");

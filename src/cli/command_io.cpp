@@ -6,7 +6,11 @@
 #include <cstring>
 #include <iostream>
 
+#include <strings.h>
+
 #include "cli/trace_file.h"
+#include "image/catalogue.h"
+#include "image/ewd.h"
 #include "platform/fs.h"
 #include "platform/safe_text.h"
 
@@ -95,6 +99,45 @@ bool read_input(const std::string &prefix, const std::string &name, std::string 
         return false;
     }
     return true;
+}
+
+bool read_input_or_stdin(const std::string &prefix, const std::string &name, std::string &text)
+{
+    if (name != "-") {
+        return read_input(prefix, name, text);
+    }
+    text.clear();
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        text.append(buffer, n);
+        if (text.size() > input_limit) {
+            std::fprintf(stderr, "%s: standard input: larger than 1 MiB, not read\n",
+                         prefix.c_str());
+            return false;
+        }
+    }
+    if (std::ferror(stdin) != 0) {
+        std::fprintf(stderr, "%s: standard input: cannot read: %s\n", prefix.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+std::string image_file_data(const std::string &name, const eep &image)
+{
+    auto ends_with = [&name](const char *end) {
+        const std::size_t n = std::strlen(end);
+        return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, end) == 0;
+    };
+    if (ends_with(".txt")) {
+        return dump_text(image);
+    }
+    if (ends_with(".json")) {
+        return dump_json(image);
+    }
+    return ewd_text(image);
 }
 
 void print_text_problems(const std::string &name, const std::vector<text_problem> &problems)

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/eep.h"
 #include "image/text.h"
 
 namespace CLI {
@@ -64,6 +65,13 @@ class problem_printer
 
 // Reads a whole file of at most input_limit bytes; false with "PREFIX: NAME: why" said.
 bool read_input(const std::string &prefix, const std::string &name, std::string &text);
+
+// Reads a whole input of at most input_limit bytes: a file, or standard input for "-".
+bool read_input_or_stdin(const std::string &prefix, const std::string &name, std::string &text);
+
+// What an image output file holds, by the end of its name (either case): ".txt" the text of
+// rq417 dump, ".json" its JSON, anything else a channel table file (.EWD).
+std::string image_file_data(const std::string &name, const eep &image);
 
 // Prints the problems of a text as NAME:LINE: MESSAGE (NAME: MESSAGE for those of no line), at
 // most problem_limit of them.

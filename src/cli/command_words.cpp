@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "cli/command_io.h"
+#include "image/format.h"
 
 namespace cli {
 
@@ -23,30 +24,6 @@ std::vector<std::string> command_names(const CLI::App &app)
         names.push_back(sub->get_name());
     }
     return names;
-}
-
-// Edits (insert, delete, change, swap two neighbours) that turn a into b.
-std::size_t distance(const std::string &a, const std::string &b)
-{
-    const std::size_t n = a.size();
-    const std::size_t m = b.size();
-    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
-    for (std::size_t i = 0; i <= n; ++i) {
-        d[i][0] = i;
-    }
-    for (std::size_t j = 0; j <= m; ++j) {
-        d[0][j] = j;
-    }
-    for (std::size_t i = 1; i <= n; ++i) {
-        for (std::size_t j = 1; j <= m; ++j) {
-            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
-        }
-    }
-    return d[n][m];
 }
 
 // Every option name of a command ("-o", "--output").
@@ -121,7 +98,7 @@ std::string nearest_word(const std::string &word, const std::vector<std::string>
     std::string best;
     std::size_t best_distance = 3;
     for (const std::string &k : known) {
-        const std::size_t d = distance(word, k);
+        const std::size_t d = edit_distance(word, k);
         // Short words need a closer match: "ab" is not "a mistyped dump".
         const std::size_t limit = std::min<std::size_t>(2, std::max<std::size_t>(1, k.size() / 3));
         if (d <= limit && d < best_distance) {

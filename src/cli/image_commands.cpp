@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/command_io.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/radio.h"
 #include "image/catalogue.h"
 #include "image/check.h"
@@ -30,13 +31,21 @@ bool read_image_file(const std::string &command, const std::string &name, eep &i
     return read_image_input("rq417: " + command, name, image);
 }
 
-// Reads a radio; Ctrl-C stops the transfer after its current frame and gives the port back.
+// Reads a radio with its progress on standard error, as read shows it; Ctrl-C stops the transfer
+// after its current frame and gives the port back.
 bool read_from_radio(const std::string &command, const std::string &device, eep &image)
 {
     install_stop_handlers();
-    std::string message;
-    if (!read_radio(device, image, message)) {
-        say(command, device + ": " + message);
+    progress_board board(stderr);
+    const int row = board.add(device, 1);
+    board_listener listener(board, row);
+    board.phase(row, "read");
+    const transfer_outcome o = read_device(device, image, &listener, &stop_flag());
+    board.finish(row, o.ok(), o.result == transfer_result::stopped);
+    board.close();
+    if (!o.ok()) {
+        say(command, device + ": " +
+                         (o.result == transfer_result::stopped ? "interrupted" : advice(o, device)));
         return false;
     }
     return true;
@@ -384,7 +393,7 @@ int run_import(const import_options &o)
                           (problems.size() == 1 ? " problem" : " problems"));
         return exit_file_error;
     }
-    if (!write_output("import", o.output, ewd_text(image))) {
+    if (!write_output("import", o.output, image_file_data(o.output, image))) {
         return exit_file_error;
     }
     say_rows(o.csv, summary.left_out);
@@ -452,7 +461,9 @@ void add_image_commands(CLI::App &app, int &status)
     named(i->add_option("--into", imp->into, "the image to start from (.EWD, text or JSON)"))
         ->required()
         ->type_name("FILE");
-    named(i->add_option("-o,--output", imp->output, "the channel table file (.EWD) to write"))
+    named(i->add_option("-o,--output", imp->output,
+                        "the file to write: .txt the text of dump, .json its JSON, else a "
+                        "channel table (.EWD)"))
         ->required()
         ->type_name("FILE");
     imp->bank_option =

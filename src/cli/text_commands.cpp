@@ -66,12 +66,13 @@ int run_load(const load_options &o)
         return exit_file_error;
     }
     std::string text;
-    if (!read_input("rq417: load", o.text, text)) {
+    if (!read_input_or_stdin("rq417: load", o.text, text)) {
         return exit_file_error;
     }
+    const std::string name = o.text == "-" ? "standard input" : o.text;
     if (looks_like_ewd(text)) {
-        say("load", o.text + ": a channel table file already; load reads the text or JSON that "
-                             "rq417 dump writes");
+        say("load", name + ": a channel table file already; load reads the text or JSON that "
+                           "rq417 dump writes");
         return exit_file_error;
     }
     eep base{};
@@ -80,8 +81,10 @@ int run_load(const load_options &o)
     }
     eep image{};
     std::vector<text_problem> problems;
-    if (!read_image_text(text, o.into.empty() ? nullptr : &base, image, problems)) {
-        print_text_problems(o.text, problems);
+    std::vector<text_problem> warnings;
+    if (!read_image_text(text, o.into.empty() ? nullptr : &base, image, problems, nullptr,
+                         &warnings)) {
+        print_text_problems(name, problems);
         say("load", std::string("nothing written: ") +
                         count_text(problems.size(), "problem", "problems") +
                         (o.into.empty() && problems.size() == 1 && problems[0].line == 0
@@ -89,7 +92,11 @@ int run_load(const load_options &o)
                              : ""));
         return exit_file_error;
     }
-    if (!platform::save_atomic(o.output.c_str(), ewd_text(image))) {
+    // Values the panels would refuse are taken, since the image holds them, and named.
+    for (const text_problem &w : warnings) {
+        std::fprintf(stderr, "%s:%d: warning: %s\n", name.c_str(), w.line, w.message.c_str());
+    }
+    if (!platform::save_atomic(o.output.c_str(), image_file_data(o.output, image))) {
         say("load", o.output + ": cannot write: " + std::strerror(errno));
         return exit_file_error;
     }
@@ -811,8 +818,11 @@ void add_text_commands(CLI::App &app, int &status)
     auto load = std::make_shared<load_options>();
     CLI::App *l = app.add_subcommand(
         "load", "Make a channel table file of a text or JSON of rq417 dump, byte for byte");
-    named(l->add_option("TEXT", load->text, "the text (or JSON) to read"))->required();
-    named(l->add_option("-o,--output", load->output, "the .EWD file to write"))
+    named(l->add_option("TEXT", load->text, "the text (or JSON) to read; - for standard input"))
+        ->required();
+    named(l->add_option("-o,--output", load->output,
+                        "the file to write: .txt the text of dump, .json its JSON, else a "
+                        "channel table (.EWD)"))
         ->required()
         ->type_name("FILE");
     named(l->add_option("--into", load->into, "the image a partial text changes"))

@@ -185,12 +185,20 @@ const field_format &bit_format(u8 mask, const char *off, const char *on)
     return *slot;
 }
 
+// "a tone of the list: 67.0, 71.9, ..., 250.3 (...)", every tone named.
+std::string tones_accepted()
+{
+    std::string text = "a tone of the list:";
+    for (int k = 0; k < tone_count; ++k) {
+        text += (k == 0 ? " " : ", ") + tone_name(static_cast<u8>(k));
+    }
+    return text + " (or ?NN, 39 to 63, a stored index that names no tone)";
+}
+
 const field_format &tone_format()
 {
     static const field_format f =
-        choice_format([](u8 v) { return tone_name(v); }, 0x3F,
-                      "a tone of the list, 67.0 to 250.3 (or ?NN, 39 to 63, a stored index that "
-                      "names no tone)");
+        choice_format([](u8 v) { return tone_name(v); }, 0x3F, tones_accepted());
     return f;
 }
 
@@ -519,17 +527,59 @@ const std::vector<byte_run> &unnamed_runs()
 namespace
 {
 
-// A channel the dump leaves out: not in use, its record as in the blank image.
-bool blank_channel(const eep &image, int bank, int channel)
+const eep &blank_reference()
 {
     static const eep blank = [] {
         eep image{};
         blank_image(image);
         return image;
     }();
+    return blank;
+}
+
+// A channel not in use whose record is as in the blank image: the dump leaves it out.
+bool blank_channel(const eep &image, int bank, int channel)
+{
     return bank_flags(image, bank)[channel] == 0 &&
-           std::memcmp(channel_record(image, bank, channel), channel_record(blank, bank, channel),
-                       10) == 0;
+           std::memcmp(channel_record(image, bank, channel),
+                       channel_record(blank_reference(), bank, channel), 10) == 0;
+}
+
+// A channel not in use holding the record the channel editor leaves when it blanks a channel,
+// which in banks 4 and 5 is not the blank image's (an offset of 06.0000).
+bool blanked_channel(const eep &image, int bank, int channel)
+{
+    eep pattern{};
+    u8 *record = channel_record(pattern, bank, channel);
+    if (bank <= 3) {
+        blank_channel_123(reinterpret_cast<ch *>(record));
+    } else {
+        blank_channel_45(reinterpret_cast<cb_ch *>(record));
+    }
+    return bank_flags(image, bank)[channel] == 0 &&
+           std::memcmp(channel_record(image, bank, channel), record, 10) == 0;
+}
+
+// "000-004, 006": channel numbers, runs of three or more as ranges.
+std::string channel_list(const std::vector<int> &channels)
+{
+    std::string text;
+    for (std::size_t k = 0; k < channels.size();) {
+        std::size_t end = k + 1;
+        while (end < channels.size() && channels[end] == channels[end - 1] + 1) {
+            ++end;
+        }
+        text += text.empty() ? "" : ", ";
+        if (end - k >= 3) {
+            text += channel_name(channels[k]) + "-" + channel_name(channels[end - 1]);
+        } else {
+            for (std::size_t n = k; n < end; ++n) {
+                text += (n == k ? "" : ", ") + channel_name(channels[n]);
+            }
+        }
+        k = end;
+    }
+    return text;
 }
 
 // A field's value in the dump: text fields in double quotes (a double quote in them as \"),
@@ -544,6 +594,54 @@ std::string dump_value(const image_field &field)
         text += c == '"' ? std::string("\\\"") : std::string(1, c);
     }
     return text + "\"" + field.exact.substr(field.text.size());
+}
+
+bool same_as_blank(const image_field &field, const eep &image)
+{
+    return std::memcmp(image_bytes(image) + field.offset,
+                       image_bytes(blank_reference()) + field.offset, field.length) == 0;
+}
+
+// The bytes no field names that differ from the blank image, one line a run: a run of four or
+// more equal bytes as "all HH" on one line, the others in pieces that stay within a 16-byte row
+// of the memory, so a changed byte changes one line.
+std::vector<std::string> unnamed_lines(const eep &image)
+{
+    const u8 *bytes = image_bytes(image);
+    const u8 *blank = image_bytes(blank_reference());
+    std::vector<std::string> lines;
+    for (const byte_run &run : unnamed_runs()) {
+        const std::size_t end = run.offset + run.length;
+        auto differs = [&](std::size_t at) { return at < end && bytes[at] != blank[at]; };
+        auto equal_run = [&](std::size_t at) {
+            std::size_t n = at;
+            while (differs(n) && bytes[n] == bytes[at]) {
+                ++n;
+            }
+            return n - at;
+        };
+        std::size_t at = run.offset;
+        while (at < end) {
+            if (!differs(at)) {
+                ++at;
+                continue;
+            }
+            const std::size_t same = equal_run(at);
+            if (same >= 4) {
+                lines.push_back(range_name(at, same) + ": all " + hex_byte(bytes[at]));
+                at += same;
+                continue;
+            }
+            const std::size_t row_end = (at / 16 + 1) * 16;
+            std::size_t stop = at + 1;
+            while (stop < row_end && differs(stop) && equal_run(stop) < 4) {
+                ++stop;
+            }
+            lines.push_back(range_name(at, stop - at) + ": " + hex_bytes(bytes + at, stop - at));
+            at = stop;
+        }
+    }
+    return lines;
 }
 
 } // namespace
@@ -570,17 +668,21 @@ std::string dump_text(const eep &image)
     auto field_line = [&](const image_field &field) {
         line(field.label + ": " + dump_value(field));
     };
-    auto section = [&](const char *group, const char *title) {
-        out += std::string("# ") + title + "\n";
+    // A section of fields; `all` false: only those that differ from the blank image, and no
+    // section when none does.
+    auto section = [&](const char *group, const char *title, bool all) {
+        std::string lines;
         for (const image_field &field : fields) {
-            if (field.path[0] == group && field.shown) {
-                field_line(field);
+            if (field.path[0] == group && field.shown && (all || !same_as_blank(field, image))) {
+                lines += trim_right(field.label + ": " + dump_value(field)) + "\n";
             }
         }
-        out += '\n';
+        if (all || !lines.empty()) {
+            out += std::string("# ") + title + "\n" + lines + "\n";
+        }
     };
 
-    out += "# banks\n";
+    out += "# rq417 dump: what this text does not list is as in the blank image\n\n# banks\n";
     for (int bank = 1; bank <= bank_count; ++bank) {
         const std::string b = std::to_string(bank);
         int used = 0;
@@ -590,10 +692,13 @@ std::string dump_text(const eep &image)
             }
         }
         // The channels of the bank: the table of those in use, the table of those not in use
-        // whose record is not blank, and as field lines those a row cannot tell (a stored value
-        // a column does not show, an in-use byte other than 1, in use in a bank that is not).
-        std::string rows[2];
-        int row_count[2] = {0, 0};
+        // whose record is not blank, in a bank that is not used the table of those marked in use,
+        // the channels the editor blanked, and as field lines those a row cannot tell (a stored
+        // value a column does not show, an in-use byte other than 0 or 1).
+        // Rows: in use, not in use, and in a bank that is not used those marked in use.
+        std::string rows[3];
+        int row_count[3] = {0, 0, 0};
+        std::vector<int> blanked;
         std::string lines;
         for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
             const std::string c = channel_name(channel);
@@ -603,9 +708,14 @@ std::string dump_text(const eep &image)
             if (blank_channel(image, bank, channel)) {
                 continue;
             }
+            if (blanked_channel(image, bank, channel)) {
+                blanked.push_back(channel);
+                continue;
+            }
             // The channel's fields follow its in-use field in the catalogue.
             const std::size_t first = channel_first[bank][channel];
-            bool exact = flag == (in_use ? 1 : 0);
+            const int table = in_use ? 0 : flag == 0 ? 1 : 2;
+            bool exact = flag <= 1;
             for (std::size_t k = first + 1; k <= first + 10; ++k) {
                 exact = exact && fields[k].exact == fields[k].text;
             }
@@ -629,8 +739,8 @@ std::string dump_text(const eep &image)
                               "  %-4s %-9s %-5s %-8s %-6s %-5s %-8s %-6s %-5s %-8s %s", c.c_str(),
                               f(1), f(2), f(3), f(4), f(5), f(6), f(10), f(7), f(8), f(9));
             }
-            rows[in_use ? 0 : 1] += trim_right(row) + "\n";
-            ++row_count[in_use ? 0 : 1];
+            rows[table] += trim_right(row) + "\n";
+            ++row_count[table];
         }
         const char *header =
             bank <= 3 ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
@@ -647,25 +757,45 @@ std::string dump_text(const eep &image)
             line(header);
             out += rows[1];
         }
+        if (row_count[2] > 0) {
+            line("bank " + b + " channels marked in use: " + std::to_string(row_count[2]));
+            line(header);
+            out += rows[2];
+        }
+        if (!blanked.empty()) {
+            line("bank " + b + " channels blanked by the editor: " + channel_list(blanked));
+        }
         out += lines;
     }
     out += '\n';
-    section("general", "general data");
-    section("general_2", "general data 2");
-    section("factory", "factory data");
-    out += "# dialer memories: number, digits, comment\n";
+    section("general", "general data", true);
+    section("general_2", "general data 2", true);
+    section("factory", "factory data", true);
+    // The dialer memories no panel edits, those that are not blank.
+    std::string dialer;
     for (int m = 1; m <= 100; ++m) {
-        const std::string number = printf_text("%03u", static_cast<unsigned>(m));
-        line("  " + number + " " + dump_value(fields[dialer_first[m]]) + " " +
-             dump_value(fields[dialer_first[m] + 1]));
+        const image_field &digits = fields[dialer_first[m]];
+        const image_field &comment = fields[dialer_first[m] + 1];
+        if (same_as_blank(digits, image) && same_as_blank(comment, image)) {
+            continue;
+        }
+        dialer += "  " + printf_text("%03u", static_cast<unsigned>(m)) + " " + dump_value(digits) +
+                  " " + dump_value(comment) + "\n";
     }
-    out += '\n';
-    section("other", "fields no panel shows");
-    out += "# bytes no field names\n";
-    std::vector<std::string> texts;
-    const std::vector<std::string> names = unnamed_row_names_and_texts(image, &texts);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        line(names[k] + ": " + texts[k]);
+    if (!dialer.empty()) {
+        out += "# dialer memories: number, digits, comment\n" + dialer + "\n";
+    }
+    section("other", "fields no panel shows", false);
+    const std::vector<std::string> bytes = unnamed_lines(image);
+    if (!bytes.empty()) {
+        out += "# bytes no field names\n";
+        for (const std::string &text : bytes) {
+            line(text);
+        }
+    }
+    // The last line is a line of text, not the blank line after a section.
+    while (out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') {
+        out.pop_back();
     }
     return out;
 }

@@ -21,26 +21,6 @@ std::string hex2(unsigned value)
     return text;
 }
 
-// Lower case with runs of blanks as one space and no blanks at the ends: how choice texts are
-// compared, so "keylock  ON" is "Keylock on".
-std::string folded(std::string_view text)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) {
-            out += ' ';
-            blank = false;
-        }
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 int hex_digit(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -148,8 +128,8 @@ bool same_bytes(const field_format &format, const u8 *a, const u8 *b)
 }
 
 // Unescapes a text as byte_text writes it ("\\", "\xNN", and "\"" for a double quote); false on
-// a byte that is not printable ASCII or a broken escape.
-bool unescape(std::string_view text, std::string &bytes)
+// a byte that is not printable ASCII or a broken escape, with `why` saying which.
+bool unescape(std::string_view text, std::string &bytes, std::string *why = nullptr)
 {
     bytes.clear();
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -165,9 +145,24 @@ bool unescape(std::string_view text, std::string &bytes)
                 k += 3;
                 continue;
             }
+            if (why != nullptr) {
+                *why = "\"" + std::string(text.substr(k, 2)) +
+                       "\" is no escape (\\\\ is a backslash, \\\" a double quote, \\xNN a byte)";
+            }
             return false;
         }
         if (c < 0x20 || c >= 0x7F) {
+            if (why != nullptr) {
+                // The whole character, when it is one of several bytes (UTF-8).
+                std::size_t end = k + 1;
+                while (c >= 0x80 && end < text.size() &&
+                       (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+                    ++end;
+                }
+                *why = "\"" + std::string(text.substr(k, end - k)) +
+                       "\" is not one of the radio's characters (printable ASCII; write any "
+                       "other byte as \\xNN)";
+            }
             return false;
         }
         bytes += static_cast<char>(c);
@@ -196,43 +191,78 @@ char hundred_hz_digit(char khz)
     return khz == '2' || khz == '7' ? '5' : '0';
 }
 
-// Splits "MMM.DDDD" into its whole part and decimals: false unless both are decimal digits within
-// the given counts.
-bool split_decimal(std::string_view text, std::size_t whole_digits, std::string &whole,
-                   std::string &decimals)
+// How a decimal number of MHz reads.
+enum class number_form { ok, not_a_number, too_large, too_fine };
+
+// Splits a decimal number of MHz ("145.5", "0145.500000", ".6") into its whole part, padded to
+// `whole_digits`, and four decimals. Digits past the fourth decimal must be zero: the value is
+// taken when its number is one the field holds and refused when it would have to be rounded.
+number_form split_decimal(std::string_view text, std::size_t whole_digits, std::string &whole,
+                          std::string &decimals)
 {
     const std::size_t point = text.find('.');
     std::string_view w = text.substr(0, point);
     std::string_view d =
         point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    while (w.size() > 1 && w[0] == '0') {
+    if ((w.empty() && d.empty()) || !is_decimal(w) || !is_decimal(d)) {
+        return number_form::not_a_number;
+    }
+    while (!w.empty() && w[0] == '0') {
         w.remove_prefix(1);
     }
-    if (w.empty() || w.size() > whole_digits || d.size() > 4 || !is_decimal(w) || !is_decimal(d)) {
-        return false;
+    if (w.size() > whole_digits) {
+        return number_form::too_large;
     }
+    for (std::size_t k = 4; k < d.size(); ++k) {
+        if (d[k] != '0') {
+            return number_form::too_fine;
+        }
+    }
+    d = d.substr(0, 4);
     whole = std::string(whole_digits - w.size(), '0') + std::string(w);
     decimals = std::string(d) + std::string(4 - d.size(), '0');
-    return true;
+    return number_form::ok;
 }
 
-bool read_frequency(std::string_view text, u8 *out)
+const char *const too_fine_reason =
+    "it would have to be rounded (the radio keeps 1 kHz steps, so no digit past the fourth "
+    "decimal but 0)";
+
+// The text of a packed field in its fixed form ("145.5125", "07.6000"), as the dump writes it
+// even for digits above 9; else the decimal number, made fixed. False when it is neither.
+bool fixed_form(std::string_view text, std::size_t whole_digits, std::string &work,
+                std::string &why)
+{
+    const std::size_t size = whole_digits + 5;
+    if (text.size() == size && text[whole_digits] == '.') {
+        bool nibbles = true;
+        for (std::size_t k = 0; k < size; ++k) {
+            nibbles = nibbles && (k == whole_digits || is_nibble_char(text[k]));
+        }
+        if (nibbles) {
+            work = std::string(text);
+            return true;
+        }
+    }
+    std::string whole;
+    std::string decimals;
+    switch (split_decimal(text, whole_digits, whole, decimals)) {
+    case number_form::ok:
+        work = whole + "." + decimals;
+        return true;
+    case number_form::too_fine:
+        why = too_fine_reason;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool read_frequency(std::string_view text, u8 *out, std::string &why)
 {
     std::string work;
-    if (text.size() == 8 && text[3] == '.') {
-        work = std::string(text);
-        for (std::size_t k = 0; k < 8; ++k) {
-            if (k != 3 && !is_nibble_char(work[k])) {
-                return false;
-            }
-        }
-    } else {
-        std::string whole;
-        std::string decimals;
-        if (!split_decimal(text, 3, whole, decimals)) {
-            return false;
-        }
-        work = whole + "." + decimals;
+    if (!fixed_form(text, 3, work, why)) {
+        return false;
     }
     if (work[7] != hundred_hz_digit(work[6])) {
         return false;
@@ -241,40 +271,36 @@ bool read_frequency(std::string_view text, u8 *out)
     return true;
 }
 
-bool read_offset(std::string_view text, u8 *out)
+bool read_offset(std::string_view text, u8 *out, std::string &why)
 {
     std::string work;
-    if (text.size() == 7 && text[2] == '.') {
-        work = std::string(text);
-        for (std::size_t k = 0; k < 7; ++k) {
-            if (k != 2 && !is_nibble_char(work[k])) {
-                return false;
-            }
-        }
-    } else {
-        std::string whole;
-        std::string decimals;
-        if (!split_decimal(text, 2, whole, decimals)) {
-            return false;
-        }
-        work = whole + "." + decimals;
+    if (!fixed_form(text, 2, work, why)) {
+        return false;
     }
     if (work[6] != '0') {
+        why = "its 100 Hz digit is not stored";
         return false;
     }
     offsave(out, work.c_str());
     return true;
 }
 
-bool read_dtmf(std::string_view text, u8 *out, std::size_t digits)
+bool read_dtmf(std::string_view text, u8 *out, std::size_t digits, std::string &why)
 {
     if (text.size() > digits) {
+        why =
+            std::to_string(text.size()) + " digits where the field holds " + std::to_string(digits);
         return false;
     }
     char work[17] = {};
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
-        if (c == 'B' || c == 'b' || dtb(c) == 11) {
+        if (c == 'B' || c == 'b') {
+            why = "B cannot be stored, it ends the digits";
+            return false;
+        }
+        if (dtb(c) == 11) {
+            why = "'" + std::string(1, c) + "' is not a DTMF digit";
             return false;
         }
         work[k] = c;
@@ -303,7 +329,8 @@ std::string dtmf_show(const u8 *bytes, std::size_t digits)
 }
 
 field_format made(std::size_t length, bool quoted, std::function<std::string(const u8 *)> show,
-                  std::function<bool(std::string_view, u8 *)> read, std::string accepts)
+                  std::function<bool(std::string_view, u8 *, std::string &)> read,
+                  std::string accepts)
 {
     field_format f;
     f.length = length;
@@ -314,15 +341,24 @@ field_format made(std::size_t length, bool quoted, std::function<std::string(con
     return f;
 }
 
+std::string too_long(std::size_t given, std::size_t length)
+{
+    return std::to_string(given) + " characters where the field holds " + std::to_string(length);
+}
+
 field_format make_text_format(std::size_t length)
 {
     field_format f;
     f.length = length;
     f.quoted = true;
     f.show = [length](const u8 *bytes) { return byte_text(bytes, length); };
-    f.read = [length](std::string_view text, u8 *out) {
+    f.read = [length](std::string_view text, u8 *out, std::string &why) {
         std::string bytes;
-        if (!unescape(text, bytes) || bytes.size() > length) {
+        if (!unescape(text, bytes, &why)) {
+            return false;
+        }
+        if (bytes.size() > length) {
+            why = too_long(bytes.size(), length);
             return false;
         }
         std::memset(out, ' ', length);
@@ -333,6 +369,39 @@ field_format make_text_format(std::size_t length)
                 " characters in double quotes (\\xNN for a byte that is not printable ASCII, "
                 "\\\\ for a backslash, \\\" for a double quote)";
     return f;
+}
+
+// Reads hex bytes separated by blanks; false with `why` when they are not exactly `length`.
+bool read_hex(std::string_view text, u8 *out, std::size_t length, std::string &why)
+{
+    std::size_t count = 0;
+    std::size_t k = 0;
+    while (k < text.size()) {
+        if (text[k] == ' ' || text[k] == '\t') {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
+            ++end;
+        }
+        const std::string_view pair = text.substr(k, end - k);
+        if (pair.size() != 2 || hex_digit(pair[0]) < 0 || hex_digit(pair[1]) < 0) {
+            why = "\"" + std::string(pair) + "\" is not a byte in hex";
+            return false;
+        }
+        if (count < length) {
+            out[count] = static_cast<u8>(hex_digit(pair[0]) * 16 + hex_digit(pair[1]));
+        }
+        ++count;
+        k = end;
+    }
+    if (count != length) {
+        why = std::to_string(count) + (count == 1 ? " byte" : " bytes") + " where the field has " +
+              std::to_string(length);
+        return false;
+    }
+    return true;
 }
 
 field_format make_hex_format(std::size_t length)
@@ -346,36 +415,162 @@ field_format make_hex_format(std::size_t length)
         }
         return text;
     };
-    f.read = [length](std::string_view text, u8 *out) {
-        std::size_t count = 0;
-        std::size_t k = 0;
-        while (k < text.size()) {
-            if (text[k] == ' ' || text[k] == '\t') {
-                ++k;
-                continue;
-            }
-            if (count == length || k + 1 >= text.size() || hex_digit(text[k]) < 0 ||
-                hex_digit(text[k + 1]) < 0 ||
-                (k + 2 < text.size() && text[k + 2] != ' ' && text[k + 2] != '\t')) {
-                return false;
-            }
-            out[count++] = static_cast<u8>(hex_digit(text[k]) * 16 + hex_digit(text[k + 1]));
-            k += 2;
-        }
-        return count == length;
+    f.read = [length](std::string_view text, u8 *out, std::string &why) {
+        return read_hex(text, out, length, why);
     };
     f.accepts = std::to_string(length) + (length == 1 ? " byte" : " bytes") + " in hex, as \"FF\"" +
                 (length > 1 ? " with a space between bytes" : "");
     return f;
 }
 
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 } // namespace
+
+std::string choice_key(std::string_view text)
+{
+    std::string key;
+    std::size_t k = 0;
+    auto add = [&key](const std::string &token) { key += (key.empty() ? "" : " ") + token; };
+    while (k < text.size()) {
+        const char c = text[k];
+        if (is_blank(c)) {
+            ++k;
+            continue;
+        }
+        if (is_digit(c) || (c == '.' && k + 1 < text.size() && is_digit(text[k + 1]))) {
+            std::size_t end = k;
+            while (end < text.size() && is_digit(text[end])) {
+                ++end;
+            }
+            std::string whole(text.substr(k, end - k));
+            std::string fraction;
+            if (end < text.size() && text[end] == '.') {
+                std::size_t f = end + 1;
+                while (f < text.size() && is_digit(text[f])) {
+                    ++f;
+                }
+                fraction = std::string(text.substr(end + 1, f - end - 1));
+                end = f;
+            }
+            whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+            while (!fraction.empty() && fraction.back() == '0') {
+                fraction.pop_back();
+            }
+            add((whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction));
+            k = end;
+            continue;
+        }
+        if (is_letter(c)) {
+            std::size_t end = k;
+            std::string word;
+            while (end < text.size() && is_letter(text[end])) {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[end])));
+                ++end;
+            }
+            add(word);
+            k = end;
+            continue;
+        }
+        add(std::string(1, c));
+        ++k;
+    }
+    return key;
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit)
+{
+    const std::size_t n = a.size();
+    const std::size_t m = b.size();
+    if ((n > m ? n - m : m - n) > limit) {
+        return limit + 1;
+    }
+    // Three rows of the table: the one two back is for a swap of two neighbours.
+    std::vector<std::size_t> rows(3 * (m + 1));
+    std::size_t *before = rows.data();
+    std::size_t *last = before + (m + 1);
+    std::size_t *row = last + (m + 1);
+    for (std::size_t j = 0; j <= m; ++j) {
+        last[j] = j;
+    }
+    for (std::size_t i = 1; i <= n; ++i) {
+        row[0] = i;
+        std::size_t least = row[0];
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
+            least = std::min(least, row[j]);
+        }
+        if (least > limit) {
+            return limit + 1; // every path through this row is already too long
+        }
+        std::size_t *spare = before;
+        before = last;
+        last = row;
+        row = spare;
+    }
+    return std::min(last[m], limit + 1);
+}
+
+std::string nearest_name(std::string_view word, const std::vector<std::string> &known)
+{
+    const std::string typed = choice_key(word);
+    std::string best;
+    std::size_t best_distance = 0;
+    for (const std::string &name : known) {
+        const std::string key = choice_key(name);
+        // A slip or two, fewer in short names: "ab" is not a mistyped "Low".
+        const std::size_t limit =
+            std::min<std::size_t>(3, std::max<std::size_t>(1, key.size() / 4));
+        const std::size_t gap =
+            key.size() > typed.size() ? key.size() - typed.size() : typed.size() - key.size();
+        if (gap > limit) {
+            continue;
+        }
+        const std::size_t d = edit_distance(typed, key, limit);
+        if (d <= limit && (best.empty() || d < best_distance)) {
+            best = name;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+std::string message_text(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F) {
+            out += "\\x" + hex2(b);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, std::string accepts)
 {
-    // The texts and the lowest value showing each, built once.
+    // The texts by their keys and the lowest value showing each, built once.
     auto texts = std::make_shared<std::map<std::string, u8>>();
-    std::vector<std::string> names;
+    auto names = std::make_shared<std::vector<std::string>>();
     bool codes = false;
     for (unsigned v = 0; v < 256; ++v) {
         if ((v & ~static_cast<unsigned>(mask)) != 0) {
@@ -385,20 +580,20 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
         if (text.find(" (0x") != std::string::npos) {
             continue;
         }
-        if (texts->emplace(folded(text), static_cast<u8>(v)).second) {
+        if (texts->emplace(choice_key(text), static_cast<u8>(v)).second) {
             if (text.rfind("code ", 0) == 0) {
                 codes = true;
             } else {
-                names.push_back(text);
+                names->push_back(text);
             }
         }
     }
     if (accepts.empty()) {
-        if (names.size() > 16) {
-            accepts = names.front() + ", " + names[1] + ", ..., " + names.back();
+        if (names->size() > 16) {
+            accepts = names->front() + ", " + (*names)[1] + ", ..., " + names->back();
         } else {
-            for (std::size_t k = 0; k < names.size(); ++k) {
-                accepts += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+            for (std::size_t k = 0; k < names->size(); ++k) {
+                accepts += (k == 0 ? "" : k + 1 == names->size() ? " or " : ", ") + (*names)[k];
             }
         }
         if (codes) {
@@ -408,8 +603,8 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
     field_format f;
     f.mask = mask;
     f.show = [show_byte, mask](const u8 *bytes) { return show_byte(bytes[0] & mask); };
-    f.read = [texts](std::string_view text, u8 *out) {
-        const auto found = texts->find(folded(text));
+    f.read = [texts](std::string_view text, u8 *out, std::string &) {
+        const auto found = texts->find(choice_key(text));
         if (found == texts->end()) {
             return false;
         }
@@ -417,6 +612,7 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
         return true;
     };
     f.accepts = accepts;
+    f.suggest = [names](std::string_view text) { return nearest_name(text, *names); };
     return f;
 }
 
@@ -435,10 +631,17 @@ const field_format &password_format()
             return byte_text(bytes,
                              static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
         },
-        [](std::string_view text, u8 *out) {
+        [](std::string_view text, u8 *out, std::string &why) {
             std::string bytes;
-            if (!unescape(text, bytes) || bytes.size() > 6 ||
-                bytes.find('\0') != std::string::npos) {
+            if (!unescape(text, bytes, &why)) {
+                return false;
+            }
+            if (bytes.size() > 6) {
+                why = too_long(bytes.size(), 6);
+                return false;
+            }
+            if (bytes.find('\0') != std::string::npos) {
+                why = "\\x00 marks the end of the password, it cannot be inside it";
                 return false;
             }
             std::memset(out, 0, 6);
@@ -484,7 +687,9 @@ const field_format &dtmf16_format()
 {
     static const field_format f = made(
         8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
-        [](std::string_view text, u8 *out) { return read_dtmf(text, out, 16); },
+        [](std::string_view text, u8 *out, std::string &why) {
+            return read_dtmf(text, out, 16, why);
+        },
         "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be stored, it ends "
         "the digits");
     return f;
@@ -494,7 +699,9 @@ const field_format &dtmf3_format()
 {
     static const field_format f = made(
         2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
-        [](std::string_view text, u8 *out) { return read_dtmf(text, out, 3); },
+        [](std::string_view text, u8 *out, std::string &why) {
+            return read_dtmf(text, out, 3, why);
+        },
         "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes");
     return f;
 }
@@ -544,10 +751,11 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
         const std::string suffix = bytes_suffix(format, stored);
         std::string shown_bytes;
         std::string text_bytes;
-        const bool same = format.quoted
-                              ? unescape(shown, shown_bytes) && unescape(text, text_bytes) &&
-                                    shown_bytes == text_bytes
-                              : folded(shown) == folded(value) || folded(shown) == folded(text);
+        const bool same =
+            format.quoted
+                ? unescape(shown, shown_bytes) && unescape(text, text_bytes) &&
+                      shown_bytes == text_bytes
+                : choice_key(shown) == choice_key(value) || choice_key(shown) == choice_key(text);
         if (!same) {
             error = "the stored bytes " + suffix + " show as \"" + shown + "\", not \"" +
                     std::string(text) + "\"";
@@ -557,8 +765,14 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
         return true;
     }
     std::memset(out, 0, format.length);
-    if (!format.read(value, out)) {
-        error = "\"" + std::string(value) + "\" cannot be stored; it takes " + format.accepts;
+    std::string why;
+    if (!format.read(value, out, why)) {
+        error = "\"" + std::string(value) + "\" cannot be stored" +
+                (why.empty() ? "" : ": " + why) + "; it takes " + format.accepts;
+        const std::string near = format.suggest ? format.suggest(value) : std::string();
+        if (!near.empty()) {
+            error += " (did you mean '" + near + "'?)";
+        }
         return false;
     }
     for (std::size_t k = 0; k < format.length; ++k) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/eep.h"
 
@@ -18,14 +19,19 @@ struct field_format {
     bool quoted = false;    // a text field: in double quotes in the dump
     // The catalogue's text of stored bytes (only the bits of the mask are read).
     std::function<std::string(const u8 *)> show;
-    // The bytes a text stands for, the bits outside the mask zero: false when it stands for none.
-    std::function<bool(std::string_view, u8 *)> read;
+    // The bytes a text stands for, the bits outside the mask zero: false when it stands for none,
+    // with `why` saying what is wrong when there is more to say than what the field accepts.
+    std::function<bool(std::string_view, u8 *, std::string &why)> read;
     std::string accepts; // what the field accepts, for the messages
+    // The choice nearest a text that names none, for the messages; empty when none is near.
+    std::function<std::string(std::string_view)> suggest;
 };
 
 // A one-byte field whose texts are listed by `show_byte` (of the byte's bits under `mask`). A text
-// stands for the lowest value showing it; a value shown with its byte ("Keylock on (0x05)") stands
-// for that byte. `accepts` empty: the list of the texts.
+// stands for the lowest value showing it, compared in any case and spacing and with numbers by
+// their value ("7" is "07", "88.50" is "88.5", "60ms" is "60 ms"); a value shown with its byte
+// ("Keylock on (0x05)") stands for that byte. `accepts` empty: the list of the texts. A text that
+// names no choice is refused with the nearest choice, when one is near.
 field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask = 0xFF,
                            std::string accepts = {});
 // A text of exactly `length` bytes, as `byte_text` writes it; shorter texts are padded with spaces.
@@ -48,3 +54,16 @@ std::string exact_text(const field_format &format, const u8 *bytes);
 // True with `out` (format.length bytes, bits outside the mask zero); false with `error` saying
 // what is wrong and what the field accepts.
 bool read_value(const field_format &format, std::string_view value, u8 *out, std::string &error);
+
+// A choice text as choices are compared: lower case, blanks only between words, and each number
+// by its value ("Keylock  ON" is "keylock on", "060" is "60", "88.50" is "88.5", "60ms" "60 ms").
+std::string choice_key(std::string_view text);
+// Edits (insert, delete, change, swap two neighbours) that turn a into b; limit + 1 when more
+// than `limit` are needed (found early, so a far name costs little).
+std::size_t edit_distance(std::string_view a, std::string_view b,
+                          std::size_t limit = static_cast<std::size_t>(-1) / 2);
+// The known name nearest to `word` (a few typing slips away), or empty when none is near.
+std::string nearest_name(std::string_view word, const std::vector<std::string> &known);
+// A text for a message: control and non-ASCII bytes as \xNN, so what the user wrote cannot cut
+// the message short (a NUL) or reach the terminal as a control sequence (ESC).
+std::string message_text(std::string_view text);

@@ -1,29 +1,47 @@
 #include "image/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "image/catalogue.h"
+#include "image/codec.h"
 #include "image/format.h"
 
 namespace
 {
 
-// A field the reader can set: the catalogue's fields and the rows of bytes no field names.
+// A field the reader can set: the catalogue's fields and each byte no field names.
 struct known_field {
     std::string label;
     std::string path; // the JSON keys joined by '/'
     std::size_t offset;
     const field_format *format;
-    bool channel; // a channel's field: a whole dump need not give it
+    bool channel;  // a channel's field: a whole text need not give it
+    bool required; // a field of the banks, the general settings or the factory data: every whole
+                   // text gives it, and a text that gives them all is whole
+};
+
+// A line that heads a bank's channels: "bank N channels in use: K" and its kin.
+// "marked in use": in a bank that is not used, the channels whose used flag is set all the same.
+enum class heading_kind { in_use, not_in_use, blanked, marked };
+
+struct heading {
+    int bank;
+    heading_kind kind;
+    std::string label;
 };
 
 struct field_index {
     std::vector<known_field> fields;
-    std::map<std::string, std::size_t> by_label;
+    std::map<std::string, std::size_t> by_label; // by the label's choice_key
     std::map<std::string, std::size_t> by_path;
+    std::map<std::string, heading> headings;     // by the heading's choice_key
+    std::array<int, eeprom_size> unnamed_byte{}; // the field of a byte no field names, else -1
+    // The labels a mistyped name is matched against, by their keys.
+    std::vector<std::pair<std::string, std::string>> names;
 };
 
 std::string joined(const std::vector<std::string> &path)
@@ -35,6 +53,23 @@ std::string joined(const std::vector<std::string> &path)
     return text;
 }
 
+// A JSON path as the messages give it: "banks.1.channels.000.receive_tone".
+std::string dotted(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '.');
+    return path;
+}
+
+std::string hex_address(std::size_t at)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%03zX", at);
+    return text;
+}
+
+const char *const heading_words[4] = {"channels in use", "channels not in use",
+                                      "channels blanked by the editor", "channels marked in use"};
+
 const field_index &index()
 {
     static const field_index built = [] {
@@ -42,34 +77,107 @@ const field_index &index()
         eep blank{};
         blank_image(blank);
         for (const image_field &field : image_catalogue(blank)) {
-            index.fields.push_back({field.label, joined(field.path), field.offset, field.format,
-                                    field.path[0] == "banks" && field.path.size() == 5});
+            const std::string &group = field.path[0];
+            const bool channel = group == "banks" && field.path.size() == 5;
+            const bool required = (group == "banks" && !channel) || group == "general" ||
+                                  group == "general_2" || group == "factory";
+            index.fields.push_back(
+                {field.label, joined(field.path), field.offset, field.format, channel, required});
         }
+        index.unnamed_byte.fill(-1);
         for (const byte_run &run : unnamed_runs()) {
-            std::size_t at = run.offset;
-            const std::size_t end = run.offset + run.length;
-            while (at < end) {
-                const std::size_t row_end = std::min(end, (at / 16 + 1) * 16);
-                char range[40];
-                if (row_end - at == 1) {
-                    std::snprintf(range, sizeof range, "0x%03zX", at);
-                } else {
-                    std::snprintf(range, sizeof range, "0x%03zX-0x%03zX", at, row_end - 1);
-                }
-                const std::string name =
-                    std::string(row_end - at == 1 ? "byte " : "bytes ") + range;
-                index.fields.push_back(
-                    {name, std::string("unnamed/") + range, at, &hex_format(row_end - at), false});
-                at = row_end;
+            for (std::size_t at = run.offset; at < run.offset + run.length; ++at) {
+                index.unnamed_byte[at] = static_cast<int>(index.fields.size());
+                index.fields.push_back({"byte " + hex_address(at), "unnamed/" + hex_address(at), at,
+                                        &hex_format(1), false, false});
             }
         }
         for (std::size_t k = 0; k < index.fields.size(); ++k) {
-            index.by_label[index.fields[k].label] = k;
-            index.by_path[index.fields[k].path] = k;
+            const known_field &f = index.fields[k];
+            index.by_path[f.path] = k;
+            if (f.path.rfind("unnamed/", 0) != 0) {
+                index.by_label[choice_key(f.label)] = k;
+                index.names.emplace_back(choice_key(f.label), f.label);
+            }
+        }
+        for (int bank = 1; bank <= bank_count; ++bank) {
+            for (int kind = 0; kind < 4; ++kind) {
+                const std::string label =
+                    "bank " + std::to_string(bank) + " " + heading_words[kind];
+                index.headings[choice_key(label)] = {bank, static_cast<heading_kind>(kind), label};
+                index.names.emplace_back(choice_key(label), label);
+            }
         }
         return index;
     }();
     return built;
+}
+
+// The characters of a name counted by kind, for a quick bound on the edits between two names:
+// one edit changes the counts by at most 2.
+using char_counts = std::array<unsigned char, 40>;
+
+char_counts counts_of(const std::string &key)
+{
+    char_counts counts{};
+    for (char c : key) {
+        const std::size_t slot = c >= 'a' && c <= 'z'   ? static_cast<std::size_t>(c - 'a')
+                                 : c >= '0' && c <= '9' ? 26 + static_cast<std::size_t>(c - '0')
+                                 : c == ' '             ? 36
+                                                        : 37;
+        counts[slot] = static_cast<unsigned char>(std::min(255, counts[slot] + 1));
+    }
+    return counts;
+}
+
+// The label nearest a name that names no field, or empty.
+std::string nearest_label(const std::string &label)
+{
+    // The names by the length of their keys, each with its counts: only names of about the
+    // typed length can be near it.
+    struct candidate {
+        std::size_t length;
+        char_counts counts;
+        std::size_t name;
+    };
+    static const std::vector<candidate> candidates = [] {
+        std::vector<candidate> all;
+        for (std::size_t n = 0; n < index().names.size(); ++n) {
+            const std::string &key = index().names[n].first;
+            all.push_back({key.size(), counts_of(key), n});
+        }
+        std::stable_sort(all.begin(), all.end(), [](const candidate &a, const candidate &b) {
+            return a.length < b.length;
+        });
+        return all;
+    }();
+    const std::string typed = choice_key(label);
+    const char_counts typed_counts = counts_of(typed);
+    constexpr std::size_t most = 3; // the most edits any name allows
+    auto first = std::lower_bound(
+        candidates.begin(), candidates.end(), typed.size() > most ? typed.size() - most : 0,
+        [](const candidate &c, std::size_t length) { return c.length < length; });
+    std::string best;
+    std::size_t best_distance = 0;
+    for (auto c = first; c != candidates.end() && c->length <= typed.size() + most; ++c) {
+        const auto &[key, name] = index().names[c->name];
+        const std::size_t limit =
+            std::min<std::size_t>(most, std::max<std::size_t>(1, key.size() / 5));
+        std::size_t apart = 0;
+        for (std::size_t k = 0; k < typed_counts.size(); ++k) {
+            apart += typed_counts[k] > c->counts[k] ? typed_counts[k] - c->counts[k]
+                                                    : c->counts[k] - typed_counts[k];
+        }
+        if ((apart + 1) / 2 > limit) {
+            continue;
+        }
+        const std::size_t d = edit_distance(typed, key, limit);
+        if (d <= limit && (best.empty() || d < best_distance)) {
+            best = name;
+            best_distance = d;
+        }
+    }
+    return best;
 }
 
 std::string channel_number(int channel)
@@ -79,7 +187,7 @@ std::string channel_number(int channel)
     return text;
 }
 
-// The columns of a channel row, by bank.
+// The columns of a channel row in the dump's order, by bank.
 const std::vector<std::string> &row_keys(int bank)
 {
     static const std::vector<std::string> low = {
@@ -99,19 +207,117 @@ const std::vector<std::string> &row_keys(int bank)
     return bank <= 3 ? low : high;
 }
 
+// The panel that shows a field, for the warnings; null for the fields no panel edits.
+const char *panel_of(const std::string &path)
+{
+    if (path.rfind("banks/", 0) == 0) {
+        return path.find("/channels/") != std::string::npos ? "the channel editor"
+                                                            : "the bank information panel";
+    }
+    if (path.rfind("general/", 0) == 0) {
+        return "the General data panel";
+    }
+    if (path.rfind("general_2/", 0) == 0) {
+        return "the General data 2 panel";
+    }
+    return nullptr;
+}
+
+bool ends_with(const std::string &text, const char *end)
+{
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// What the panels would say of a stored value they refuse or would not keep, though the image
+// holds it; empty when a panel takes it as it is (or no panel edits the field).
+std::string panel_note(const known_field &field, const u8 *bytes)
+{
+    const char *panel = panel_of(field.path);
+    if (panel == nullptr) {
+        return {};
+    }
+    const std::string &path = field.path;
+    const field_format &format = *field.format;
+    if (ends_with(path, "/receive_frequency") || ends_with(path, "/transmit_frequency") ||
+        ends_with(path, "/offset")) {
+        const std::size_t digits = ends_with(path, "/offset") ? 5 : 6;
+        unsigned value = 0;
+        for (std::size_t k = 0; k < digits; ++k) {
+            const std::size_t nibble = digits - 1 - k; // from the highest digit down
+            const u8 byte = bytes[nibble / 2];
+            const unsigned digit = nibble % 2 == 1 ? (byte >> 4) & 0x0F : byte & 0x0F;
+            if (digit > 9) {
+                return std::string(panel) + " takes decimal digits only";
+            }
+            value = value * 10 + digit;
+        }
+        if (digits == 5 && value > 15999) {
+            return std::string(panel) +
+                   " takes offsets up to 15.9990 MHz (and export refuses the channel)";
+        }
+        return {};
+    }
+    if (ends_with(path, "_tone") && tone_text(bytes[0]) == nullptr) {
+        return std::string(panel) + "'s tone list has no tone for index " +
+               std::to_string(bytes[0] & 0x3F);
+    }
+    if (path == "general_2/password") {
+        for (std::size_t k = 0; k < 6 && bytes[k] != 0; ++k) {
+            if (bytes[k] < 0x20 || bytes[k] >= 0x80) {
+                return std::string(panel) + " refuses bytes below 0x20 and from 0x80 up";
+            }
+            if (bytes[k] >= 'a' && bytes[k] <= 'z') {
+                return std::string(panel) + " stores small letters as capitals";
+            }
+        }
+        return {};
+    }
+    if (path.rfind("banks/", 0) == 0 && ends_with(path, "/name")) {
+        for (std::size_t k = 0; k < format.length; ++k) {
+            if (bytes[k] < 0x20 || bytes[k] >= 0x7F) {
+                return std::string(panel) + " cannot type the byte \\x" +
+                       exact_text(hex_format(1), bytes + k);
+            }
+        }
+        return {};
+    }
+    const std::string shown = format.show(bytes);
+    if (shown.rfind("code ", 0) == 0) {
+        return std::string(panel) + " has no choice for this value";
+    }
+    const std::size_t suffix = shown.find(" (0x");
+    if (suffix != std::string::npos) {
+        return std::string(panel) + " would store it as " + shown.substr(0, suffix);
+    }
+    if (exact_text(format, bytes) != shown) {
+        return std::string(panel) + " would store it as " + (format.quoted ? "\"" : "") + shown +
+               (format.quoted ? "\"" : "") + " and no more";
+    }
+    return {};
+}
+
 // The values read, to be stored once the whole text is known to be good.
 class collector
 {
   public:
-    explicit collector(std::vector<text_problem> &problems)
-        : problems_(problems), first_line_(index().fields.size(), 0)
+    collector(std::vector<text_problem> &problems, std::vector<text_problem> *warnings)
+        : problems_(problems), warnings_(warnings), first_line_(index().fields.size(), 0)
     {
     }
 
-    void problem(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
+    // Every message goes through here: what the user wrote may hold any byte.
+    void problem(int line, const std::string &message)
+    {
+        problems_.push_back({line, message_text(message)});
+    }
+
+    // Names that name no field get the nearest one suggested, the first few of them: each is
+    // looked for among every label.
+    int suggestions_left = 5;
 
     // Reads a field's value; the label in messages is the field's own.
-    void set(int line, std::size_t field, std::string_view value)
+    void set(int line, std::size_t field, std::string_view value, const std::string &where = {})
     {
         const known_field &f = index().fields[field];
         if (!mark(line, field)) {
@@ -120,17 +326,44 @@ class collector
         value_ v{field, std::vector<u8>(f.format->length)};
         std::string error;
         if (!read_value(*f.format, value, v.bytes.data(), error)) {
-            problem(line, f.label + ": " + error);
+            problem(line, (where.empty() ? f.label : where) + ": " + error);
             return;
         }
-        values_.push_back(v);
+        const std::string note = panel_note(f, v.bytes.data());
+        if (!note.empty() && warnings_ != nullptr) {
+            warnings_->push_back(
+                {line, message_text(f.label + ": " + f.format->show(v.bytes.data()) + ": " + note +
+                                    "; the image holds it as given")});
+        }
+        values_.push_back(std::move(v));
     }
 
-    // Sets a byte field to a value directly (the in-use mark of a table row).
-    void set_byte(int line, std::size_t field, u8 value)
+    // Sets a field's bytes directly (the in-use mark of a table row, a blanked channel).
+    void set_bytes(int line, std::size_t field, std::vector<u8> bytes)
     {
         if (mark(line, field)) {
-            values_.push_back({field, {value}});
+            values_.push_back({field, std::move(bytes)});
+        }
+    }
+
+    // Sets bytes no field names, each its own field; one problem for the line when one of them
+    // was given before.
+    void set_unnamed(int line, const std::string &label, std::size_t first,
+                     const std::vector<u8> &bytes)
+    {
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const int field = index().unnamed_byte[first + k];
+            if (first_line_[field] != 0) {
+                problem(line, label + ": byte " + hex_address(first + k) +
+                                  " is given twice (first on line " +
+                                  std::to_string(first_line_[field]) + ")");
+                return;
+            }
+        }
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const auto field = static_cast<std::size_t>(index().unnamed_byte[first + k]);
+            first_line_[field] = line;
+            values_.push_back({field, {bytes[k]}});
         }
     }
 
@@ -165,6 +398,7 @@ class collector
         std::vector<u8> bytes;
     };
     std::vector<text_problem> &problems_;
+    std::vector<text_problem> *warnings_;
     std::vector<int> first_line_;
     std::vector<value_> values_;
 };
@@ -271,10 +505,243 @@ std::vector<std::string_view> tokens_of(std::string_view text)
     return tokens;
 }
 
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// A field key as the messages name it: "receive_tone" is "receive tone".
+std::string spoken(std::string key)
+{
+    std::replace(key.begin(), key.end(), '_', ' ');
+    return key;
+}
+
 struct table_context {
     int bank = 0; // 0: no table open
     bool in_use = false;
+    // The fields of the row's columns after its channel number, by key: the dump's order until a
+    // header says otherwise; empty after a header that was refused (its rows are not read).
+    std::vector<std::string> columns;
 };
+
+// The column words of a bank's header (case free): the dump's own, and the field keys. The
+// words that both sides have (tone, scrbl, ref) belong to the side of the column before them.
+void read_header(collector &out, int line, const std::vector<std::string_view> &tokens,
+                 table_context &table)
+{
+    const std::vector<std::string> &keys = row_keys(table.bank);
+    const bool low = table.bank <= 3;
+    const std::string b = std::to_string(table.bank);
+    const std::string dump_header = low ? "chan receive dec tone scrbl ref transmit enc tone "
+                                          "scrbl ref"
+                                        : "chan frequency dec tone scrbl ref offset shift enc "
+                                          "tone scrbl";
+    std::vector<std::string> columns;
+    std::vector<std::string> faults;
+    const char *side = nullptr; // "receive" or "transmit"
+    for (std::size_t k = 1; k < tokens.size(); ++k) {
+        std::string word = lower(tokens[k]);
+        std::replace(word.begin(), word.end(), '-', '_');
+        std::string key;
+        if (std::find(keys.begin(), keys.end(), word) != keys.end()) {
+            key = word;
+        } else if (word == "receive" || (word == "frequency" && !low)) {
+            key = "receive_frequency";
+        } else if (word == "transmit" && low) {
+            key = "transmit_frequency";
+        } else if (word == "dec") {
+            key = "receive_decode";
+        } else if (word == "enc") {
+            key = "transmit_encode";
+        } else if (word == "tone" || word == "scrbl" || word == "ref") {
+            if (side == nullptr) {
+                faults.push_back(
+                    "'" + std::string(tokens[k]) + "' comes before a column that tells its side (" +
+                    (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") + ")");
+                continue;
+            }
+            key = std::string(side) + "_" +
+                  (word == "tone"    ? "tone"
+                   : word == "scrbl" ? "scrambler"
+                                     : "reference");
+        }
+        if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            faults.push_back("'" + std::string(tokens[k]) + "' is not a column of bank " + b);
+            continue;
+        }
+        side = key.rfind("receive", 0) == 0 ? "receive" : "transmit";
+        if (std::find(columns.begin(), columns.end(), key) != columns.end()) {
+            faults.push_back(spoken(key) + " is given twice");
+            continue;
+        }
+        columns.push_back(key);
+    }
+    for (const std::string &key : keys) {
+        if (std::find(columns.begin(), columns.end(), key) == columns.end() && faults.size() < 4) {
+            faults.push_back(spoken(key) + " is missing");
+        }
+    }
+    if (faults.empty()) {
+        table.columns = columns;
+        return;
+    }
+    std::string message = "the header of bank " + b + "'s table: ";
+    for (std::size_t k = 0; k < faults.size(); ++k) {
+        message += (k == 0 ? "" : "; ") + faults[k];
+    }
+    out.problem(line,
+                message + " (the columns are those of dump, in any order: " + dump_header + ")");
+    table.columns.clear();
+}
+
+// The first field that names a byte, for the refusal of a byte range over it.
+std::string field_naming(std::size_t at)
+{
+    for (const known_field &f : index().fields) {
+        if (f.offset <= at && at < f.offset + f.format->length) {
+            return f.label;
+        }
+    }
+    return {};
+}
+
+bool parse_address(std::string_view text, std::size_t &at)
+{
+    std::string t = lower(trimmed(text));
+    if (t.rfind("0x", 0) == 0) {
+        t.erase(0, 2);
+    }
+    if (t.empty() || t.size() > 4) {
+        return false;
+    }
+    at = 0;
+    for (char c : t) {
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) {
+            return false;
+        }
+        at = at * 16 + static_cast<std::size_t>(d);
+    }
+    return true;
+}
+
+// Sets a run of bytes no field names: "0x006-0x007" (or one address) and its bytes in hex, one
+// for each byte of the run or "all HH" for a run of equal bytes.
+void read_byte_run(collector &out, int line, const std::string &label, std::string_view range,
+                   std::string_view value)
+{
+    const std::size_t dash = range.find('-');
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (!parse_address(range.substr(0, dash), first) ||
+        (dash != std::string_view::npos && !parse_address(range.substr(dash + 1), last))) {
+        out.problem(line, label + ": the addresses are hex, as \"bytes 0x006-0x007\" or \"byte "
+                                  "0x03F\"");
+        return;
+    }
+    if (dash == std::string_view::npos) {
+        last = first;
+    }
+    if (first > last || last >= eeprom_size) {
+        out.problem(line, label + ": not a run of the memory (0x000 to 0xFFF, the first address "
+                                  "first)");
+        return;
+    }
+    for (std::size_t at = first; at <= last; ++at) {
+        if (index().unnamed_byte[at] < 0) {
+            out.problem(line, label + ": byte " + hex_address(at) + " belongs to " +
+                                  field_naming(at) + ": give it by that name");
+            return;
+        }
+    }
+    const std::size_t count = last - first + 1;
+    const std::vector<std::string_view> tokens = tokens_of(value);
+    std::vector<u8> bytes;
+    const bool all = tokens.size() == 2 && lower(tokens[0]) == "all";
+    for (std::size_t k = all ? 1 : 0; k < tokens.size(); ++k) {
+        std::string why;
+        u8 b = 0;
+        if (!hex_format(1).read(tokens[k], &b, why)) {
+            out.problem(line, label + ": \"" + std::string(tokens[k]) +
+                                  "\" is not a byte in hex, as \"FF\"");
+            return;
+        }
+        bytes.push_back(b);
+    }
+    if (all) {
+        bytes.assign(count, bytes[0]);
+    }
+    if (bytes.size() != count) {
+        out.problem(line, label + ": " + std::to_string(bytes.size()) +
+                              (bytes.size() == 1 ? " byte" : " bytes") + " for a run of " +
+                              std::to_string(count) +
+                              "; give each byte in hex, or \"all HH\" for a run of equal bytes");
+        return;
+    }
+    out.set_unnamed(line, label, first, bytes);
+}
+
+// "000-004, 006": channel numbers and ranges, by commas or blanks; false when it is not that.
+bool parse_channel_list(std::string_view text, int bank, std::vector<int> &channels)
+{
+    std::string t(text);
+    std::replace(t.begin(), t.end(), ',', ' ');
+    for (std::string_view item : tokens_of(t)) {
+        const std::size_t dash = item.find('-');
+        int first = 0;
+        int last = 0;
+        if (!parse_number(item.substr(0, dash), first) ||
+            (dash != std::string_view::npos && !parse_number(item.substr(dash + 1), last))) {
+            return false;
+        }
+        if (dash == std::string_view::npos) {
+            last = first;
+        }
+        if (first > last || last >= channels_of_bank(bank)) {
+            return false;
+        }
+        for (int c = first; c <= last; ++c) {
+            channels.push_back(c);
+        }
+    }
+    return true;
+}
+
+// Channels not in use that hold the record the channel editor leaves when it blanks a channel
+// (in banks 4 and 5 an offset of 06.0000, where the blank image has 00.0000).
+void read_blanked(collector &out, int line, const heading &h, std::string_view value)
+{
+    std::vector<int> channels;
+    if (!parse_channel_list(without_comment(value), h.bank, channels)) {
+        out.problem(line, h.label + ": channel numbers of bank " + std::to_string(h.bank) +
+                              ", 000 to " + channel_number(channels_of_bank(h.bank) - 1) +
+                              ", and ranges, as \"000-004, 007\"");
+        return;
+    }
+    for (int channel : channels) {
+        eep pattern{};
+        u8 *record = channel_record(pattern, h.bank, channel);
+        if (h.bank <= 3) {
+            blank_channel_123(reinterpret_cast<ch *>(record));
+        } else {
+            blank_channel_45(reinterpret_cast<cb_ch *>(record));
+        }
+        const std::string prefix =
+            "banks/" + std::to_string(h.bank) + "/channels/" + channel_number(channel) + "/";
+        out.set_bytes(line, index().by_path.at(prefix + "in_use"), {0});
+        for (const std::string &key : row_keys(h.bank)) {
+            const std::size_t field = index().by_path.at(prefix + key);
+            const known_field &f = index().fields[field];
+            const u8 *bytes = image_bytes(pattern) + f.offset;
+            out.set_bytes(line, field, std::vector<u8>(bytes, bytes + f.format->length));
+        }
+    }
+}
 
 void read_field_line(collector &out, int line, std::string_view text, table_context &table)
 {
@@ -286,28 +753,43 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
         return;
     }
     const std::string label(trimmed(text.substr(0, colon)));
+    const std::string key = choice_key(label);
     std::string_view value = text.substr(colon + 1);
-    // The heading of a bank's table of channels.
-    for (int bank = 1; label.find(" channels ") != std::string::npos && bank <= bank_count;
-         ++bank) {
-        for (bool in_use : {true, false}) {
-            const std::string heading =
-                "bank " + std::to_string(bank) + " channels " + (in_use ? "in use" : "not in use");
-            if (label == heading) {
-                int count = 0;
-                if (!parse_number(without_comment(value), count)) {
-                    out.problem(line, heading + ": a count of channels, as \"2\"");
-                }
-                table = {bank, in_use};
-                return;
+    const auto head = index().headings.find(key);
+    if (head != index().headings.end()) {
+        const heading &h = head->second;
+        if (h.kind == heading_kind::blanked) {
+            read_blanked(out, line, h, value);
+            return;
+        }
+        int count = 0;
+        if (!parse_number(without_comment(value), count)) {
+            out.problem(line, h.label + ": a count of channels, as \"2\"");
+        }
+        table.bank = h.bank;
+        table.in_use = h.kind == heading_kind::in_use || h.kind == heading_kind::marked;
+        table.columns = row_keys(h.bank);
+        return;
+    }
+    const std::string word = lower(label.substr(0, label.find_first_of(" \t")));
+    if (word == "byte" || word == "bytes") {
+        read_byte_run(out, line, label, label.substr(word.size()), without_comment(value));
+        return;
+    }
+    const auto found = index().by_label.find(key);
+    if (found == index().by_label.end()) {
+        std::string message =
+            "\"" + label +
+            "\" names no field (the names are those rq417 dump writes, as \"Volume level\" or "
+            "\"bank 1 channel 000 receive tone\")";
+        if (out.suggestions_left > 0) {
+            --out.suggestions_left;
+            const std::string near = nearest_label(label);
+            if (!near.empty()) {
+                message += "; did you mean '" + near + "'?";
             }
         }
-    }
-    const auto found = index().by_label.find(label);
-    if (found == index().by_label.end()) {
-        out.problem(line, "\"" + label +
-                              "\" names no field (the names are those rq417 dump writes, as "
-                              "\"Volume level\" or \"bank 1 channel 000 receive tone\")");
+        out.problem(line, message);
         return;
     }
     const known_field &field = index().fields[found->second];
@@ -338,6 +820,9 @@ void read_channel_row(collector &out, int line, std::string_view text, const tab
                           "\"not in use\")");
         return;
     }
+    if (table.columns.empty()) {
+        return; // under a header that was refused
+    }
     const std::string b = std::to_string(table.bank);
     int channel = 0;
     parse_number(tokens[0], channel, 3);
@@ -346,19 +831,18 @@ void read_channel_row(collector &out, int line, std::string_view text, const tab
                               channel_number(channels_of_bank(table.bank) - 1));
         return;
     }
-    const std::vector<std::string> &keys = row_keys(table.bank);
+    const std::vector<std::string> &keys = table.columns;
     if (tokens.size() != keys.size() + 1) {
+        std::string names = "chan";
+        for (const std::string &key : keys) {
+            names += " " + spoken(key);
+        }
         out.problem(line, "a channel row of bank " + b + " has " + std::to_string(keys.size() + 1) +
-                              " columns (" +
-                              (table.bank <= 3 ? "chan receive dec tone scrbl ref transmit enc "
-                                                 "tone scrbl ref"
-                                               : "chan frequency dec tone scrbl ref offset shift "
-                                                 "enc tone scrbl") +
-                              "), not " + std::to_string(tokens.size()));
+                              " columns (" + names + "), not " + std::to_string(tokens.size()));
         return;
     }
     const std::string prefix = "banks/" + b + "/channels/" + channel_number(channel) + "/";
-    out.set_byte(line, index().by_path.at(prefix + "in_use"), table.in_use ? 1 : 0);
+    out.set_bytes(line, index().by_path.at(prefix + "in_use"), {static_cast<u8>(table.in_use)});
     for (std::size_t k = 0; k < keys.size(); ++k) {
         out.set(line, index().by_path.at(prefix + keys[k]), tokens[k + 1]);
     }
@@ -411,12 +895,15 @@ void read_lines(collector &out, std::string_view text)
         if (body.empty() || body[0] == '#') {
             continue;
         }
-        const std::vector<std::string_view> tokens = tokens_of(body);
+        const std::vector<std::string_view> tokens = tokens_of(without_comment(body));
+        const std::string first = lower(tokens[0]);
         int number = 0;
-        if (tokens[0] == "chan") {
+        if (first == "chan" || first == "channel") {
             if (table.bank == 0) {
                 out.problem(line, "a table header belongs under a \"bank N channels in use: K\" "
                                   "line");
+            } else {
+                read_header(out, line, tokens, table);
             }
             continue;
         }
@@ -454,12 +941,38 @@ class json_reader
     }
 
   private:
-    void fail(const std::string &message)
+    // A fault of the document's form ends the reading: its line and the key it is under.
+    void fail(const std::string &message, int line = 0)
     {
         if (!failed_) {
-            out_.problem(line_, "not a JSON document as dump --json writes it: " + message);
+            out_.problem(
+                line > 0 ? line : line_,
+                (where_.empty() ? "not a JSON document as dump --json writes it" : dotted(where_)) +
+                    ": " + message);
         }
         failed_ = true;
+    }
+
+    // What stands where a string was expected, for the message.
+    std::string found_here() const
+    {
+        if (at_ >= text_.size()) {
+            return "the end of the text";
+        }
+        const char c = text_[at_];
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            return "a number";
+        }
+        if (c == '[') {
+            return "a list";
+        }
+        if (c == 't' || c == 'f') {
+            return "true or false";
+        }
+        if (c == 'n') {
+            return "null";
+        }
+        return "'" + std::string(1, c) + "'";
     }
 
     void blank()
@@ -519,7 +1032,7 @@ class json_reader
     bool string(std::string &out)
     {
         if (at_ >= text_.size() || text_[at_] != '"') {
-            fail("a string was expected");
+            fail("a string was expected, not " + found_here());
             return false;
         }
         ++at_;
@@ -591,13 +1104,15 @@ class json_reader
             blank();
             const int key_line = line_;
             std::string key;
+            where_ = path;
             if (!string(key)) {
                 return false;
             }
+            const std::string inner = path.empty() ? key : path + "/" + key;
+            where_ = inner;
             const bool first = keys.emplace(key, key_line).second;
             if (!first) {
-                out_.problem(key_line, (path.empty() ? "" : path + "/") + key +
-                                           " is given twice (first on line " +
+                out_.problem(key_line, dotted(inner) + " is given twice (first on line " +
                                            std::to_string(keys[key]) + ")");
             }
             blank();
@@ -611,7 +1126,6 @@ class json_reader
                 fail("the document ends early");
                 return false;
             }
-            const std::string inner = path.empty() ? key : path + "/" + key;
             if (at_ < text_.size() && text_[at_] == '{') {
                 if (!object(inner, depth + 1)) {
                     return false;
@@ -622,18 +1136,19 @@ class json_reader
                 if (!string(value)) {
                     return false;
                 }
-                const auto found = index().by_path.find(inner);
-                if (found == index().by_path.end()) {
-                    out_.problem(value_line, "\"" + inner +
-                                                 "\" names no field (the keys are "
-                                                 "those rq417 dump --json writes)");
-                } else if (first) {
-                    out_.set(value_line, found->second, value);
-                }
+                value_of(value_line, inner, value, first);
             }
+            where_ = path;
             blank();
             if (at_ < text_.size() && text_[at_] == ',') {
+                const int comma_line = line_;
                 ++at_;
+                blank();
+                if (at_ < text_.size() && text_[at_] == '}') {
+                    fail("a comma after the last value of an object, which JSON does not take",
+                         comma_line);
+                    return false;
+                }
                 continue;
             }
             if (at_ < text_.size() && text_[at_] == '}') {
@@ -650,13 +1165,51 @@ class json_reader
     {
         const auto found = index().by_path.find(path + "/in_use");
         if (found != index().by_path.end() && keys.count("in_use") == 0 && !keys.empty()) {
-            out_.set_byte(keys.begin()->second, found->second, 1);
+            out_.set_bytes(keys.begin()->second, found->second, {1});
         }
         return true;
     }
 
+    // A string value at a path: a field, a run of unnamed bytes, or a key no field has.
+    void value_of(int line, const std::string &path, const std::string &value, bool first)
+    {
+        const auto found = index().by_path.find(path);
+        if (found != index().by_path.end()) {
+            if (first) {
+                out_.set(line, found->second, value, dotted(path));
+            }
+            return;
+        }
+        if (path.rfind("unnamed/", 0) == 0) {
+            if (first) {
+                read_byte_run(out_, line, dotted(path), path.substr(8), value);
+            }
+            return;
+        }
+        // The nearest key beside it, when one is near.
+        const std::size_t slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        std::vector<std::string> siblings;
+        for (auto it = index().by_path.lower_bound(parent);
+             it != index().by_path.end() && it->first.compare(0, parent.size(), parent) == 0;
+             ++it) {
+            const std::string rest = it->first.substr(parent.size());
+            if (rest.find('/') == std::string::npos) {
+                siblings.push_back(rest);
+            }
+        }
+        std::string message =
+            "\"" + dotted(path) + "\" names no field (the keys are those rq417 dump --json writes)";
+        const std::string near = nearest_name(path.substr(parent.size()), siblings);
+        if (!near.empty()) {
+            message += "; did you mean '" + dotted(parent + near) + "'?";
+        }
+        out_.problem(line, message);
+    }
+
     std::string_view text_;
     collector &out_;
+    std::string where_; // the key path being read, for the messages
     std::size_t at_ = 0;
     int line_ = 1;
     bool failed_ = false;
@@ -678,14 +1231,28 @@ bool is_json_text(std::string_view text)
 }
 
 bool read_image_text(std::string_view text, const eep *base, eep &image,
-                     std::vector<text_problem> &problems, bool *whole)
+                     std::vector<text_problem> &problems, bool *whole,
+                     std::vector<text_problem> *warnings)
 {
     const std::size_t before = problems.size();
+    // A text saved as UTF-16 or UTF-32 (a Windows editor's "Unicode") is one problem, not one a
+    // line: it is told by its byte order mark.
+    for (const auto &[mark, name] :
+         {std::pair<std::string_view, const char *>{std::string_view("\xFF\xFE\0\0", 4), "UTF-32"},
+          {std::string_view("\0\0\xFE\xFF", 4), "UTF-32"},
+          {"\xFF\xFE", "UTF-16"},
+          {"\xFE\xFF", "UTF-16"}}) {
+        if (text.substr(0, mark.size()) == mark) {
+            problems.push_back({1, std::string("the text is ") + name + ": save it as UTF-8"});
+            return false;
+        }
+    }
     // A byte order mark some editors write is not part of the text.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
-    collector out(problems);
+    std::vector<text_problem> notes;
+    collector out(problems, &notes);
     if (is_json_text(text)) {
         json_reader(text, out).read();
     } else {
@@ -694,7 +1261,7 @@ bool read_image_text(std::string_view text, const eep *base, eep &image,
     std::size_t missing = 0;
     std::string first_missing;
     for (std::size_t k = 0; k < index().fields.size(); ++k) {
-        if (!index().fields[k].channel && !out.given(k)) {
+        if (index().fields[k].required && !out.given(k)) {
             if (missing++ == 0) {
                 first_missing = index().fields[k].label;
             }
@@ -721,5 +1288,8 @@ bool read_image_text(std::string_view text, const eep *base, eep &image,
     }
     out.store(result);
     image = result;
+    if (warnings != nullptr) {
+        warnings->insert(warnings->end(), notes.begin(), notes.end());
+    }
     return true;
 }

@@ -1,6 +1,8 @@
 // The text and JSON readers of an image on arbitrary bytes: a refused text leaves the image as it
-// was and says why; an accepted text (whole, or over a base image) loads to an image whose dump,
-// as text and as JSON, loads again to the same image.
+// was and says why, by a line of the text; an accepted text (whole, or over a base image) loads
+// to an image whose dump, as text and as JSON, loads again to the same image. Every message and
+// warning is printable ASCII, whatever bytes the text held.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,24 @@ bool loads_back(const std::string &dump, const eep &image)
            std::memcmp(&again, &image, sizeof image) == 0;
 }
 
+// A message shows a control or non-ASCII byte escaped, so it can neither be cut short nor reach
+// the terminal as a control sequence.
+bool printable(const std::vector<text_problem> &messages, std::size_t lines)
+{
+    for (const text_problem &m : messages) {
+        if (m.message.empty() || m.line < 0 || static_cast<std::size_t>(m.line) > lines + 1) {
+            return false;
+        }
+        for (char c : m.message) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b >= 0x7F) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -35,15 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     eep image = base;
     const eep before = image;
     std::vector<text_problem> problems;
+    std::vector<text_problem> warnings;
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     // Even sizes have a base image, odd ones must be whole dumps.
     const eep *over = size % 2 == 0 ? &base : nullptr;
-    if (!read_image_text(text, over, image, problems)) {
-        if (problems.empty() || std::memcmp(&image, &before, sizeof image) != 0) {
+    if (!read_image_text(text, over, image, problems, nullptr, &warnings)) {
+        if (problems.empty() || std::memcmp(&image, &before, sizeof image) != 0 ||
+            !warnings.empty() || !printable(problems, lines)) {
             std::abort();
         }
         return 0;
     }
-    if (!problems.empty() || !loads_back(dump_text(image), image) ||
+    if (!problems.empty() || !printable(warnings, lines) || !loads_back(dump_text(image), image) ||
         !loads_back(dump_json(image), image)) {
         std::abort();
     }
