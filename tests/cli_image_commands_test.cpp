@@ -282,8 +282,7 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
                                path("bad.csv") +
                                ":4: Duplex \"off\": the radio cannot switch transmit off\n"
                                "rq417: import: bank 2 is not in use: turn it on with: printf "
-                               "'bank 2 use mode: Used DUP\\n' > bank2-on.txt && rq417 load "
-                               "bank2-on.txt --into " +
+                               "'bank 2 use mode: Used DUP\\n' | rq417 load - --into " +
                                path("radio.ewd") + " -o " + path("radio.ewd") +
                                " --force (or in the screen program: Bank data, Bank2, Used SMP "
                                "or Used DUP, F10, then save); then import again\n"
@@ -368,7 +367,7 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                                 "--bank", "2,5", "--skip-unsupported"});
     EXPECT_EQ(off.status, cli::exit_file_error);
     EXPECT_EQ(off.err, "rq417: import: bank 2 is not in use: turn it on with: printf 'bank 2 "
-                       "use mode: Used DUP\\n' > bank2-on.txt && rq417 load bank2-on.txt --into " +
+                       "use mode: Used DUP\\n' | rq417 load - --into " +
                            path("radio.ewd") + " -o " + path("radio.ewd") +
                            " --force (or in the screen program: Bank data, Bank2, Used SMP or "
                            "Used DUP, F10, then save); then import again\n"
@@ -453,8 +452,7 @@ TEST_F(cli_image_commands_test, bank_lists_that_name_no_banks_are_usage_errors)
         }
         EXPECT_EQ(fs::exists(path("out.ewd")), c.status == cli::exit_ok) << c.banks;
         if (c.status == cli::exit_file_error) {
-            EXPECT_NE(r.err.find("printf 'bank 2 use mode: Used DUP\\n' > bank2-on.txt && rq417 "
-                                 "load bank2-on.txt --into " +
+            EXPECT_NE(r.err.find("printf 'bank 2 use mode: Used DUP\\n' | rq417 load - --into " +
                                  path("radio.ewd")),
                       std::string::npos)
                 << r.err;

@@ -274,8 +274,8 @@ TEST(image_check_test, channels_in_use_in_a_bank_not_in_use_and_channels_alike)
 TEST(image_check_test, the_advice_to_turn_a_bank_on_quotes_the_file_for_a_shell)
 {
     EXPECT_EQ(bank_on_advice(3, "radio.ewd"),
-              "turn it on with: printf 'bank 3 use mode: Used DUP\\n' > bank3-on.txt && rq417 "
-              "load bank3-on.txt --into radio.ewd -o radio.ewd --force (or in the screen "
+              "turn it on with: printf 'bank 3 use mode: Used DUP\\n' | rq417 load - --into "
+              "radio.ewd -o radio.ewd --force (or in the screen "
               "program: Bank data, Bank3, Used SMP or Used DUP, F10, then save)");
     const std::string advice = bank_on_advice(5, "my radio's $(x).ewd");
     EXPECT_NE(advice.find("bank 5 use mode: Used\\n"), std::string::npos);

@@ -431,8 +431,7 @@ TEST(image_csv_rules_test, the_advice_for_a_bank_not_in_use_names_the_image_file
     options.into_name = "club radio.ewd";
     const outcome o = import("Frequency\n145.5\n", image, options);
     EXPECT_EQ(o.problems,
-              "line 0: bank 4 is not in use: turn it on with: printf 'bank 4 use mode: Used\\n' > "
-              "bank4-on.txt && rq417 load bank4-on.txt --into 'club radio.ewd' -o 'club "
-              "radio.ewd' --force (or in the screen program: Bank data, Bank4, Used, F10, then "
+              "line 0: bank 4 is not in use: turn it on with: printf 'bank 4 use mode: Used\\n' | "
+              "rq417 load - --into 'club radio.ewd' -o 'club radio.ewd' --force (or in the screen program: Bank data, Bank4, Used, F10, then "
               "save); then import again\n");
 }

@@ -362,7 +362,7 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
          false},
         {"301,145.5",
          "Location 301: bank 3 is not in use\nline 0: bank 3 is not in use: turn it on with: "
-         "printf 'bank 3 use mode: Used DUP\\n' > bank3-on.txt && rq417 load bank3-on.txt "
+         "printf 'bank 3 use mode: Used DUP\\n' | rq417 load - "
          "--into radio.ewd -o radio.ewd --force (or in the screen program: Bank data, Bank3, "
          "Used SMP or Used DUP, F10, then save); then import again",
          false},
@@ -627,7 +627,7 @@ TEST(image_csv_test, bank_refuses_a_list_that_does_not_fit_and_banks_it_cannot_f
         {{3},
          1,
          "line 0: bank 3 is not in use: turn it on with: printf 'bank 3 use mode: Used DUP\\n' "
-         "> bank3-on.txt && rq417 load bank3-on.txt --into radio.ewd -o radio.ewd --force (or "
+         "| rq417 load - --into radio.ewd -o radio.ewd --force (or "
          "in the screen program: Bank data, Bank3, Used SMP or Used DUP, F10, then save); then "
          "import again\n"},
         {{1, 6, 1}, 1, "line 0: there is no bank 6 (1 to 5)\nline 0: bank 1 is given twice\n"},

@@ -278,8 +278,8 @@ std::string bank_on_advice(int bank, const std::string &file)
     const std::string b = std::to_string(bank);
     const std::string f = shell_word(file);
     return "turn it on with: printf 'bank " + b + " use mode: " + bank_on_mode(bank) +
-           "\\n' > bank" + b + "-on.txt && rq417 load bank" + b + "-on.txt --into " + f + " -o " +
-           f + " --force (or in the screen program: Bank data, Bank" + b + ", " +
+           "\\n' | rq417 load - --into " + f + " -o " + f +
+           " --force (or in the screen program: Bank data, Bank" + b + ", " +
            (bank <= 3 ? "Used SMP or Used DUP" : "Used") + ", F10, then save)";
 }
 
