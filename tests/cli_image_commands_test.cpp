@@ -281,9 +281,11 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
     EXPECT_EQ(refused.err, path("bad.csv") + ":3: Location 205: bank 2 is not in use\n" +
                                path("bad.csv") +
                                ":4: Duplex \"off\": the radio cannot switch transmit off\n"
-                               "rq417: import: bank 2 is not in use: turn it on in the screen "
-                               "program (Bank data, Bank2, Used SMP or Used DUP, F10), save the "
-                               "file and import again\n"
+                               "rq417: import: bank 2 is not in use: turn it on with: printf "
+                               "'bank 2 use mode: Used DUP\\n' | rq417 load - --into " +
+                               path("radio.ewd") + " -o " + path("radio.ewd") +
+                               " --force (or in the screen program: Bank data, Bank2, Used SMP "
+                               "or Used DUP, F10, then save); then import again\n"
                                "rq417: import: nothing written: 3 problems\n");
     EXPECT_FALSE(fs::exists(path("refused.ewd")));
 
@@ -347,12 +349,15 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                               path("c.ewd") +
                               " written: 2 rows placed (bank 5 channels 000-001), 2 left out\n");
     eep expected = image_;
+    // Both frequencies lie on both rasters; the TStep of 12.50 kHz chooses 6.25.
     fsave(expected.B5_CH[0].VHF, "145.5000");
     offsave(expected.B5_CH[0].OFFSET, "00.0000");
+    expected.B5_CH[0].RCV_REF = 1;
     expected.BANK5_FLG[0] = 1;
     fsave(expected.B5_CH[1].VHF, "438.5000");
     offsave(expected.B5_CH[1].OFFSET, "07.6000");
     expected.B5_CH[1].TRN_TS = 0x8C;
+    expected.B5_CH[1].RCV_REF = 1;
     expected.B5_CH[1].SHIFT = 1;
     expected.BANK5_FLG[1] = 1;
     EXPECT_EQ(read_all(path("c.ewd")), ewd_text(expected));
@@ -361,19 +366,168 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
     const run_result off = run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"),
                                 "--bank", "2,5", "--skip-unsupported"});
     EXPECT_EQ(off.status, cli::exit_file_error);
-    EXPECT_EQ(off.err, "rq417: import: bank 2 is not in use: turn it on in the screen program "
-                       "(Bank data, Bank2, Used SMP or Used DUP, F10), save the file and import "
-                       "again\n"
-                       "rq417: import: nothing written: 1 problem\n");
-    const run_result none =
-        run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "1,9"});
-    EXPECT_EQ(none.status, cli::exit_file_error);
-    EXPECT_EQ(none.err, "rq417: import: there is no bank 9 (1 to 5)\n"
-                        "rq417: import: nothing written: 1 problem\n");
-    EXPECT_EQ(run({"import", list, "--into", path("radio.ewd"), "-o", path("d.ewd"), "--bank", "x"})
-                  .status,
-              cli::exit_usage);
+    EXPECT_EQ(off.err, "rq417: import: bank 2 is not in use: turn it on with: printf 'bank 2 "
+                       "use mode: Used DUP\\n' | rq417 load - --into " +
+                           path("radio.ewd") + " -o " + path("radio.ewd") +
+                           " --force (or in the screen program: Bank data, Bank2, Used SMP or "
+                           "Used DUP, F10, then save); then import again\n"
+                           "rq417: import: nothing written: 1 problem\n");
     EXPECT_FALSE(fs::exists(path("d.ewd")));
+}
+
+TEST_F(cli_image_commands_test, check_lists_the_findings_and_exits_as_diff)
+{
+    const run_result clean = run({"check", path("radio.ewd")});
+    EXPECT_EQ(clean.status, cli::exit_ok) << clean.err;
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "");
+
+    eep odd = image_;
+    fsave(odd.B_CH[0][5].TXF, "144.8875"); // 6.25 kHz raster, 5.00 reference
+    odd.B5_CH[2].TRN_TS = 0x80 | 45;
+    odd.BANK2_FLG[7] = 1; // bank 2 is not in use
+    write_all(path("odd.ewd"), ewd_text(odd));
+    write_all(path("odd.txt"), dump_text(odd));
+    const std::string expected =
+        "bank 1 channel 005 transmit frequency: 144.8875 is not on the 5.00 kHz raster of the "
+        "transmit reference (6.25 fits it)\n"
+        "bank 2 channel 007 in use: yes, but bank 2 is not in use: the radio does not offer the "
+        "channel\n"
+        "bank 5 channel 002 transmit tone: ?45 names no tone of the tone list, and encode is on\n";
+    for (const char *name : {"odd.ewd", "odd.txt"}) {
+        const run_result found = run({"check", path(name)});
+        EXPECT_EQ(found.status, cli::exit_differ) << name << found.err;
+        EXPECT_EQ(found.out, expected) << name;
+    }
+
+    struct {
+        std::vector<std::string> args;
+        std::string err;
+    } trouble[] = {
+        {{"check"}, "rq417: check: give either an image FILE or --port DEV\n"},
+        {{"check", path("radio.ewd"), "--port", "/dev/null"},
+         "rq417: check: give either an image FILE or --port DEV\n"},
+        {{"check", path("none.ewd")},
+         "rq417: check: " + path("none.ewd") + ": cannot read: No such file or directory\n"},
+    };
+    for (const auto &t : trouble) {
+        const run_result r = run(t.args);
+        EXPECT_EQ(r.status, 2) << t.err;
+        EXPECT_EQ(r.err, t.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(cli_image_commands_test, bank_lists_that_name_no_banks_are_usage_errors)
+{
+    write_all(path("list.csv"), "Frequency\n145.5\n");
+    struct {
+        const char *banks;
+        int status;
+        const char *err;
+    } cases[] = {
+        {"6", cli::exit_usage, "--bank 6: there is no bank 6: the banks are 1 to 5"},
+        {"0", cli::exit_usage, "--bank 0: there is no bank 0: the banks are 1 to 5"},
+        {"1,1", cli::exit_usage, "--bank 1,1: bank 1 is given twice"},
+        {"1,6,1", cli::exit_usage, "--bank 1,6,1: there is no bank 6: the banks are 1 to 5"},
+        {"1-3", cli::exit_usage,
+         "--bank 1-3: give bank numbers separated by commas, e.g. --bank 1,2,3"},
+        {"x", cli::exit_usage,
+         "--bank x: give bank numbers separated by commas, e.g. --bank 1,2,3"},
+        {"1,,2", cli::exit_usage,
+         "--bank 1,,2: give bank numbers separated by commas, e.g. --bank 1,2,3"},
+        {"", cli::exit_usage, "--bank : give bank numbers separated by commas, e.g. --bank 1,2,3"},
+        {"5", cli::exit_ok, nullptr},
+        {"1,5", cli::exit_ok, nullptr},
+        // Bank 2 is not in use: the list is fine, the image is not.
+        {"2", cli::exit_file_error, nullptr},
+    };
+    for (const auto &c : cases) {
+        fs::remove(path("out.ewd"));
+        const run_result r = run({"import", path("list.csv"), "--into", path("radio.ewd"), "-o",
+                                  path("out.ewd"), "--bank", c.banks});
+        EXPECT_EQ(r.status, c.status) << c.banks << r.err;
+        if (c.err != nullptr) {
+            EXPECT_EQ(r.err, "rq417: import: " + std::string(c.err) + "\n");
+        }
+        EXPECT_EQ(fs::exists(path("out.ewd")), c.status == cli::exit_ok) << c.banks;
+        if (c.status == cli::exit_file_error) {
+            EXPECT_NE(r.err.find("printf 'bank 2 use mode: Used DUP\\n' | rq417 load - --into " +
+                                 path("radio.ewd")),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    const run_result replace = run({"import", path("list.csv"), "--into", path("radio.ewd"), "-o",
+                                    path("out.ewd"), "--replace"});
+    EXPECT_EQ(replace.status, cli::exit_usage);
+    EXPECT_EQ(replace.err,
+              "rq417: import: --replace frees the channels of the banks of --bank that "
+              "the list does not reach: give --bank too\n");
+}
+
+TEST_F(cli_image_commands_test, import_counts_nfm_rows_names_what_check_finds_and_what_it_frees)
+{
+    // Bank 5 holds channel 002 (438.525 MHz); the list is shorter.
+    write_all(path("list.csv"), "Frequency,Duplex,Offset,Mode,Comment\n"
+                                "145.5125,,,NFM,RxRef=5.00\n"
+                                "145.5,,,nfm,\n"
+                                "145.5125,,,FM,RxRef=5.00\n"
+                                "0,,,FM,\n");
+    const run_result r = run({"import", path("list.csv"), "--into", path("radio.ewd"), "-o",
+                              path("out.ewd"), "--bank", "5", "--replace"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    const std::string list = path("list.csv");
+    const std::string raster = "bank 5 channel 000 receive frequency: 145.5125 is not on the 5.00 "
+                               "kHz raster of the receive reference (6.25 fits it)";
+    EXPECT_EQ(r.err, list + ":5: Frequency \"0\": an empty memory, skipped as CHIRP skips it\n" +
+                         list + ":2: " + raster + "\n" + list +
+                         ":4: bank 5 channel 002 receive frequency: 145.5125 is not on the 5.00 "
+                         "kHz raster of the receive reference (6.25 fits it)\n" +
+                         list +
+                         ":4: bank 5 channel 002: the same channel as channel 000 of the bank\n"
+                         "rq417: import: " +
+                         path("out.ewd") +
+                         " written: 3 rows placed (bank 5 channels 000-002), 2 NFM rows placed as "
+                         "FM, 1 left out\n");
+    // With --replace the channels after the list become free; channel 002 was in use and is
+    // taken by the list, so none was freed here. A shorter list frees it.
+    write_all(path("short.csv"), "Frequency\n145.5\n");
+    const run_result shorter = run({"import", path("short.csv"), "--into", path("radio.ewd"), "-o",
+                                    path("short.ewd"), "--bank", "5", "--replace"});
+    EXPECT_EQ(shorter.status, cli::exit_ok) << shorter.err;
+    EXPECT_EQ(shorter.err, "rq417: import: " + path("short.ewd") +
+                               " written: 1 row placed (bank 5 channel 000), 1 channel freed "
+                               "(bank 5 channel 002)\n");
+    eep freed{};
+    ASSERT_TRUE(parse_ewd(read_all(path("short.ewd")), freed));
+    EXPECT_EQ(freed.BANK5_FLG[2], 0);
+    EXPECT_EQ(freed.B5_CH[2].OFFSET[1], 0x60);
+}
+
+TEST_F(cli_image_commands_test, a_club_list_imported_into_a_radios_banks_then_checks_clean)
+{
+    eep radio = image_;
+    radio.BANK2_INF = radio.BANK3_INF = 0x02;
+    fsave(radio.PV_LOW, "136.0000");
+    fsave(radio.PV_HIGH, "174.0000");
+    fsave(radio.PU_LOW, "400.0000");
+    fsave(radio.PU_HIGH, "470.0000");
+    fsave(radio.TV_LOW, "144.0000");
+    fsave(radio.TV_HIGH, "148.0000");
+    write_all(path("radio.ewd"), ewd_text(radio));
+    const std::string list = std::string(RQ417_SOURCE_DIR) + "/tests/data/club_repeaters.csv";
+    const run_result r = run({"import", list, "--into", path("radio.ewd"), "-o", path("club.ewd"),
+                              "--bank", "1,2,3", "--skip-unsupported", "--replace"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_NE(r.err.find("rq417: import: " + path("club.ewd") +
+                         " written: 41 rows placed (bank 1 channels 000-019, bank 2 channels "
+                         "000-019, bank 3 channel 000), 6 NFM rows placed as FM, 19 left out\n"),
+              std::string::npos)
+        << r.err;
+    const run_result checked = run({"check", path("club.ewd")});
+    EXPECT_EQ(checked.status, cli::exit_ok) << checked.out;
+    EXPECT_EQ(checked.out, "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -502,6 +656,25 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
     EXPECT_FALSE(fs::exists(path("bad.ewd")));
 }
 
+TEST_F(cli_image_program_test, check_of_a_radio_reads_it_and_names_its_findings)
+{
+    eep memory = image_;
+    fsave(memory.B5_CH[2].VHF, "438.5125"); // 6.25 kHz raster, 5.00 reference
+    const run_result r = program({"check", "--port", radio(memory)});
+    EXPECT_EQ(r.status, cli::exit_differ) << r.err;
+    EXPECT_EQ(r.out, "bank 5 channel 002 receive frequency: 438.5125 is not on the 5.00 kHz raster "
+                     "of the receive reference (6.25 fits it)\n"
+                     "bank 5 channel 002 offset: the transmit frequency 438.5125 + 07.6000 = "
+                     "446.1125 is not on the 5.00 kHz raster of the receive reference (6.25 fits "
+                     "it)\n");
+    const run_result clean = program({"check", "--port", radio(image_)});
+    EXPECT_EQ(clean.status, cli::exit_ok) << clean.err;
+    EXPECT_EQ(clean.out, "");
+    const run_result none = program({"check", "--port", path("no-such-port")});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err.rfind("rq417: check: " + path("no-such-port") + ": ", 0), 0u) << none.err;
+}
+
 // Output that cannot be written (a full disk, here /dev/full) is an error, never a silent
 // success.
 TEST_F(cli_image_program_test, standard_output_on_a_full_disk_is_an_error)
@@ -513,8 +686,12 @@ TEST_F(cli_image_program_test, standard_output_on_a_full_disk_is_an_error)
         {{"dump", path("radio.ewd")}, cli::exit_file_error},
         {{"export", path("radio.ewd")}, cli::exit_file_error},
         {{"diff", path("radio.ewd"), path("radio.ewd")}, 2},
+        {{"check", path("other.ewd")}, 2},
     };
-    write_all(path("other.ewd"), ewd_text(eep{}));
+    // Bytes of zeros: every bank off, so check finds no channel to name; one in use is.
+    eep other{};
+    other.BANK1_FLG[0] = 1;
+    write_all(path("other.ewd"), ewd_text(other));
     for (auto &c : cases) {
         if (c.args[0] == "diff") {
             c.args[2] = path("other.ewd"); // some differences to print

@@ -366,6 +366,9 @@ TEST_F(cli_radio_test, every_failure_goes_to_standard_error_after_rq417_and_the_
         {{"dump", work + "/none.ewd"}, "dump", cli::exit_file_error, "cannot read"},
         {{"diff", image}, "diff", 2, "give two images"},
         {{"diff", image, work + "/none.ewd"}, "diff", 2, "cannot read"},
+        {{"check"}, "check", 2, "give either"},
+        {{"check", "--port", missing}, "check", 2, missing},
+        {{"check", work + "/none.ewd"}, "check", 2, "cannot read"},
         {{"export", work + "/none.ewd"}, "export", cli::exit_file_error, "cannot read"},
         {{"import", work + "/none.csv", "--into", image, "-o", work + "/new.ewd"},
          "import",
@@ -488,7 +491,8 @@ TEST(cli_manual_test, the_manual_page_covers_every_command_and_option)
           "\\-\\-trace", "\\-\\-com1", "\\-\\-com2", "\\-\\-mono", "EXIT STATUS",
           ".B 130", ".SH ENVIRONMENT", ".B NO_COLOR", ".B TERM", ".B XDG_STATE_HOME",
           ".BR VISUAL \", \" EDITOR", ".SH FILES", "bash-completion/completions/rq417",
-          "RQ417.HLP", "TARN.HLP", "HELP.GLB", "backups/"}) {
+          "RQ417.HLP", "TARN.HLP", "HELP.GLB", "backups/", ".B rq417 check", ".BR check ,",
+          "\\-\\-strict", "\\-\\-replace"}) {
         EXPECT_NE(page.find(text), std::string::npos) << text;
     }
 }
@@ -1410,12 +1414,13 @@ TEST_F(cli_radio_test, the_bash_completion_offers_commands_options_files_and_por
     for (const char *words :
          {"rq417 write \"\"", "rq417 verify \"\"", "rq417 dump \"\"", "rq417 diff \"\"",
           "rq417 diff a.ewd \"\"", "rq417 export \"\"", "rq417 import c.csv --into \"\"",
-          "rq417 edit \"\""}) {
+          "rq417 edit \"\"", "rq417 check \"\""}) {
         EXPECT_EQ(completions(dir, words), image) << words;
     }
     // A text to load may have any name, and so may the image it changes.
     EXPECT_EQ(completions(dir, "rq417 load \"\""), any_file);
     EXPECT_EQ(completions(dir, "rq417 load notes.txt --into \"\""), any_file);
+    EXPECT_EQ(completions(dir, "rq417 import c.csv --bank 1 --r"), list{"--replace"});
     // The output of load, read and import is a text, a JSON or a channel table by its name.
     for (const char *words : {"rq417 load notes.txt -o \"\"", "rq417 read --port /dev/null -o \"\"",
                               "rq417 import c.csv -o \"\""}) {

@@ -381,6 +381,62 @@ TEST_F(cli_text_commands_test, edit_of_a_radio_backs_up_writes_and_verifies_afte
     EXPECT_TRUE(same(image_of(work + "/written0.ewd"), want));
 }
 
+TEST_F(cli_text_commands_test, write_and_edit_of_a_radio_say_what_check_finds_and_strict_refuses)
+{
+    const eep memory = programmed();
+    eep odd = memory;
+    fsave(odd.B_CH[0][2].RXF, "145.5125"); // on the 6.25 kHz raster, with the 5.00 reference
+    const std::string odd_file = file("odd.ewd", ewd_text(odd));
+    const std::string finding = "bank 1 channel 002 receive frequency: 145.5125 is not on the "
+                                "5.00 kHz raster of the receive reference (6.25 fits it)";
+
+    std::string device = radio(memory);
+    run_result r = run({"write", odd_file, "--port", device, "--no-backup", "--strict"});
+    EXPECT_EQ(r.status, cli::exit_file_error) << r.err;
+    EXPECT_EQ(r.err, "rq417: write: " + odd_file + ": " + finding +
+                         "\nrq417: write: nothing written: 1 finding of rq417 check, and "
+                         "--strict is given\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(file_exists(work + "/written0.ewd"));
+
+    device = radio(memory);
+    r = run({"write", odd_file, "--port", device, "--no-backup"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.err.rfind("rq417: write: " + odd_file + ": " + finding +
+                              "\nrq417: write: 1 finding of rq417 check: the radio does not do "
+                              "these as written; writing anyway (--strict refuses)\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_TRUE(same(image_of(work + "/written1.ewd"), odd));
+
+    // A file check finds nothing in is written with --strict, without a word of it.
+    device = radio(memory);
+    r = run(
+        {"write", file("good.ewd", ewd_text(memory)), "--port", device, "--no-backup", "--strict"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.err.find("finding"), std::string::npos) << r.err;
+    EXPECT_TRUE(file_exists(work + "/written2.ewd"));
+
+    // edit --port: the findings come before the question; --strict asks nothing and writes
+    // nothing.
+    editor("sed -i 's/^  002  145.5000/  002  145.5125/' \"$1\"");
+    device = radio(memory);
+    r = run({"edit", "--port", device, "--backup-dir", work + "/backups", "--strict"}, "y\n");
+    EXPECT_EQ(r.status, cli::exit_file_error) << r.err;
+    EXPECT_NE(r.err.find("rq417: edit: " + device + ": " + finding + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Write these changes"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(work + "/written3.ewd"));
+    device = radio(memory);
+    r = run({"edit", "--port", device, "--backup-dir", work + "/backups"}, "y\n");
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    const std::size_t said = r.err.find(finding);
+    ASSERT_NE(said, std::string::npos) << r.err;
+    EXPECT_GT(r.err.find("Write these changes to the radio? [y/N]"), said) << r.err;
+    EXPECT_TRUE(same(image_of(work + "/written4.ewd"), odd));
+}
+
 TEST_F(cli_text_commands_test, load_reads_standard_input_and_writes_by_the_output_name)
 {
     const eep image = programmed();

@@ -361,9 +361,10 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
              give_bank,
          false},
         {"301,145.5",
-         "Location 301: bank 3 is not in use\nline 0: bank 3 is not in use: turn it on in the "
-         "screen program (Bank data, Bank3, Used SMP or Used DUP, F10), save the file and "
-         "import again",
+         "Location 301: bank 3 is not in use\nline 0: bank 3 is not in use: turn it on with: "
+         "printf 'bank 3 use mode: Used DUP\\n' | rq417 load - "
+         "--into radio.ewd -o radio.ewd --force (or in the screen program: Bank data, Bank3, "
+         "Used SMP or Used DUP, F10, then save); then import again",
          false},
         {"101,", "no Frequency", false},
         {"101,abc", "Frequency \"abc\" is not a frequency in MHz", false},
@@ -625,8 +626,10 @@ TEST(image_csv_test, bank_refuses_a_list_that_does_not_fit_and_banks_it_cannot_f
          "line 0: the list does not fit: it needs 41 channels, banks 4,5,1 have 40\n"},
         {{3},
          1,
-         "line 0: bank 3 is not in use: turn it on in the screen program (Bank data, Bank3, "
-         "Used SMP or Used DUP, F10), save the file and import again\n"},
+         "line 0: bank 3 is not in use: turn it on with: printf 'bank 3 use mode: Used DUP\\n' "
+         "| rq417 load - --into radio.ewd -o radio.ewd --force (or "
+         "in the screen program: Bank data, Bank3, Used SMP or Used DUP, F10, then save); then "
+         "import again\n"},
         {{1, 6, 1}, 1, "line 0: there is no bank 6 (1 to 5)\nline 0: bank 1 is given twice\n"},
         {{0}, 1, "line 0: there is no bank 0 (1 to 5)\n"},
     };

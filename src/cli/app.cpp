@@ -115,6 +115,7 @@ struct command_state {
     // help
     std::string help_command;
     bool dry_run = false;
+    bool strict = false;
 };
 
 bool start_trace(const command_state &s, const std::string &command)
@@ -220,6 +221,9 @@ int run_write(command_state &s)
     }
     eep image{};
     if (!load_image("write", s.file, image)) {
+        return exit_file_error;
+    }
+    if (!findings_allow_write("write", s.file, image, s.strict)) {
         return exit_file_error;
     }
     if (s.dry_run) {
@@ -390,6 +394,8 @@ void build(CLI::App &app, command_state &s)
     named(write->add_option("--log", s.write.log, "append one JSON line per radio to FILE"))
         ->type_name("FILE");
     write->add_flag("--dry-run", s.dry_run, "show what would change; write nothing");
+    write->add_flag("--strict", s.strict,
+                    "write nothing when rq417 check finds what the radio would not do");
     add_trace(write, s);
     write->footer(std::string("Exit status:\n"
                               "  0    every radio was written and verified (--dry-run: "
@@ -397,7 +403,8 @@ void build(CLI::App &app, command_state &s)
                               "  1    --dry-run: the write would change the radio\n"
                               "  2    usage error\n"
                               "  3    file error (the image file, a backup, the log or the "
-                              "trace)\n") +
+                              "trace;\n"
+                              "       --strict: a finding of rq417 check)\n") +
                   fleet_exit_text);
     write->callback([&s] { s.status = run_write(s); });
 

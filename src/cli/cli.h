@@ -44,6 +44,13 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
 // True when a text is a channel table file: by its header, or by an address line after it.
 bool looks_like_ewd(const std::string &text);
 
+// Adds the check command to the command-line app (the image commands add it).
+void add_check_command(CLI::App &app, int &status);
+// Says the findings of rq417 check on an image a command is about to write (each after
+// "rq417: COMMAND: NAME: "); false when there is one and `strict` refuses the write.
+bool findings_allow_write(const std::string &command, const std::string &name, const eep &image,
+                          bool strict);
+
 // Adds the text commands (load, edit) to the command-line app.
 void add_text_commands(CLI::App &app, int &status);
 

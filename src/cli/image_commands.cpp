@@ -14,6 +14,7 @@
 #include "cli/progress.h"
 #include "cli/radio.h"
 #include "image/catalogue.h"
+#include "image/check.h"
 #include "image/csv.h"
 #include "image/ewd.h"
 #include "platform/fs.h"
@@ -249,6 +250,7 @@ struct import_options {
     std::string banks;
     const CLI::Option *bank_option = nullptr;
     bool skip_unsupported = false;
+    bool replace = false;
 };
 
 // The problems of the list: "FILE:LINE: reason", or the command's own line when one concerns no
@@ -277,15 +279,53 @@ std::string import_summary(const std::string &output, const csv_import_summary &
         }
         text += (k ? ", " : " (") + std::string(part) + (k + 1 == summary.runs.size() ? ")" : "");
     }
+    if (summary.narrow > 0) {
+        text += ", " + std::to_string(summary.narrow) +
+                (summary.narrow == 1 ? " NFM row placed as FM" : " NFM rows placed as FM");
+    }
     if (!summary.left_out.empty()) {
         text += ", " + std::to_string(summary.left_out.size()) + " left out";
+    }
+    int freed = 0;
+    std::string runs;
+    for (const csv_placed_run &run : summary.freed) {
+        char part[64];
+        if (run.count == 1) {
+            std::snprintf(part, sizeof part, "bank %d channel %03d", run.bank, run.first);
+        } else {
+            std::snprintf(part, sizeof part, "bank %d channels %03d-%03d", run.bank, run.first,
+                          run.first + run.count - 1);
+        }
+        runs += (runs.empty() ? "" : ", ") + std::string(part);
+        freed += run.count;
+    }
+    if (freed > 0) {
+        text += ", " + std::to_string(freed) +
+                (freed == 1 ? " channel freed (" : " channels freed (") + runs + ")";
     }
     return text;
 }
 
-// The banks of --bank: numbers separated by commas ("1,2,3"); false when it is not that form.
-// Which numbers name banks is for the import to say.
-bool parse_banks(const std::string &text, std::vector<int> &banks)
+// The findings of check on the channels the rows were placed into, each by the row's line.
+std::vector<csv_problem> findings_of_rows(const eep &image, const csv_import_summary &summary)
+{
+    std::vector<csv_problem> out;
+    for (const check_finding &f : check_image(image)) {
+        for (const csv_placed_channel &placed : summary.channels) {
+            if (placed.bank == f.bank && placed.channel == f.channel) {
+                out.push_back({placed.line, finding_text(f)});
+                break;
+            }
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const csv_problem &a, const csv_problem &b) { return a.line < b.line; });
+    return out;
+}
+
+// The banks of --bank: bank numbers 1 to 5 separated by commas ("1,2,3"), each once; false with
+// what is wrong when the list is not that.
+bool parse_banks(const std::string &text, std::vector<int> &banks, std::string &error)
 {
     banks.clear();
     std::size_t from = 0;
@@ -294,9 +334,19 @@ bool parse_banks(const std::string &text, std::vector<int> &banks)
         const std::string part = text.substr(from, comma - from);
         if (part.empty() || part.size() > 3 ||
             part.find_first_not_of("0123456789") != std::string::npos) {
+            error = "give bank numbers separated by commas, e.g. --bank 1,2,3";
             return false;
         }
-        banks.push_back(std::stoi(part));
+        const int bank = std::stoi(part);
+        if (bank < 1 || bank > bank_count) {
+            error = "there is no bank " + part + ": the banks are 1 to 5";
+            return false;
+        }
+        if (std::find(banks.begin(), banks.end(), bank) != banks.end()) {
+            error = "bank " + part + " is given twice";
+            return false;
+        }
+        banks.push_back(bank);
         if (comma == text.size()) {
             return true;
         }
@@ -310,10 +360,15 @@ int run_import(const import_options &o)
         return exit_usage;
     }
     csv_import_options options;
-    if (o.bank_option != nullptr && o.bank_option->count() > 0 &&
-        !parse_banks(o.banks, options.banks)) {
-        say("import",
-            "--bank " + o.banks + ": give bank numbers separated by commas, e.g. --bank 1,2,3");
+    std::string error;
+    const bool by_bank = o.bank_option != nullptr && o.bank_option->count() > 0;
+    if (by_bank && !parse_banks(o.banks, options.banks, error)) {
+        say("import", "--bank " + o.banks + ": " + error);
+        return exit_usage;
+    }
+    if (o.replace && !by_bank) {
+        say("import", "--replace frees the channels of the banks of --bank that the list does "
+                      "not reach: give --bank too");
         return exit_usage;
     }
     if (!may_write("import", o.output, o.force)) {
@@ -328,6 +383,8 @@ int run_import(const import_options &o)
         return exit_file_error;
     }
     options.skip_unsupported = o.skip_unsupported;
+    options.replace = o.replace;
+    options.into_name = o.into;
     csv_import_summary summary;
     std::vector<csv_problem> problems;
     if (!import_csv(text, image, options, summary, problems)) {
@@ -340,6 +397,8 @@ int run_import(const import_options &o)
         return exit_file_error;
     }
     say_rows(o.csv, summary.left_out);
+    // What the radio would not do as the rows have it written, though the rows were placed.
+    say_rows(o.csv, findings_of_rows(image, summary));
     say("import", import_summary(o.output, summary));
     return exit_ok;
 }
@@ -380,6 +439,8 @@ void add_image_commands(CLI::App &app, int &status)
     f->footer(diff_exit_text);
     f->callback([diff, &status] { status = run_diff(*diff); });
 
+    add_check_command(app, status);
+
     auto exp = std::make_shared<export_options>();
     CLI::App *e =
         app.add_subcommand("export", "Write the channels in use as a CSV channel list");
@@ -410,6 +471,8 @@ void add_image_commands(CLI::App &app, int &status)
             ->type_name("N,...");
     i->add_flag("--skip-unsupported", imp->skip_unsupported,
                 "leave out the rows the radio cannot hold");
+    i->add_flag("--replace", imp->replace,
+                "with --bank: free the channels of those banks that the list does not reach");
     i->add_flag("--force", imp->force, "replace an existing file");
     imp->app = &app;
     i->footer(file_exit_text);

@@ -111,6 +111,7 @@ struct edit_options {
     std::string port;
     std::string backup_dir;
     bool with_factory_data = false;
+    bool strict = false;
     trace_choice trace;
 };
 
@@ -697,6 +698,12 @@ int edit_session::run()
     if (!standard_output_written("edit")) {
         return finish(exit_file_error);
     }
+    // The findings of check on what the radio is to get, before the question; --strict refuses
+    // the write and keeps the text, as a declined one is kept.
+    if (!o_.port.empty() && !findings_allow_write("edit", o_.port, target, o_.strict)) {
+        keep_text();
+        return finish(exit_file_error);
+    }
     const std::string question = o_.port.empty() ? "Save to " + o_.file + "? [y/N]"
                                                  : std::string("Write these changes to the "
                                                                "radio? [y/N]");
@@ -835,6 +842,8 @@ void add_text_commands(CLI::App &app, int &status)
         ->type_name("DIR");
     e->add_flag("--with-factory-data", edit->with_factory_data,
                 "write the edited factory data too");
+    e->add_flag("--strict", edit->strict,
+                "with --port: write nothing when rq417 check finds what the radio would not do");
     add_trace_option(e, edit->trace, app);
     e->footer(edit_exit_text);
     e->callback([edit, &status] { status = run_edit(*edit); });

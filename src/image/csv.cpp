@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "image/catalogue.h"
+#include "image/check.h"
 #include "image/codec.h"
 
 const char *const csv_columns[20] = {
@@ -42,7 +43,7 @@ const char *column_default(int index)
 {
     switch (index) {
     case col_offset:
-        return "0.000000";
+        return "0.600000"; // as CHIRP takes a list without offsets
     case col_rtone:
     case col_ctone:
         return "88.5";
@@ -63,8 +64,6 @@ const char *column_default(int index)
 constexpr const char *tstep_texts[8] = {"5.00",  "10.00", "12.50", "15.00",
                                         "20.00", "25.00", "30.00", "50.00"};
 
-// Largest offset of banks 4 and 5, in 100 Hz units: 15.999 MHz.
-constexpr long offset_limit = 159990;
 // Largest frequency a field holds, in 100 Hz units: 999.9995 MHz.
 constexpr long frequency_limit = 9999995;
 
@@ -182,33 +181,9 @@ long held_frequency(long units)
     return khz * 10 + ((last == 2 || last == 7) ? 5 : 0);
 }
 
-// The value of a stored frequency field in 100 Hz units, none when a digit is not decimal.
-std::optional<long> field_frequency(const u8 *field)
-{
-    char work[9];
-    fload(work, field);
-    long units = 0;
-    if (parse_mhz(work, units) != mhz_form::ok) {
-        return std::nullopt;
-    }
-    return units;
-}
-
-// The value of a stored offset field in 100 Hz units, none when a digit is not decimal.
-std::optional<long> field_offset(const u8 *field)
-{
-    char work[8];
-    offload(work, field);
-    long units = 0;
-    if (parse_mhz(work, units) != mhz_form::ok) {
-        return std::nullopt;
-    }
-    return units;
-}
-
 void store_frequency(u8 *field, long units)
 {
-    if (field_frequency(field) == units) {
+    if (frequency_units(field) == units) {
         return; // the same value may be held in other bytes (nibbles the codec ignores)
     }
     char work[32];
@@ -218,7 +193,7 @@ void store_frequency(u8 *field, long units)
 
 void store_offset(u8 *field, long units)
 {
-    if (field_offset(field) == units) {
+    if (offset_units(field) == units) {
         return;
     }
     char work[32];
@@ -278,13 +253,21 @@ struct channel_row {
     int encode_tone; // -1 when encode is off
     bool receive_scrambler;
     bool transmit_scrambler;
-    bool receive_reference; // 6.25 kHz
-    bool transmit_reference;
+    int receive_reference; // 1 for 6.25 kHz, 0 for 5.00 kHz, -1 left as the channel has it
+    int transmit_reference;
+    bool receive_reference_given; // by the Comment, which wins over the raster
+    bool transmit_reference_given;
+    bool narrow; // Mode NFM
 };
 
 // How a row, or one of its cells, is judged: a row the radio holds, a fault of the file (refused
 // always), or a well-formed row that asks for what the radio cannot hold (left out on request).
 enum class verdict { ok, refused, unsupported };
+
+// What a row is judged against besides its cells: the radio's bands.
+struct row_context {
+    std::vector<band_range> bands;
+};
 
 // The scrambler and reference settings of a Comment ("BANK1; RxScrambler=On; RxRef=6.25"):
 // the tokens it knows, the last of a kind counting; other text is ignored.
@@ -319,8 +302,9 @@ bool read_comment(const std::string &comment, channel_row &row, std::string &rea
                 reason = "Comment " + quoted(token) + ": a reference is 5.00 or 6.25";
                 return false;
             }
-            (same_word(key, "RxRef") ? row.receive_reference : row.transmit_reference) =
-                units == 62500;
+            const bool receive = same_word(key, "RxRef");
+            (receive ? row.receive_reference : row.transmit_reference) = units == 62500 ? 1 : 0;
+            (receive ? row.receive_reference_given : row.transmit_reference_given) = true;
         }
     }
     return true;
@@ -489,11 +473,76 @@ verdict read_duplex(const std::vector<std::string> &cells, channel_row &row, std
     return read_offset_45(offset_cell, offset, reason);
 }
 
+// The Mode: FM and NFM are placed (NFM as FM); the radio works in FM only.
+verdict read_mode(const std::string &mode, channel_row &row, std::string &reason)
+{
+    if (same_word(mode, "FM")) {
+        return verdict::ok;
+    }
+    if (same_word(mode, "NFM")) {
+        row.narrow = true;
+        return verdict::ok;
+    }
+    reason = "Mode " + quoted(mode) + ": the radio works in FM only";
+    return verdict::unsupported;
+}
+
+verdict read_bands(const std::vector<band_range> &bands, long receive, long transmit,
+                   std::string &reason)
+{
+    if (!in_bands(bands, receive)) {
+        reason = "Frequency " + quoted(mhz_text(receive)) + " is outside the radio's bands (" +
+                 bands_text(bands) + ")";
+        return verdict::unsupported;
+    }
+    if (!in_bands(bands, transmit)) {
+        reason = "the transmit frequency " + mhz_text(transmit) +
+                 " is outside the radio's bands (" + bands_text(bands) + ")";
+        return verdict::unsupported;
+    }
+    return verdict::ok;
+}
+
+// The reference a TStep asks for where both rasters fit: 1 (6.25 kHz) for a step of 6.25 or
+// 12.5 kHz, 0 (5.00 kHz) for any other step, -1 when there is no step (the channel keeps its own).
+int tstep_reference(const std::string &tstep)
+{
+    long units = 0;
+    if (tstep.empty() || parse_mhz(tstep, units) != mhz_form::ok) {
+        return -1;
+    }
+    // The step is in kHz: 6.25 reads as 62500 in the units of MHz texts.
+    return units == 62500 || units == 125000 ? 1 : 0;
+}
+
+// The reference of one side: the one whose raster all its frequencies lie on, the step's choice
+// where both do; unsupported when neither does.
+verdict choose_reference(const std::vector<long> &frequencies, int prefers, const std::string &what,
+                         int &reference, std::string &reason)
+{
+    bool fits_500 = true;
+    bool fits_625 = true;
+    for (long units : frequencies) {
+        fits_500 = fits_500 && on_raster(units, false);
+        fits_625 = fits_625 && on_raster(units, true);
+    }
+    if (fits_500 && fits_625) {
+        reference = prefers;
+    } else if (fits_625 || fits_500) {
+        reference = fits_625 ? 1 : 0;
+    } else {
+        reason = what + (frequencies.size() > 1 ? " with its transmit frequency" : "") +
+                 " lies on the raster of neither reference (5.00 or 6.25 kHz)";
+        return verdict::unsupported;
+    }
+    return verdict::ok;
+}
+
 // Judges the cells of one row as a channel of `bank`: ok with `row` filled; refused or
 // unsupported with the reason. A fault of the file outweighs what the radio cannot hold, so a
 // broken row is never merely left out.
-verdict check_row(const std::vector<std::string> &cells, int bank, channel_row &row,
-                  std::string &reason)
+verdict check_row(const std::vector<std::string> &cells, int bank, const row_context &context,
+                  channel_row &row, std::string &reason)
 {
     const int line = row.line;
     row = channel_row{};
@@ -528,10 +577,36 @@ verdict check_row(const std::vector<std::string> &cells, int bank, channel_row &
         return verdict::refused;
     }
     row.receive_scrambler = row.transmit_scrambler = false;
-    row.receive_reference = row.transmit_reference = false;
+    row.receive_reference = row.transmit_reference = -1;
+    row.receive_reference_given = row.transmit_reference_given = false;
     if (!read_comment(cells[col_comment], row, why)) {
         reason = why;
         return verdict::refused;
+    }
+    take(read_mode(cells[col_mode], row, why));
+    if (worst == verdict::ok) {
+        // The frequencies the channel receives and transmits on, whose values are now known.
+        const long transmit = bank <= 3        ? row.transmit
+                              : row.shift == 1 ? row.receive + row.offset
+                              : row.shift == 0 ? row.receive - row.offset
+                                               : row.receive;
+        take(read_bands(context.bands, row.receive, transmit, why));
+        const int prefers = tstep_reference(cells[col_tstep]);
+        // Banks 4 and 5 have one reference, for the frequency and the transmit frequency.
+        std::vector<long> receive_side = {row.receive};
+        if (bank > 3) {
+            receive_side.push_back(transmit);
+        }
+        if (!row.receive_reference_given) {
+            take(choose_reference(receive_side, prefers,
+                                  "Frequency " + quoted(cells[col_frequency]),
+                                  row.receive_reference, why));
+        }
+        if (bank <= 3 && !row.transmit_reference_given) {
+            take(choose_reference({transmit}, prefers,
+                                  "the transmit frequency " + mhz_text(transmit),
+                                  row.transmit_reference, why));
+        }
     }
     if (worst != verdict::ok) {
         reason = first_unsupported;
@@ -553,12 +628,10 @@ bool location_channel(const std::string &location, int &bank, int &channel)
 }
 
 // How the user turns a bank on, for the refusal that names it.
-std::string bank_off_text(int bank)
+std::string bank_off_text(int bank, const std::string &into)
 {
-    return "bank " + std::to_string(bank) +
-           " is not in use: turn it on in the screen program (Bank data, Bank" +
-           std::to_string(bank) + ", " + (bank <= 3 ? "Used SMP or Used DUP" : "Used") +
-           ", F10), save the file and import again";
+    return "bank " + std::to_string(bank) + " is not in use: " + bank_on_advice(bank, into) +
+           "; then import again";
 }
 
 void set_bit(u8 &byte, u8 bit, bool on)
@@ -592,15 +665,42 @@ void store_row(eep &image, const channel_row &row)
     store_frequency(record, row.receive);
     store_tone_byte(record[6], row.decode_tone, row.receive_scrambler);
     store_tone_byte(record[7], row.encode_tone, row.transmit_scrambler);
-    set_bit(record[8], 0x01, row.receive_reference);
+    if (row.receive_reference >= 0) {
+        set_bit(record[8], 0x01, row.receive_reference == 1);
+    }
     if (row.bank <= 3) {
         store_frequency(record + 3, row.transmit);
-        set_bit(record[9], 0x01, row.transmit_reference);
+        if (row.transmit_reference >= 0) {
+            set_bit(record[9], 0x01, row.transmit_reference == 1);
+        }
     } else {
         store_offset(record + 3, row.offset);
         if (row.shift >= 0) {
             set_bit(record[9], 0x01, row.shift == 1);
         }
+    }
+}
+
+// Frees the channels of a bank from `first` on, as the channel list's Del does; the summary
+// counts those that were in use.
+void free_channels(eep &image, int bank, int first, csv_import_summary &summary)
+{
+    u8 *flags = bank_flags(image, bank);
+    for (int channel = first; channel < channels_of_bank(bank); ++channel) {
+        if (flags[channel] != 0) {
+            if (summary.freed.empty() || summary.freed.back().bank != bank ||
+                summary.freed.back().first + summary.freed.back().count != channel) {
+                summary.freed.push_back({bank, channel, 0});
+            }
+            ++summary.freed.back().count;
+        }
+        u8 *record = channel_record(image, bank, channel);
+        if (bank <= 3) {
+            blank_channel_123(reinterpret_cast<ch *>(record));
+        } else {
+            blank_channel_45(reinterpret_cast<cb_ch *>(record));
+        }
+        flags[channel] = 0;
     }
 }
 
@@ -610,7 +710,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
 {
     const u8 *record = channel_record(image, bank, channel);
     cells.assign(std::size(csv_columns), "");
-    const std::optional<long> receive = field_frequency(record);
+    const std::optional<long> receive = frequency_units(record);
     if (!receive) {
         reason = "its receive frequency bytes are not decimal digits";
         return false;
@@ -625,7 +725,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     cells[col_location] = std::to_string(bank * 100 + channel);
     cells[col_frequency] = mhz_text(*receive);
     if (bank <= 3) {
-        const std::optional<long> transmit = field_frequency(record + 3);
+        const std::optional<long> transmit = frequency_units(record + 3);
         if (!transmit) {
             reason = "its transmit frequency bytes are not decimal digits";
             return false;
@@ -642,7 +742,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
             cells[col_offset] = mhz_text(*transmit);
         }
     } else {
-        const std::optional<long> offset = field_offset(record + 3);
+        const std::optional<long> offset = offset_units(record + 3);
         if (!offset) {
             reason = "its offset bytes are not decimal digits";
             return false;
@@ -769,6 +869,7 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
     }
     out += "\r\n";
     std::vector<std::string> cells;
+    const row_context context{radio_bands(image)};
     for (int bank = 1; bank <= bank_count; ++bank) {
         if (!bank_in_use(image, bank)) {
             continue;
@@ -787,7 +888,7 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
             // The row must come back as the same bytes: judged by the rules of the import, and
             // stored into a copy of the channel.
             channel_row row{};
-            if (check_row(cells, bank, row, reason) != verdict::ok) {
+            if (check_row(cells, bank, context, row, reason) != verdict::ok) {
                 problems.push_back({0, name + reason + ", which import refuses"});
                 continue;
             }
@@ -842,7 +943,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         if (twice) {
             problems.push_back({0, "bank " + std::to_string(bank) + " is given twice"});
         } else if (!bank_in_use(image, bank)) {
-            problems.push_back({0, bank_off_text(bank)});
+            problems.push_back({0, bank_off_text(bank, options.into_name)});
         } else {
             for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
                 slots.emplace_back(bank, channel);
@@ -870,10 +971,18 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
     for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
         where[c] = -1;
         for (std::size_t f = 0; f < header.fields.size(); ++f) {
-            if (same_word(trim(header.fields[f]), csv_columns[c])) {
-                where[c] = static_cast<int>(f);
+            if (!same_word(trim(header.fields[f]), csv_columns[c])) {
+                continue;
+            }
+            if (where[c] >= 0) {
+                // Which of the two is meant cannot be told.
+                problems.push_back({header.line, std::string("the header has two ") +
+                                                     csv_columns[c] + " columns (fields " +
+                                                     std::to_string(where[c] + 1) + " and " +
+                                                     std::to_string(f + 1) + ")"});
                 break;
             }
+            where[c] = static_cast<int>(f);
         }
     }
     // With one tone column only, it holds both tones, as CHIRP reads such files.
@@ -896,6 +1005,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
     if (!problems.empty()) {
         return false;
     }
+    const row_context context{radio_bands(image)};
     std::vector<channel_row> rows;
     std::map<int, int> line_of_location;
     std::vector<int> banks_off;
@@ -920,12 +1030,20 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
                                    : std::string();
             cells[c] = cell.empty() && c != col_duplex && c != col_tone ? column_default(c) : cell;
         }
+        long frequency = 0;
+        if (parse_mhz(cells[col_frequency], frequency) == mhz_form::ok && frequency == 0) {
+            // An empty memory, which CHIRP skips: it takes no channel and no Location.
+            summary.left_out.push_back({record.line, "Frequency " + quoted(cells[col_frequency]) +
+                                                         ": an empty memory, skipped as CHIRP "
+                                                         "skips it"});
+            continue;
+        }
         channel_row row{};
         row.line = record.line;
         if (by_bank) {
             // Judged against the bank it would go into; past the end, the last bank given.
             const int bank = next_slot < slots.size() ? slots[next_slot].first : slots.back().first;
-            const verdict v = check_row(cells, bank, row, reason);
+            const verdict v = check_row(cells, bank, context, row, reason);
             if (v == verdict::refused) {
                 problems.push_back({record.line, reason});
             } else if (v == verdict::unsupported && options.skip_unsupported) {
@@ -959,7 +1077,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
             }
             continue;
         }
-        const verdict v = check_row(cells, bank, row, reason);
+        const verdict v = check_row(cells, bank, context, row, reason);
         row.channel = channel;
         if (v == verdict::refused || (v == verdict::unsupported && !options.skip_unsupported)) {
             problems.push_back({record.line, reason});
@@ -987,7 +1105,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
                                       "--bank (e.g. --bank 1,2,3)"});
     }
     for (int bank : banks_off) {
-        problems.push_back({0, bank_off_text(bank)});
+        problems.push_back({0, bank_off_text(bank, options.into_name)});
     }
     if (by_bank && needed > slots.size()) {
         const bool one = options.banks.size() == 1;
@@ -1011,7 +1129,19 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
             }
             ++summary.runs.back().count;
         }
+        summary.channels.push_back({row.line, row.bank, row.channel, row.receive_reference_given,
+                                    row.transmit_reference_given});
+        summary.narrow += row.narrow ? 1 : 0;
     }
     summary.placed = static_cast<int>(rows.size());
+    if (by_bank && options.replace) {
+        for (int bank : options.banks) {
+            int reached = 0;
+            for (const csv_placed_run &run : summary.runs) {
+                reached = run.bank == bank ? run.count : reached;
+            }
+            free_channels(image, bank, reached, summary);
+        }
+    }
     return true;
 }

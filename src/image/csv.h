@@ -43,7 +43,11 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
 
 // Imports the rows of a CSV text into `image`: every row is checked first, and only when all pass
 // are the channels written, each marked in use; channels not in the text stay as they were, and
-// so do the bits of a channel that the columns do not carry. Returns false with every refused
+// so do the bits of a channel that the columns do not carry. Each side of a channel gets the
+// reference on whose raster its frequency lies (where both do, the TStep chooses, and without one
+// the channel keeps its own), unless the Comment gives it. Rows of a Mode other than FM and NFM,
+// or outside the radio's bands (its factory data's limits), are rows the radio cannot hold; a
+// row of Frequency 0 is an empty memory and left out. Returns false with every refused
 // row in `problems` and `image` untouched. Export then import into the same image gives the same
 // bytes.
 bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems);
@@ -55,6 +59,11 @@ struct csv_import_options {
     // Leave out the rows the radio cannot hold (DTCS, a frequency, offset or tone it cannot
     // store) instead of refusing the file; a row is judged against the bank it would go into.
     bool skip_unsupported = false;
+    // With banks: the channels of those banks that the rows do not reach become free, as the
+    // channel list's Del makes them, so a shorter list leaves no channel of an older one.
+    bool replace = false;
+    // The image file's name, for the message that tells how to turn a bank on.
+    std::string into_name = "radio.ewd";
 };
 
 // The channels one bank took: `count` channels from `first` on.
@@ -64,10 +73,24 @@ struct csv_placed_run {
     int count;
 };
 
+// One channel a row was placed into.
+struct csv_placed_channel {
+    int line;
+    int bank;
+    int channel;
+    // The references were given by the row's Comment (RxRef=, TxRef=), which wins over the
+    // raster of the frequency; the others were chosen to fit it.
+    bool receive_reference_given;
+    bool transmit_reference_given;
+};
+
 struct csv_import_summary {
     int placed = 0;
-    std::vector<csv_placed_run> runs;  // with banks only
-    std::vector<csv_problem> left_out; // the rows left out, each with its reason
+    int narrow = 0;                           // the rows of Mode NFM placed (as FM)
+    std::vector<csv_placed_run> runs;         // with banks only
+    std::vector<csv_placed_channel> channels; // every channel placed, in file order
+    std::vector<csv_placed_run> freed;        // with replace: the channels made free
+    std::vector<csv_problem> left_out;        // the rows left out, each with its reason
 };
 
 // As above, with the options; on success `summary` tells what was placed and left out.

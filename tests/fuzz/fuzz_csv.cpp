@@ -1,9 +1,12 @@
 // The channel list CSV reader on arbitrary bytes: it never reads out of bounds, a refused text
 // leaves the image as it was, and an image it accepted exports to a text that imports again
-// without a change. An input that begins with a byte 0x10 to 0x1F takes the import's options
+// without a change. Every side it placed has a reference on whose raster its frequency lies
+// (unless the row's Comment gave the reference), lies in the radio's bands, and check finds
+// nothing else on it. An input that begins with a byte 0x10 to 0x1F takes the import's options
 // from it: bit 0 leaves out the rows the radio cannot hold, bits 1-3 choose the banks to fill in
-// file order (none: by Location). Every reason it gives is printable ASCII, whatever bytes the
-// cells hold, so no message can drive the terminal.
+// file order (none: by Location). A first byte 0x20 to 0x3F does the same on an image with a
+// radio's band limits, and bit 4 frees the channels the rows do not reach. Every reason it gives
+// is printable ASCII, whatever bytes the cells hold, so no message can drive the terminal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "image/catalogue.h"
+#include "image/check.h"
+#include "image/codec.h"
 #include "image/csv.h"
 #include "image/eep.h"
 
@@ -53,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char *>(data), size);
     csv_import_options options;
-    if (!text.empty() && (text[0] & 0xF0) == 0x10) {
+    bool limited = false;
+    if (!text.empty() && (text[0] & 0xE0) != 0 && (text[0] & 0xC0) == 0) {
+        limited = (text[0] & 0x20) != 0;
         options.skip_unsupported = text[0] & 1;
         options.banks = bank_choices[(text[0] >> 1) & 7];
+        options.replace = limited && (text[0] & 0x10) != 0;
         text.remove_prefix(1);
     }
     std::vector<csv_record> records;
@@ -69,6 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     image.BANK1_INF = image.BANK2_INF = 0x02;
     image.BANK3_INF = 0x01; // shows "Not used": its rows are refused
     image.BANK4_INF = image.BANK5_INF = 0x01;
+    if (limited) {
+        fsave(image.PV_LOW, "136.0000");
+        fsave(image.PV_HIGH, "174.0000");
+        fsave(image.PU_LOW, "400.0000");
+        fsave(image.PU_HIGH, "470.0000");
+        fsave(image.TV_LOW, "144.0000");
+        fsave(image.TV_HIGH, "148.0000");
+    }
+    const std::vector<band_range> bands = radio_bands(image);
     const eep before = image;
     std::vector<csv_problem> problems;
     csv_import_summary summary;
@@ -80,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     check(problems.empty());
-    check(options.skip_unsupported || summary.left_out.empty());
+    // Without skip_unsupported only the empty memories (Frequency 0) are left out.
+    for (const csv_problem &left : summary.left_out) {
+        check(options.skip_unsupported ||
+              left.reason.find(": an empty memory,") != std::string::npos);
+    }
     check(summary.placed + summary.left_out.size() < records.size());
     if (!options.banks.empty()) {
         // The rows fill the banks given, in order, each from its first channel.
@@ -96,6 +117,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             placed += run.count;
         }
         check(placed == summary.placed);
+        if (options.replace) {
+            // The channels of the banks given that the rows did not reach are free.
+            for (int bank : options.banks) {
+                int reached = 0;
+                for (const csv_placed_run &run : summary.runs) {
+                    reached = run.bank == bank ? run.count : reached;
+                }
+                for (int channel = reached; channel < channels_of_bank(bank); ++channel) {
+                    check(bank_flags(image, bank)[channel] == 0);
+                }
+            }
+        }
+    }
+    check(summary.channels.size() == static_cast<std::size_t>(summary.placed));
+    for (const csv_placed_channel &placed : summary.channels) {
+        const u8 *record = channel_record(image, placed.bank, placed.channel);
+        const long receive = *frequency_units(record);
+        long transmit = 0;
+        if (placed.bank <= 3) {
+            transmit = *frequency_units(record + 3);
+            check(placed.transmit_reference_given || on_raster(transmit, record[9] & 1));
+        } else {
+            const long offset = *offset_units(record + 3);
+            check(offset <= offset_limit);
+            transmit = (record[9] & 1) ? receive + offset : receive - offset;
+            check(placed.receive_reference_given || on_raster(transmit, record[8] & 1));
+        }
+        check(placed.receive_reference_given || on_raster(receive, record[8] & 1));
+        check(in_bands(bands, receive) && in_bands(bands, transmit));
+        check(bank_flags(image, placed.bank)[placed.channel] == 1);
+    }
+    // Of what check finds, a placed channel may have only a reference its Comment gave or a
+    // twin in its bank.
+    for (const check_finding &f : check_image(image)) {
+        check(printable(finding_text(f)));
+        for (const csv_placed_channel &placed : summary.channels) {
+            if (placed.bank == f.bank && placed.channel == f.channel) {
+                check(f.what.find(" raster of the ") != std::string::npos ||
+                      f.what.find("the same channel as") == 0);
+            }
+        }
     }
     std::string exported;
     if (!export_csv(image, exported, problems)) {
