@@ -263,6 +263,19 @@ void say_rows(const std::string &csv, const std::vector<csv_problem> &problems)
     }
 }
 
+// "bank 1 channel 005" or "bank 1 channels 000-019".
+std::string run_text(const csv_placed_run &run)
+{
+    char part[64];
+    if (run.count == 1) {
+        std::snprintf(part, sizeof part, "bank %d channel %03d", run.bank, run.first);
+    } else {
+        std::snprintf(part, sizeof part, "bank %d channels %03d-%03d", run.bank, run.first,
+                      run.first + run.count - 1);
+    }
+    return part;
+}
+
 // "OUT.ewd written: 45 rows placed (bank 1 channels 000-019, ...), 17 left out".
 std::string import_summary(const std::string &output, const csv_import_summary &summary)
 {
@@ -270,14 +283,8 @@ std::string import_summary(const std::string &output, const csv_import_summary &
                        (summary.placed == 1 ? " row placed" : " rows placed");
     for (std::size_t k = 0; k < summary.runs.size(); ++k) {
         const csv_placed_run &run = summary.runs[k];
-        char part[64];
-        if (run.count == 1) {
-            std::snprintf(part, sizeof part, "bank %d channel %03d", run.bank, run.first);
-        } else {
-            std::snprintf(part, sizeof part, "bank %d channels %03d-%03d", run.bank, run.first,
-                          run.first + run.count - 1);
-        }
-        text += (k ? ", " : " (") + std::string(part) + (k + 1 == summary.runs.size() ? ")" : "");
+        const std::string part = run_text(run);
+        text += (k ? ", " : " (") + part + (k + 1 == summary.runs.size() ? ")" : "");
     }
     if (summary.narrow > 0) {
         text += ", " + std::to_string(summary.narrow) +
@@ -289,14 +296,8 @@ std::string import_summary(const std::string &output, const csv_import_summary &
     int freed = 0;
     std::string runs;
     for (const csv_placed_run &run : summary.freed) {
-        char part[64];
-        if (run.count == 1) {
-            std::snprintf(part, sizeof part, "bank %d channel %03d", run.bank, run.first);
-        } else {
-            std::snprintf(part, sizeof part, "bank %d channels %03d-%03d", run.bank, run.first,
-                          run.first + run.count - 1);
-        }
-        runs += (runs.empty() ? "" : ", ") + std::string(part);
+        const std::string part = run_text(run);
+        runs += (runs.empty() ? "" : ", ") + part;
         freed += run.count;
     }
     if (freed > 0) {
