@@ -131,7 +131,8 @@ TEST_F(cli_image_commands_test, dump_errors_and_their_statuses)
          cli::exit_file_error,
          "rq417: dump: " + path("missing.ewd") + ": cannot read: No such file or directory\n"},
         {{"dump", path("bad.ewd")}, cli::exit_file_error,
-         path("bad.ewd") + ":2: 2 hex digits where 32 were expected\n"},
+         path("bad.ewd") + ":2: 2 hex digits where 32 were expected\nrq417: dump: " +
+             path("bad.ewd") + ": not read: not a whole channel table file (.EWD)\n"},
         {{"dump"}, cli::exit_usage, "rq417: dump: give either a channel table FILE or --port DEV\n"},
         {{"dump", path("radio.ewd"), "--port", "/dev/null"},
          cli::exit_usage,
@@ -178,7 +179,10 @@ TEST_F(cli_image_commands_test, a_damaged_file_is_refused_with_its_line_by_every
     for (const auto &c : cases) {
         const run_result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_EQ(r.err, said) << c.args[0];
+        // The line's fault, then the command's own line.
+        EXPECT_EQ(r.err, said + "rq417: " + c.args[0] + ": " + path("damaged.ewd") +
+                             ": not read: not a whole channel table file (.EWD)\n")
+            << c.args[0];
         EXPECT_EQ(r.out, "") << c.args[0];
     }
     EXPECT_FALSE(fs::exists(path("out.ewd")));

@@ -254,7 +254,9 @@ TEST_F(cli_text_commands_test, a_channel_table_is_told_by_its_lines_whatever_its
         r = run({"dump", file(name, bad)});
         EXPECT_EQ(r.status, cli::exit_file_error);
         EXPECT_EQ(r.err,
-                  work + "/" + name + ":2: the file ends here, after 0 of its 256 data lines\n");
+                  work + "/" + name + ":2: the file ends here, after 0 of its 256 data lines\n" +
+                      "rq417: dump: " + work + "/" + name +
+                      ": not read: not a whole channel table file (.EWD)\n");
     }
     r = run({"dump", file("bad.txt", bad)});
     EXPECT_EQ(r.status, cli::exit_file_error);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,26 @@ TEST(DocsCommands, TheGuideShowsEveryCommand)
         }
     }
     EXPECT_TRUE(missing.empty()) << "no page of docs/ shows: rq417 " << joined(missing);
+}
+
+// The screen program's own --help lists the commands it hands to the command line.
+TEST(DocsCommands, TheProgramsHelpShowsEveryCommand)
+{
+    std::string help;
+    FILE *out = popen((std::string("'") + RQ417_BINARY + "' --help").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+        help.append(buffer, n);
+    }
+    ASSERT_EQ(pclose(out), 0);
+    std::vector<std::string> missing;
+    for (const std::string &name : cli::command_names()) {
+        if (help.find("  rq417 " + name + " ") == std::string::npos) {
+            missing.push_back(name);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "rq417 --help does not show: rq417 " << joined(missing);
 }
 
 // The checks themselves, on small texts: what they take and what they refuse.

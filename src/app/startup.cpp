@@ -58,6 +58,7 @@ const char *usage_text =
     "  rq417 ports                             list the serial devices\n"
     "  rq417 dump FILE.ewd [--json]            every field by name\n"
     "  rq417 diff A B                          the differences by field name\n"
+    "  rq417 check FILE | --port DEV           what the radio would not do as written\n"
     "  rq417 export FILE.ewd -o FILE.csv       the channels in use as CSV\n"
     "  rq417 import FILE.csv --into FILE.ewd -o OUT.ewd   channels from CSV\n"
     "  rq417 load TEXT -o OUT.ewd [--into FILE]   an image from dump's text\n"

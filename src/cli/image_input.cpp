@@ -60,8 +60,9 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
         eep scratch{};
         ewd_fault fault;
         if (!parse_ewd(text, scratch, &fault)) {
-            // As the line faults of a CSV file: FILE:LINE: reason.
+            // As the line faults of a CSV file: FILE:LINE: reason, then the command's own line.
             say_line(ewd_fault_text(name, fault));
+            say_line(prefix + ": " + name + ": not read: not a whole channel table file (.EWD)");
             return false;
         }
         image = scratch;
@@ -79,6 +80,7 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
             ewd_fault fault;
             parse_ewd(text, scratch, &fault);
             say_line(ewd_fault_text(name, fault));
+            say_line(prefix + ": " + name + ": not read: not a whole channel table file (.EWD)");
             return false;
         }
         print_text_problems(name, problems);
