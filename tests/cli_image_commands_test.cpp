@@ -22,6 +22,7 @@
 #include "image/csv.h"
 #include "image/ewd.h"
 #include "sim_process.h"
+#include "support/radio_limits.h"
 
 namespace
 {
@@ -513,12 +514,7 @@ TEST_F(cli_image_commands_test, a_club_list_imported_into_a_radios_banks_then_ch
 {
     eep radio = image_;
     radio.BANK2_INF = radio.BANK3_INF = 0x02;
-    fsave(radio.PV_LOW, "136.0000");
-    fsave(radio.PV_HIGH, "174.0000");
-    fsave(radio.PU_LOW, "400.0000");
-    fsave(radio.PU_HIGH, "470.0000");
-    fsave(radio.TV_LOW, "144.0000");
-    fsave(radio.TV_HIGH, "148.0000");
+    set_radio_limits(radio);
     write_all(path("radio.ewd"), ewd_text(radio));
     const std::string list = std::string(RQ417_SOURCE_DIR) + "/tests/data/club_repeaters.csv";
     const run_result r = run({"import", list, "--into", path("radio.ewd"), "-o", path("club.ewd"),

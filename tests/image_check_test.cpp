@@ -6,6 +6,7 @@
 #include "image/check.h"
 #include "image/codec.h"
 #include "image/eep.h"
+#include "support/radio_limits.h"
 
 namespace
 {
@@ -18,12 +19,7 @@ eep radio_image()
     eep image = EEPROM;
     image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x02;
     image.BANK4_INF = image.BANK5_INF = 0x01;
-    fsave(image.PV_LOW, "136.0000");
-    fsave(image.PV_HIGH, "174.0000");
-    fsave(image.PU_LOW, "400.0000");
-    fsave(image.PU_HIGH, "470.0000");
-    fsave(image.TV_LOW, "144.0000");
-    fsave(image.TV_HIGH, "148.0000");
+    set_radio_limits(image);
     return image;
 }
 

@@ -14,6 +14,7 @@
 #include "image/codec.h"
 #include "image/csv.h"
 #include "image/eep.h"
+#include "support/radio_limits.h"
 
 namespace
 {
@@ -32,12 +33,7 @@ eep in_use_image()
 eep radio_image()
 {
     eep image = in_use_image();
-    fsave(image.PV_LOW, "136.0000");
-    fsave(image.PV_HIGH, "174.0000");
-    fsave(image.PU_LOW, "400.0000");
-    fsave(image.PU_HIGH, "470.0000");
-    fsave(image.TV_LOW, "144.0000");
-    fsave(image.TV_HIGH, "148.0000");
+    set_radio_limits(image);
     return image;
 }
 

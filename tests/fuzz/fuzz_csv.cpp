@@ -20,6 +20,7 @@
 #include "image/codec.h"
 #include "image/csv.h"
 #include "image/eep.h"
+#include "../support/radio_limits.h"
 
 namespace
 {
@@ -78,12 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     image.BANK3_INF = 0x01; // shows "Not used": its rows are refused
     image.BANK4_INF = image.BANK5_INF = 0x01;
     if (limited) {
-        fsave(image.PV_LOW, "136.0000");
-        fsave(image.PV_HIGH, "174.0000");
-        fsave(image.PU_LOW, "400.0000");
-        fsave(image.PU_HIGH, "470.0000");
-        fsave(image.TV_LOW, "144.0000");
-        fsave(image.TV_HIGH, "148.0000");
+        set_radio_limits(image);
     }
     const std::vector<band_range> bands = radio_bands(image);
     const eep before = image;
