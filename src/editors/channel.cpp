@@ -97,6 +97,9 @@ struct panel_item {
     std::function<int(const char *typed, char *formatted)> check;
     // Runs when the field was left with a text that passed its check.
     std::function<void()> accepted;
+    // The text the field opened with: left as it is, it is neither checked nor normalised (it
+    // keeps its stored bytes, whatever they are).
+    std::string opened;
     // Shows why a text that did not fit the field is refused.
     void (*refuse)() = nullptr;
     radioset_handle *radio = nullptr;
@@ -135,6 +138,10 @@ unsigned short run_string(const panel_item &item)
         if (item.refuse && item.text->overlong) {
             item.refuse();
             continue;
+        }
+        if (item.check && item.opened == item.text->field) {
+            put_string(item.text);
+            return key;
         }
         if (item.check) {
             char formatted[16];
@@ -719,11 +726,13 @@ int channel_edit_panel_123(ch *records, int chno)
     items[0].text = create_string(dialog, 2, 13, 8, RXF, 8, nullptr, nullptr);
     items[0].check = validate_frequency;
     items[0].refuse = refuse_frequency;
+    items[0].opened = RXF;
     create_side(dialog, 4, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[1]);
     put_dialog(dialog, 2, 40, "frequency:");
     items[5].text = create_string(dialog, 2, 51, 8, TXF, 8, nullptr, nullptr);
     items[5].check = validate_frequency;
     items[5].refuse = refuse_frequency;
+    items[5].opened = TXF;
     create_side(dialog, 4, 40, transmit, tenc_radio, "T.enc:", tscr_radio, tref_list, &items[6]);
     items[10].button = create_button(dialog, 10, 25, ok_label);
     items[11].button = create_button(dialog, 10, 40, cancel_label);
@@ -851,6 +860,7 @@ int channel_edit_panel_45(cb_ch *records, int chno)
     items[0].text = create_string(dialog, 2, 13, 8, VHF, 8, nullptr, nullptr);
     items[0].check = validate_frequency;
     items[0].refuse = refuse_frequency;
+    items[0].opened = VHF;
     put_dialog(dialog, 3, 2, "Offset:");
     items[1].text = create_string(dialog, 3, 14, 8, OFF, 8, nullptr, nullptr);
     // The direction is the Shift list's: a typed sign that says the other one is refused, one
@@ -867,6 +877,7 @@ int channel_edit_panel_45(cb_ch *records, int chno)
         return 1;
     };
     items[1].refuse = refuse_offset;
+    items[1].opened = OFF;
     create_side(dialog, 5, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[2]);
     // The transmit side has no reference: its fourth field is the shift direction.
     put_dialog(dialog, 2, 40, "T.enc:");
