@@ -870,8 +870,12 @@ int channel_edit_panel_45(cb_ch *records, int chno)
             return 0;
         }
         const bool sign_typed = typed[0] == '+' || typed[0] == '-';
-        if (sign_typed && (osign == '+') != (shift_select == 2)) {
-            error_panel(osign == '+' ? offset_sign_plus : offset_sign_minus);
+        if (sign_typed && osign == '+' && shift_select != 2) {
+            error_panel(offset_sign_plus);
+            return 0;
+        }
+        if (sign_typed && osign == '-' && shift_select == 2) {
+            error_panel(offset_sign_minus);
             return 0;
         }
         return 1;
