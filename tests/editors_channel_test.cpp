@@ -312,30 +312,84 @@ TEST_F(channel_test, bank_information_f10_stores_and_esc_stores_nothing)
     } cases[] = {
         // Choices left as they opened keep their stored bits and bytes: mode 1 (which the next
         // Open's channel clean-up counts as in use) and a step byte of 0x0A.
-        {"mode 1 shows as not used, kept", 2, 0x01, 0x0A, {keys::f10}, "", true, "BANK2", 0x01,
+        {"mode 1 shows as not used, kept",
+         2,
+         0x01,
+         0x0A,
+         {keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x01,
          0x0A},
         {"0x41 kept", 3, 0x41, 0x0A, {keys::f10}, "", true, "BANK3", 0x41, 0x0A},
-        {"mode 1, Used SMP picked", 2, 0x41, 0x0A, {keys::tab, keys::down, keys::f10}, "", true,
-         "BANK2", 0x42, 0x0A},
-        {"mode 1, picked there and back", 2, 0x41, 0x0A,
-         {keys::tab, keys::down, keys::up, keys::f10}, "", true, "BANK2", 0x41, 0x0A},
-        {"step 0x0A, 15.0 picked", 2, 0x41, 0x0A, {alt_t, keys::down, keys::f10}, "", true,
-         "BANK2", 0x41, 0x03},
+        {"mode 1, Used SMP picked",
+         2,
+         0x41,
+         0x0A,
+         {keys::tab, keys::down, keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x42,
+         0x0A},
+        {"mode 1, picked there and back",
+         2,
+         0x41,
+         0x0A,
+         {keys::tab, keys::down, keys::up, keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x41,
+         0x0A},
+        {"step 0x0A, 15.0 picked",
+         2,
+         0x41,
+         0x0A,
+         {alt_t, keys::down, keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x41,
+         0x03},
         {"other bits kept", 4, 0x7E, 0x03, {keys::f10}, "", true, "BANK4", 0x7E, 0x03},
-        {"bank 4 used, DSQ on", 4, 0x7E, 0x03,
-         {keys::tab, keys::down, keys::tab, keys::down, keys::f10}, "", true, "BANK4", 0xFF, 0x03},
+        {"bank 4 used, DSQ on",
+         4,
+         0x7E,
+         0x03,
+         {keys::tab, keys::down, keys::tab, keys::down, keys::f10},
+         "",
+         true,
+         "BANK4",
+         0xFF,
+         0x03},
         {"short name padded", 1, 0x40, 0x00, {keys::f10}, "AB", true, "AB   ", 0x40, 0x00},
         {"empty name", 3, 0x03, 0x07, {keys::backspace, keys::f10}, "A", true, "     ", 0x03, 0x07},
-        {"SMP and a step by Alt-T", 1, 0x00, 0x03,
-         {keys::tab, keys::down, alt_t, keys::up, keys::f10}, "", true, "BANK1", 0x02, 0x02},
-        {"DUP to not used, DSQ off by Alt-D", 3, 0xFF, 0x00,
-         {keys::tab, keys::up, keys::up, alt_d, keys::up, keys::f10}, "", true, "BANK3", 0x7C,
+        {"SMP and a step by Alt-T",
+         1,
+         0x00,
+         0x03,
+         {keys::tab, keys::down, alt_t, keys::up, keys::f10},
+         "",
+         true,
+         "BANK1",
+         0x02,
+         0x02},
+        {"DUP to not used, DSQ off by Alt-D",
+         3,
+         0xFF,
+         0x00,
+         {keys::tab, keys::up, keys::up, alt_d, keys::up, keys::f10},
+         "",
+         true,
+         "BANK3",
+         0x7C,
          0x00},
         {"Esc", 1, 0x00, 0x03, {keys::tab, keys::down, keys::esc}, "XY", false, "", 0, 0},
         {"Alt-X", 1, 0x00, 0x03, {keys::tab, keys::down, alt_x}, "XY", false, "", 0, 0},
         {"Cancel", 1, 0x00, 0x03, {keys::shift_tab, keys::space}, "XY", false, "", 0, 0},
-        {"x in a radio set", 5, 0x00, 0x03, {keys::tab, keys::down, key('x')}, "", false, "", 0,
-         0},
+        {"x in a radio set", 5, 0x00, 0x03, {keys::tab, keys::down, key('x')}, "", false, "", 0, 0},
     };
     for (const auto &c : cases) {
         data_init();
@@ -958,7 +1012,7 @@ TEST_F(channel_test, channel_editor_123_reference_follows_the_frequency)
 {
     struct {
         const char *name;
-        u8 reference;   // RCV_REF stored
+        u8 reference;                     // RCV_REF stored
         std::vector<unsigned short> keys; // after the typed receive frequency
         const char *typed;
         const char *list_after_tab; // the reference list's two rows once the field is left
@@ -966,16 +1020,46 @@ TEST_F(channel_test, channel_editor_123_reference_follows_the_frequency)
         const char *focus;          // the cursor after the message
         const char *stored;         // bytes 0-9 after OK
     } cases[] = {
-        {"6.25 follows", 0x00, {keys::tab, keys::enter}, "145.6125", "│5.00│►6.25│", nullptr,
-         nullptr, "12 56 14 00 60 14 00 00 01 00"},
-        {"5.00 follows", 0xFF, {keys::tab, keys::enter}, "145.6100", "►5.00││6.25│", nullptr,
-         nullptr, "10 56 14 00 60 14 00 00 FE 00"},
-        {"both fit: as it was", 0x01, {keys::tab, keys::enter}, "145.6000", "│5.00│►6.25│",
-         nullptr, nullptr, "00 56 14 00 60 14 00 00 01 00"},
-        {"neither fits: refused", 0x00, {keys::tab, keys::enter}, "145.6110", "►5.00││6.25│",
-         "145.6110 fits neither reference (5.00 or 6.25 kHz)", "10,15", nullptr},
+        {"6.25 follows",
+         0x00,
+         {keys::tab, keys::enter},
+         "145.6125",
+         "│5.00│►6.25│",
+         nullptr,
+         nullptr,
+         "12 56 14 00 60 14 00 00 01 00"},
+        {"5.00 follows",
+         0xFF,
+         {keys::tab, keys::enter},
+         "145.6100",
+         "►5.00││6.25│",
+         nullptr,
+         nullptr,
+         "10 56 14 00 60 14 00 00 FE 00"},
+        {"both fit: as it was",
+         0x01,
+         {keys::tab, keys::enter},
+         "145.6000",
+         "│5.00│►6.25│",
+         nullptr,
+         nullptr,
+         "00 56 14 00 60 14 00 00 01 00"},
+        {"neither fits: refused",
+         0x00,
+         {keys::tab, keys::enter},
+         "145.6110",
+         "►5.00││6.25│",
+         "145.6110 fits neither reference (5.00 or 6.25 kHz)",
+         "10,15",
+         nullptr},
         // Enter in the field: the reference follows, and OK takes the channel at once.
-        {"Enter in the field", 0x00, {keys::enter}, "145.6125", nullptr, nullptr, nullptr,
+        {"Enter in the field",
+         0x00,
+         {keys::enter},
+         "145.6125",
+         nullptr,
+         nullptr,
+         nullptr,
          "12 56 14 00 60 14 00 00 01 00"},
     };
     for (const auto &c : cases) {
@@ -1035,9 +1119,9 @@ TEST_F(channel_test, channel_editor_123_ok_refuses_a_changed_side_off_its_raster
     EXPECT_EQ(cursor(frames() - 1), "13,70"); // the transmit reference list, on 5.00
 
     // Untouched, a side off its raster keeps its bytes: OK, and OK after a tone was changed.
-    for (const auto &keys : {std::vector<unsigned short>{keys::enter},
-                             std::vector<unsigned short>{keys::tab, keys::tab, keys::down,
-                                                         keys::enter}}) {
+    for (const auto &keys :
+         {std::vector<unsigned short>{keys::enter},
+          std::vector<unsigned short>{keys::tab, keys::tab, keys::down, keys::enter}}) {
         set_bytes(&EEPROM.B_CH[0][3], {0x12, 0x56, 0x14, 0x10, 0x60, 0x14, 0, 0, 0x00, 0x01});
         hl().feed(keys);
         EXPECT_EQ(channel_edit_panel_123(EEPROM.B_CH[0], 3), 1);
@@ -1061,19 +1145,47 @@ TEST_F(channel_test, channel_editor_45_reference_offset_and_sign)
         int result;
         const char *stored; // bytes 0-9 after OK
     } cases[] = {
-        {"6.25 follows the frequency", 0x00, {"145.6125", "0.6"}, nullptr, "│5.00│►6.25│", 1,
+        {"6.25 follows the frequency",
+         0x00,
+         {"145.6125", "0.6"},
+         nullptr,
+         "│5.00│►6.25│",
+         1,
          "12 56 14 00 06 00 00 00 01 00"},
-        {"a minus sign with minus", 0x00, {"145.0000", "-0.6"}, nullptr, nullptr, 1,
+        {"a minus sign with minus",
+         0x00,
+         {"145.0000", "-0.6"},
+         nullptr,
+         nullptr,
+         1,
          "00 50 14 00 06 00 00 00 00 00"},
-        {"a plus sign with plus", 0x01, {"145.0000", "+0.6"}, nullptr, nullptr, 1,
+        {"a plus sign with plus",
+         0x01,
+         {"145.0000", "+0.6"},
+         nullptr,
+         nullptr,
+         1,
          "00 50 14 00 06 00 00 00 00 01"},
-        {"no sign or a blank one", 0x01, {"145.0000", " 0.6"}, nullptr, nullptr, 1,
+        {"no sign or a blank one",
+         0x01,
+         {"145.0000", " 0.6"},
+         nullptr,
+         nullptr,
+         1,
          "00 50 14 00 06 00 00 00 00 01"},
-        {"a plus sign with minus", 0x00, {"145.0000", "+0.6", "0.6"},
-         "+ disagrees with the Shift list: the direction is set with Shift", nullptr, 1,
+        {"a plus sign with minus",
+         0x00,
+         {"145.0000", "+0.6", "0.6"},
+         "+ disagrees with the Shift list: the direction is set with Shift",
+         nullptr,
+         1,
          "00 50 14 00 06 00 00 00 00 00"},
-        {"a minus sign with plus", 0x01, {"145.0000", "-0.6", "0.6"},
-         "- disagrees with the Shift list: the direction is set with Shift", nullptr, 1,
+        {"a minus sign with plus",
+         0x01,
+         {"145.0000", "-0.6", "0.6"},
+         "- disagrees with the Shift list: the direction is set with Shift",
+         nullptr,
+         1,
          "00 50 14 00 06 00 00 00 00 01"},
     };
     for (const auto &c : cases) {
@@ -1177,14 +1289,14 @@ TEST_F(channel_test, ok_and_f10_untouched_keep_every_byte_of_random_images)
             bank_inf_panel();
             EXPECT_TRUE(before.unchanged()) << "bank " << bank << " F10, round " << round;
             const int k = next() % channels_of_bank(bank);
-            hl().feed({keys::tab, keys::tab, keys::tab, keys::tab, keys::tab, keys::tab,
-                       keys::enter});
-            const int stored = bank <= 3 ? channel_edit_panel_123(EEPROM.B_CH[bank - 1], k)
+            hl().feed(
+                {keys::tab, keys::tab, keys::tab, keys::tab, keys::tab, keys::tab, keys::enter});
+            const int stored = bank <= 3   ? channel_edit_panel_123(EEPROM.B_CH[bank - 1], k)
                                : bank == 4 ? channel_edit_panel_45(EEPROM.B4_CH, k)
                                            : channel_edit_panel_45(EEPROM.B5_CH, k);
             EXPECT_EQ(stored, 1) << "bank " << bank;
-            EXPECT_TRUE(before.unchanged()) << "bank " << bank << " channel " << k << " OK, round "
-                                            << round;
+            EXPECT_TRUE(before.unchanged())
+                << "bank " << bank << " channel " << k << " OK, round " << round;
             EXPECT_EQ(hl().keys_left(), 0u);
         }
     }

@@ -291,8 +291,8 @@ struct side_copy {
         }
         ref_select = fits_625 ? 2 : 1;
         const window_handle *w = ref_list->win;
-        put_list(w->y + 1, w->x + 1, w->height - 2, w->width - 2, ref_list->list,
-                 ref_list->count, *ref_list->start, *ref_list->element_selected);
+        put_list(w->y + 1, w->x + 1, w->height - 2, w->width - 2, ref_list->list, ref_list->count,
+                 *ref_list->start, *ref_list->element_selected);
     }
 
     u8 tone_byte() const
@@ -307,8 +307,10 @@ struct side_copy {
     }
 };
 
-constexpr const char *offset_sign_plus = "+ disagrees with the Shift list: the direction is set with Shift";
-constexpr const char *offset_sign_minus = "- disagrees with the Shift list: the direction is set with Shift";
+constexpr const char *offset_sign_plus =
+    "+ disagrees with the Shift list: the direction is set with Shift";
+constexpr const char *offset_sign_minus =
+    "- disagrees with the Shift list: the direction is set with Shift";
 
 constexpr const char *tone_not_chosen = "The stored tone is not in the list: choose a tone";
 
@@ -366,8 +368,8 @@ dialog_handle *create_channel_editor(int chno)
 // Runs a channel editor until Enter or Esc. Enter completes it only when both tone lists name a
 // tone and `takes` accepts the channel (else it has shown why and set the item to go back to).
 unsigned short run_channel_editor(dialog_handle *dialog, panel_item *items, const jump *jumps,
-                                  const char *key_line, const side_copy &receive,
-                                  int receive_tone, const side_copy &transmit, int transmit_tone,
+                                  const char *key_line, const side_copy &receive, int receive_tone,
+                                  const side_copy &transmit, int transmit_tone,
                                   const std::function<bool(int &item)> &takes)
 {
     unsigned short key = 0;
@@ -765,12 +767,9 @@ int channel_edit_panel_123(ch *records, int chno)
     auto takes = [&](int &item) {
         ch would_be = c;
         store(would_be);
-        const int sides = (RXF_shown != RXF || receive.ref_select != receive.ref_opened
-                               ? receive_side
-                               : 0) |
-                          (TXF_shown != TXF || transmit.ref_select != transmit.ref_opened
-                               ? transmit_side
-                               : 0);
+        const int sides =
+            (RXF_shown != RXF || receive.ref_select != receive.ref_opened ? receive_side : 0) |
+            (TXF_shown != TXF || transmit.ref_select != transmit.ref_opened ? transmit_side : 0);
         const channel_refusal r =
             judge_channel(bank_sel_select, reinterpret_cast<const u8 *>(&would_be), sides);
         if (r.side == 0) {
@@ -783,8 +782,8 @@ int channel_edit_panel_123(ch *records, int chno)
         }
         return false;
     };
-    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line, receive,
-                                                  3, transmit, 8, takes);
+    const unsigned short key =
+        run_channel_editor(dialog, items, jumps, editor_key_line, receive, 3, transmit, 8, takes);
 
     if (key != keys::enter) {
         return 0;
@@ -941,16 +940,16 @@ int channel_edit_panel_45(cb_ch *records, int chno)
         }
         cb_ch would_be = c;
         store(would_be);
-        const channel_refusal r = judge_channel(
-            bank_sel_select, reinterpret_cast<const u8 *>(&would_be), receive_side);
+        const channel_refusal r =
+            judge_channel(bank_sel_select, reinterpret_cast<const u8 *>(&would_be), receive_side);
         if (r.side == 0) {
             return true;
         }
         refuse_channel(r, item, 1, 2, 6);
         return false;
     };
-    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line_45,
-                                                  receive, 4, transmit, 8, takes);
+    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line_45, receive,
+                                                  4, transmit, 8, takes);
 
     if (key != keys::enter) {
         return 0;

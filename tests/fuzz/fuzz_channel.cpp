@@ -319,8 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) ||
             EEPROM.BANK4_FLG[3] != (ok && !flag ? 1 : flag) ||
-            (!ok && std::memcmp(&after, &base, 16) != 0) ||
-            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
+            (!ok && std::memcmp(&after, &base, 16) != 0) || !tone_ok(after.RCV_TS, base.RCV_TS) ||
+            !tone_ok(after.TRN_TS, base.TRN_TS) ||
             !frequency_ok(after.VHF, base.VHF, watch.changed(0)) ||
             !offset_ok(after.OFFSET, base.OFFSET, watch.changed(1)) ||
             (ok && (watch.lost(0) || watch.lost(1))) ||
@@ -347,8 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) ||
             EEPROM.BANK2_FLG[19] != (ok && !flag ? 1 : flag) ||
-            (!ok && std::memcmp(&after, &base, 16) != 0) ||
-            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
+            (!ok && std::memcmp(&after, &base, 16) != 0) || !tone_ok(after.RCV_TS, base.RCV_TS) ||
+            !tone_ok(after.TRN_TS, base.TRN_TS) ||
             !frequency_ok(after.RXF, base.RXF, watch.changed(0)) ||
             !frequency_ok(after.TXF, base.TXF, watch.changed(1)) ||
             (ok && (watch.lost(0) || watch.lost(1))) ||

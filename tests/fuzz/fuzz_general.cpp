@@ -47,8 +47,8 @@ const std::uint16_t list_keys[] = {
 
 // The keys that move the focus and change nothing: Tab, Shift-Tab and the hot keys of both panels.
 const std::uint16_t focus_keys[] = {
-    keys::tab, keys::shift_tab, 0x2600, 0x2500, 0x3100, 0x3000, 0x2F00, 0x1E00, 0x1200,
-    0x1300,    0x2E00,          0x1400, 0x2000, 0x1900, 0x3200,
+    keys::tab, keys::shift_tab, 0x2600, 0x2500, 0x3100, 0x3000, 0x2F00, 0x1E00,
+    0x1200,    0x1300,          0x2E00, 0x1400, 0x2000, 0x1900, 0x3200,
 };
 
 // The choice a stored byte shows: 1 for a stored 0, 2 for any other value; the landline call
@@ -80,8 +80,9 @@ bool choices_ok(const eep &before, const eep &after)
     const auto below_4 = below(4);
     const auto below_8 = below(8);
     const auto below_16 = below(16);
-    return choice_ok(before.TEL_SND, after.TEL_SND, [](u8 v) { return v == 0x81 ? 1 : 2; },
-                     [](u8 v) { return v == 0x81 || v == 0x82; }) &&
+    return choice_ok(
+               before.TEL_SND, after.TEL_SND, [](u8 v) { return v == 0x81 ? 1 : 2; },
+               [](u8 v) { return v == 0x81 || v == 0x82; }) &&
            choice_ok(before.KEY_LOCK, after.KEY_LOCK, off_on, zero_one) &&
            choice_ok(before.BEEP, after.BEEP, off_on, zero_one) &&
            choice_ok(before.TX_POWER, after.TX_POWER, off_on, zero_one) &&
