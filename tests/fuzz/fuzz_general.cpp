@@ -9,8 +9,9 @@
 // was either typed whole or was there before: OK is never taken while a text field lost a typed
 // character, and a field no key changed keeps its stored bytes. With bit 1 of the first byte set,
 // the keys come from a table that adds the channel lists' editing keys, which the panels leave
-// alone. With bit 2 set, only the keys that move the focus are taken from the script and OK
-// ends it: the panel must end with OK and every byte of the image must stay as it was.
+// alone. With bit 2 set, only the keys that move the focus are taken from the script, and Enter
+// from the first field ends it: the panel must end with OK and every byte of the image must stay
+// as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -163,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     if (only_moves) {
+        // Enter on the Cancel button is Cancel: OK is given from the first field.
+        script.push_back((data[0] & 1) != 0 ? 0x2E00 : 0x2600);
         script.push_back(keys::enter);
     }
     // Enough Esc keys to end the panel from anywhere, an error message included.
