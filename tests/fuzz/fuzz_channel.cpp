@@ -14,6 +14,9 @@
 // frequency, reference, and in banks 4-5 the offset and shift) is one the editor's OK takes
 // (`judge_channel`), and a side OK left alone keeps its bytes.
 //
+// With bit 4 of the first byte set, only the keys that move the focus are taken, then OK: the
+// record keeps every byte.
+//
 // With bit 3 of the first byte set, the input is a paste: bytes 1-16 the copied record, then the
 // copy's bank, the target's bank, whether the copy was in use, and the target's record. A paste
 // never yields a channel the target editor's OK would refuse, and it means what the copy meant
@@ -263,6 +266,17 @@ int changed_sides(int bank, const u8 *after, const u8 *before)
     return (receive ? receive_side : 0) | (transmit ? transmit_side : 0);
 }
 
+// OK with no field changed keeps every byte of the record, whatever it holds; it is refused
+// only while a stored tone index names no tone (the editor stores only tones of its list).
+void untouched_kept(bool only_moves, bool ok, const void *after, const void *base, u8 rtone,
+                    u8 ttone)
+{
+    const bool tones_named = tone_text(rtone) != nullptr && tone_text(ttone) != nullptr;
+    if (only_moves && (ok != tones_named || std::memcmp(after, base, 16) != 0)) {
+        std::abort();
+    }
+}
+
 const std::vector<std::uint16_t> editor_keys = {keys::f1,        keys::enter, keys::esc, keys::tab,
                                                 keys::shift_tab, 0x1400,      0x1300};
 
@@ -285,9 +299,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool is_45 = data[0] & 1;
     // In use as a flag other than 1, which OK keeps; a free channel becomes in use with 1.
     const u8 flag = (data[0] & 2) ? 0x80 : 0;
+    // With bit 4 set, only the keys that move the focus, then Enter from the frequency field.
+    const bool only_moves = (data[0] & 16) != 0;
+    static const std::uint16_t focus_keys[] = {keys::tab, keys::shift_tab, 0x1300, 0x1400};
     std::vector<std::uint16_t> script;
     for (std::size_t i = 17; i < size; ++i) {
-        script.push_back(key_table[data[i] % (sizeof key_table / sizeof key_table[0])]);
+        script.push_back(only_moves ? focus_keys[data[i] % 4]
+                                    : key_table[data[i] % (sizeof key_table / sizeof key_table[0])]);
+    }
+    if (only_moves) {
+        script.push_back(0x1300);
+        script.push_back(keys::enter);
     }
     script.insert(script.end(), 8, keys::esc);
     headless->feed(script);
@@ -315,6 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool ok = channel_edit_panel_45(EEPROM.B4_CH, 3) == 1;
         watch.finish();
         const cb_ch &after = EEPROM.B4_CH[3];
+        untouched_kept(only_moves, ok, &after, &base, base.RCV_TS, base.TRN_TS);
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) ||
@@ -343,6 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool ok = channel_edit_panel_123(EEPROM.B_CH[1], 19) == 1;
         watch.finish();
         const ch &after = EEPROM.B_CH[1][19];
+        untouched_kept(only_moves, ok, &after, &base, base.RCV_TS, base.TRN_TS);
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) ||
