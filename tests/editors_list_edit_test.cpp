@@ -269,12 +269,12 @@ TEST_F(list_edit_test, alt_shift_backspace_redoes_as_ctrl_y_does)
     EXPECT_EQ(bank_flags(EEPROM, 1)[3], 0);
 }
 
-// Copied in banks 1-3 and pasted in banks 4-5 and back: the offset at 15.999 MHz is taken, at
+// Copied in banks 1-3 and pasted in banks 4-5 and back: the offset at 15.995 MHz is taken, at
 // 16.000 MHz the paste is refused with its message and nothing changes.
 TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
 {
-    // Bank 1 channel 4: 145.000 receive, 160.999 transmit; channel 7: 145.000 and 161.000.
-    const u8 fits[6] = {0x00, 0x50, 0x14, 0x99, 0x09, 0x16};
+    // Bank 1 channel 4: 145.000 receive, 160.995 transmit; channel 7: 145.000 and 161.000.
+    const u8 fits[6] = {0x00, 0x50, 0x14, 0x95, 0x09, 0x16};
     const u8 too_far[6] = {0x00, 0x50, 0x14, 0x00, 0x10, 0x16};
     std::memcpy(channel_record(EEPROM, 1, 4), fits, 6);
     std::memcpy(channel_record(EEPROM, 1, 7), too_far, 6);
@@ -284,11 +284,11 @@ TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
     run_list({keys::ctrl_ins});
     select(5, 8); // a free channel
     run_list({keys::shift_ins});
-    EXPECT_EQ(record(5, 8), "00 50 14 99 59 01 04 04 00 01 48 48 48 48 48 48");
+    EXPECT_EQ(record(5, 8), "00 50 14 95 59 01 04 04 00 01 48 48 48 48 48 48");
     EXPECT_EQ(EEPROM.BANK5_FLG[8], 1);
     make_channel_list_45(EEPROM.B5_CH);
     EXPECT_EQ(std::string(channel_list[8]), std::string(" 008  \xB3") +
-                                                "145.0000MHz      77.0       5.00 15.9990MHz" +
+                                                "145.0000MHz      77.0       5.00 15.9950MHz" +
                                                 "\xB3      77.0        + ");
 
     select(1, 7);
@@ -310,7 +310,7 @@ TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
     run_list({keys::ctrl_ins});
     select(1, 6);
     run_list({keys::shift_ins});
-    EXPECT_EQ(record(1, 6), "00 50 14 99 09 16 04 04 00 00 46 46 46 46 46 46");
+    EXPECT_EQ(record(1, 6), "00 50 14 95 09 16 04 04 00 00 46 46 46 46 46 46");
     EXPECT_EQ(EEPROM.BANK1_FLG[6], 1);
     run_list({keys::alt_backspace});
     EXPECT_EQ(EEPROM.BANK1_FLG[6], 0);
@@ -343,6 +343,67 @@ TEST_F(list_edit_test, editor_ok_and_bank_information_f10_are_steps)
     EXPECT_EQ(row24(4).substr(0, 4), " Del"); // nothing more to undo
     EXPECT_EQ(image_bytes_of(EEPROM), saved);
     EXPECT_FALSE(image_unsaved());
+}
+
+} // namespace
+
+namespace
+{
+
+// Paste and cut say on row 24 what they did, as copy does: a paste taken, a paste refused (its
+// message first, and nothing changed), a copy of a free channel pasted (the target freed, as Del
+// does) and a paste into a bank that is not in use.
+TEST_F(list_edit_test, paste_and_cut_say_what_they_did)
+{
+    // The channel of the report: 145.5125 on 6.25 kHz, transmit 145.5100 on 5.00. Banks 4-5 tune
+    // both with one reference, and an offset 00.0020 would transmit 145.5105: refused.
+    const u8 two_rasters[10] = {0x12, 0x55, 0x14, 0x10, 0x55, 0x14, 0x00, 0x00, 0x01, 0x00};
+    std::memcpy(channel_record(EEPROM, 1, 4), two_rasters, 10);
+    (&EEPROM.BANK1_INF)[4] = 0x01; // bank 5 in use
+    mark_image_kept();
+    select(1, 4);
+    run_list({keys::ctrl_ins});
+    select(5, 3);
+    const std::string before = image_bytes_of(EEPROM);
+    run_list({keys::shift_ins, keys::enter});
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+    const std::string refused = "No reference fits both 145.5125 and transmit 145.5100";
+    EXPECT_EQ(headless->frames.at(1).text(10, (80 - (int(refused.size()) + 2)) / 2 + 1,
+                                          int(refused.size())),
+              refused);
+    EXPECT_EQ(row24(2), note_row("Not pasted: bank 5 channel 003"));
+
+    // Taken: bank 1 channel 3 (140.300 MHz, simplex) onto bank 5 channel 2.
+    select(1, 3);
+    run_list({keys::ctrl_ins});
+    select(5, 2);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Pasted: bank 5 channel 002"));
+    EXPECT_EQ(record(5, 2).substr(0, 29), "00 03 14 00 00 00 03 03 00 00");
+
+    // A free channel (bank 1 channel 6) copied and pasted frees the target.
+    select(1, 6);
+    run_list({keys::ctrl_ins});
+    EXPECT_FALSE(copied_channel.in_use);
+    select(1, 2);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Freed (the copy is a free channel): bank 1 channel 002"));
+    EXPECT_EQ(record(1, 2), "00 00 00 00 00 00 00 00 00 00 42 42 42 42 42 42");
+    EXPECT_EQ(EEPROM.BANK1_FLG[2], 0);
+
+    // Cut says what it cut.
+    select(1, 5);
+    run_list({keys::shift_del});
+    EXPECT_EQ(row24(1), note_row("Cut: bank 1 channel 005"));
+    EXPECT_EQ(EEPROM.BANK1_FLG[5], 0);
+
+    // Into bank 2, which is not in use: pasted, with the word that the radio does not offer it.
+    bank_sel_select = 1;
+    select(2, 0);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Pasted: bank 2 channel 000; bank 2 is not in use: the radio "
+                                 "does not offer it"));
+    EXPECT_EQ(EEPROM.BANK2_FLG[0], 1);
 }
 
 } // namespace
