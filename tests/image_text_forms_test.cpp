@@ -627,7 +627,7 @@ TEST(image_text_forms_test, messages_show_every_byte_the_user_cannot_see)
     }
     const std::vector<text_problem> nul =
         refused(std::string("Volume level: \"0\0\x1b[31m\n", 23), &base);
-    EXPECT_EQ(nul[0].message.rfind("Volume level: \"\"0\\x00\\x1B[31m\" cannot be stored", 0), 0u)
+    EXPECT_EQ(nul[0].message.rfind("Volume level: \"\"0\\x00\\x1b[31m\" cannot be stored", 0), 0u)
         << nul[0].message;
 }
 
