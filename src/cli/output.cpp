@@ -36,8 +36,8 @@ std::string output_failure(const std::string &path, int err)
         return path + " exists: give --force to replace it";
     }
     if (err == EINVAL) {
-        return "cannot write " + path + ": not a regular file (a device or a pipe is never "
-                                        "replaced)";
+        return "cannot write " + path +
+               ": not a regular file (a device or a pipe is never replaced)";
     }
     return "cannot write " + path + ": " + std::strerror(err);
 }

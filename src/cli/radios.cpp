@@ -88,8 +88,8 @@ std::string save_backup(const std::string &dir, const std::string &device, const
     const std::string name = backup_name(device, now);
     std::string path = dir + "/" + name;
     // Two backups of one device within a second keep both, also when made at once.
-    for (int n = 2; !platform::save_atomic(path.c_str(), ewd_text(image),
-                                           platform::save_mode::new_only);
+    for (int n = 2;
+         !platform::save_atomic(path.c_str(), ewd_text(image), platform::save_mode::new_only);
          ++n) {
         if (errno == EEXIST) {
             path = dir + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ewd";

@@ -580,8 +580,8 @@ void edit_session::keep_text()
         std::string name = backup_name(source_name(), static_cast<long long>(std::time(nullptr)));
         name = name.substr(0, name.size() - 4);
         path = dir + "/" + name + ext;
-        for (int n = 2; !platform::save_atomic(path.c_str(), edited_text_,
-                                               platform::save_mode::new_only);
+        for (int n = 2;
+             !platform::save_atomic(path.c_str(), edited_text_, platform::save_mode::new_only);
              ++n) {
             if (errno != EEXIST) {
                 error = "cannot write " + path + ": " + std::strerror(errno);

@@ -147,7 +147,7 @@ bool unescape(std::string_view text, std::string &bytes, std::string *why = null
                 continue;
             }
             if (why != nullptr) {
-                *why = platform::quoted(text.substr(k, 2)) +
+                *why = platform::quoted_value(text.substr(k, 2)) +
                        " is no escape (\\\\ is a backslash, \\\" a double quote, \\xNN a byte)";
             }
             return false;
@@ -160,7 +160,7 @@ bool unescape(std::string_view text, std::string &bytes, std::string *why = null
                        (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
                     ++end;
                 }
-                *why = platform::quoted(text.substr(k, end - k)) +
+                *why = platform::quoted_value(text.substr(k, end - k)) +
                        " is not one of the radio's characters (printable ASCII; write any "
                        "other byte as \\xNN)";
             }
@@ -388,7 +388,7 @@ bool read_hex(std::string_view text, u8 *out, std::size_t length, std::string &w
         }
         const std::string_view pair = text.substr(k, end - k);
         if (pair.size() != 2 || hex_digit(pair[0]) < 0 || hex_digit(pair[1]) < 0) {
-            why = platform::quoted(pair) + " is not a byte in hex";
+            why = platform::quoted_value(pair) + " is not a byte in hex";
             return false;
         }
         if (count < length) {
@@ -744,8 +744,8 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
                       shown_bytes == text_bytes
                 : choice_key(shown) == choice_key(value) || choice_key(shown) == choice_key(text);
         if (!same) {
-            error = "the stored bytes " + suffix + " show as " + platform::quoted(shown) +
-                    ", not " + platform::quoted(text);
+            error = "the stored bytes " + suffix + " show as " + platform::quoted_value(shown) +
+                    ", not " + platform::quoted_value(text);
             return false;
         }
         std::memcpy(out, stored, format.length);
@@ -754,7 +754,7 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
     std::memset(out, 0, format.length);
     std::string why;
     if (!format.read(value, out, why)) {
-        error = platform::quoted(value) + " cannot be stored" +
+        error = platform::quoted_value(value) + " cannot be stored" +
                 (why.empty() ? "" : ": " + why) + "; it takes " + format.accepts;
         const std::string near = format.suggest ? format.suggest(value) : std::string();
         if (!near.empty()) {

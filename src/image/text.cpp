@@ -58,7 +58,7 @@ std::string joined(const std::vector<std::string> &path)
 std::string dotted(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', '.');
-    return platform::bounded(path);
+    return platform::bounded_name(path);
 }
 
 std::string hex_address(std::size_t at)
@@ -333,8 +333,8 @@ class collector
         const std::string note = panel_note(f, v.bytes.data());
         if (!note.empty() && warnings_ != nullptr) {
             warnings_->push_back(
-                {line, platform::terminal_safe(f.label + ": " + f.format->show(v.bytes.data()) + ": " + note +
-                                    "; the image holds it as given")});
+                {line, platform::terminal_safe(f.label + ": " + f.format->show(v.bytes.data()) +
+                                               ": " + note + "; the image holds it as given")});
         }
         values_.push_back(std::move(v));
     }
@@ -636,7 +636,7 @@ bool parse_address(std::string_view text, std::size_t &at)
 void read_byte_run(collector &out, int line, const std::string &name, std::string_view range,
                    std::string_view value)
 {
-    const std::string label = platform::bounded(name); // as the messages start with it
+    const std::string label = platform::bounded_name(name); // as the messages start with it
     const std::size_t dash = range.find('-');
     std::size_t first = 0;
     std::size_t last = 0;
@@ -669,7 +669,7 @@ void read_byte_run(collector &out, int line, const std::string &name, std::strin
         std::string why;
         u8 b = 0;
         if (!hex_format(1).read(tokens[k], &b, why)) {
-            out.problem(line, label + ": " + platform::quoted(tokens[k]) +
+            out.problem(line, label + ": " + platform::quoted_value(tokens[k]) +
                                   " is not a byte in hex, as \"FF\"");
             return;
         }
@@ -749,7 +749,7 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
 {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
-        out.problem(line, platform::quoted(trimmed(text)) +
+        out.problem(line, platform::quoted_value(trimmed(text)) +
                               " is not a field line (LABEL: VALUE), a channel row under a "
                               "bank's table or a dialer memory row");
         return;
@@ -781,7 +781,7 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
     const auto found = index().by_label.find(key);
     if (found == index().by_label.end()) {
         std::string message =
-            platform::quoted(label) +
+            platform::quoted_value(label) +
             " names no field (the names are those rq417 dump writes, as \"Volume level\" or "
             "\"bank 1 channel 000 receive tone\")";
         if (out.suggestions_left > 0) {
@@ -807,7 +807,7 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
     }
     const std::string suffix = take_suffix(value);
     if (!only_comment(value)) {
-        out.problem(line, field.label + ": " + platform::quoted(trimmed(value)) +
+        out.problem(line, field.label + ": " + platform::quoted_value(trimmed(value)) +
                               " after the quoted value");
         return;
     }
@@ -1202,8 +1202,8 @@ class json_reader
         }
         std::string key = path;
         std::replace(key.begin(), key.end(), '/', '.');
-        std::string message =
-            platform::quoted(key) + " names no field (the keys are those rq417 dump --json writes)";
+        std::string message = platform::quoted_value(key) +
+                              " names no field (the keys are those rq417 dump --json writes)";
         const std::string near = nearest_name(path.substr(parent.size()), siblings);
         if (!near.empty()) {
             message += "; did you mean '" + dotted(parent + near) + "'?";

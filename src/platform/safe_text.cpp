@@ -45,12 +45,12 @@ std::string shown_value(std::string_view value, const char *quote)
 
 } // namespace
 
-std::string quoted(std::string_view value)
+std::string quoted_value(std::string_view value)
 {
     return shown_value(value, "\"");
 }
 
-std::string bounded(std::string_view name)
+std::string bounded_name(std::string_view name)
 {
     return shown_value(name, "");
 }

@@ -20,10 +20,10 @@ constexpr std::size_t quoted_limit = 64;
 // in double quotes and escaped as terminal_safe escapes. A value whose escaped text is longer
 // than quoted_limit is cut there, never inside an escape, and says how long it was:
 // "AAAA..." (1000000 bytes).
-std::string quoted(std::string_view value);
+std::string quoted_value(std::string_view value);
 
 // A name from outside that a message starts with (a key path, a label that names no field):
-// escaped and cut as quoted cuts a value, without the quotes: AAAA... (1000000 bytes).
-std::string bounded(std::string_view name);
+// escaped and cut as quoted_value cuts a value, without the quotes: AAAA... (1000000 bytes).
+std::string bounded_name(std::string_view name);
 
 } // namespace platform
