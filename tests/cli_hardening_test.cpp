@@ -1342,7 +1342,7 @@ TEST_F(cli_hardening_test, the_next_save_removes_what_killed_saves_left)
         std::remove((out_dir + "/" + name).c_str());
     }
     std::mt19937 random(35);
-    int left_by_kills = 0;
+    std::set<std::string> left_by_kills;
     int damaged = 0;
     const std::string whole = ewd_text(programmed());
     for (int k = 0; k < 40; ++k) {
@@ -1351,14 +1351,16 @@ TEST_F(cli_hardening_test, the_next_save_removes_what_killed_saves_left)
         usleep(static_cast<useconds_t>(random() % 6000));
         p.signal(SIGKILL);
         p.wait();
-        left_by_kills += static_cast<int>(names_in(out_dir, ".o.ewd.tmp").size());
+        for (const std::string &name : names_in(out_dir, ".o.ewd.tmp")) {
+            left_by_kills.insert(name);
+        }
         const std::string now = read_text(out);
         damaged += now != "old\n" && now != whole ? 1 : 0;
     }
     ASSERT_EQ(run({"load", text, "-o", out, "--force"}).status, cli::exit_ok);
-    std::printf("40 saves killed: %d temporary files left, removed by the next save; %d outputs "
+    std::printf("40 saves killed: %zu temporary files left, removed by the next save; %d outputs "
                 "damaged\n",
-                left_by_kills, damaged);
+                left_by_kills.size(), damaged);
     EXPECT_TRUE(names_in(out_dir, ".o.ewd.tmp").empty());
     EXPECT_EQ(damaged, 0);
     EXPECT_EQ(read_text(out), whole);

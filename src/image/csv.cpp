@@ -102,8 +102,11 @@ bool same_word(std::string_view a, std::string_view b)
     return true;
 }
 
-// A cell as a reason quotes it, as every message quotes a value.
-using platform::quoted_value;
+// A cell as a reason quotes it: escaped and cut to a line, as every message quotes a value.
+std::string quoted(std::string_view text)
+{
+    return platform::quoted_value(text);
+}
 
 enum class mhz_form { ok, malformed, too_fine, too_high };
 
@@ -282,14 +285,14 @@ bool read_comment(const std::string &comment, channel_row &row, std::string &rea
             if (same_word(value, "On")) {
                 on = true;
             } else if (!same_word(value, "Off")) {
-                reason = "Comment " + quoted_value(token) + ": a scrambler is On or Off";
+                reason = "Comment " + quoted(token) + ": a scrambler is On or Off";
                 return false;
             }
             (same_word(key, "RxScrambler") ? row.receive_scrambler : row.transmit_scrambler) = on;
         } else if (same_word(key, "RxRef") || same_word(key, "TxRef")) {
             long units = 0;
             if (parse_mhz(value, units) != mhz_form::ok || (units != 50000 && units != 62500)) {
-                reason = "Comment " + quoted_value(token) + ": a reference is 5.00 or 6.25";
+                reason = "Comment " + quoted(token) + ": a reference is 5.00 or 6.25";
                 return false;
             }
             const bool receive = same_word(key, "RxRef");
@@ -316,7 +319,7 @@ verdict read_tones(const std::vector<std::string> &cells, channel_row &row, std:
     auto tone_of = [&](int column, int &index) {
         index = tone_index(cells[column]);
         if (index < 0) {
-            reason = std::string(csv_columns[column]) + " " + quoted_value(cells[column]) +
+            reason = std::string(csv_columns[column]) + " " + quoted(cells[column]) +
                      " is not a tone of the tone list";
             return false;
         }
@@ -338,11 +341,11 @@ verdict read_tones(const std::vector<std::string> &cells, channel_row &row, std:
         return verdict::ok;
     }
     if (same_word(mode, "DTCS") || same_word(mode, "DTCS-R")) {
-        reason = "Tone " + quoted_value(mode) + ": the radio has no DTCS, only CTCSS tones";
+        reason = "Tone " + quoted(mode) + ": the radio has no DTCS, only CTCSS tones";
         return verdict::unsupported;
     }
     if (same_word(mode, "TSQL-R")) {
-        reason = "Tone " + quoted_value(mode) + ": the radio has no reverse tone squelch";
+        reason = "Tone " + quoted(mode) + ": the radio has no reverse tone squelch";
         return verdict::unsupported;
     }
     if (same_word(mode, "Cross")) {
@@ -355,16 +358,14 @@ verdict read_tones(const std::vector<std::string> &cells, channel_row &row, std:
         } else if (same_word(cross, "Tone->")) {
             good = tone_of(col_rtone, row.encode_tone);
         } else if (has_dtcs(cross)) {
-            reason =
-                "CrossMode " + quoted_value(cross) + ": the radio has no DTCS, only CTCSS tones";
+            reason = "CrossMode " + quoted(cross) + ": the radio has no DTCS, only CTCSS tones";
         } else {
-            reason =
-                "CrossMode " + quoted_value(cross) + " is not one of Tone->Tone, ->Tone, Tone->";
+            reason = "CrossMode " + quoted(cross) + " is not one of Tone->Tone, ->Tone, Tone->";
             return verdict::refused;
         }
         return good ? verdict::ok : verdict::unsupported;
     }
-    reason = "Tone " + quoted_value(mode) + " is not one of \"\", Tone, TSQL, Cross";
+    reason = "Tone " + quoted(mode) + " is not one of \"\", Tone, TSQL, Cross";
     return verdict::refused;
 }
 
@@ -373,16 +374,16 @@ verdict read_frequency(const std::string &cell, const char *what, long &units, s
 {
     const mhz_form form = parse_mhz(cell, units);
     if (form == mhz_form::malformed) {
-        reason = std::string(what) + " " + quoted_value(cell) + " is not a frequency in MHz";
+        reason = std::string(what) + " " + quoted(cell) + " is not a frequency in MHz";
         return verdict::refused;
     }
     if (form == mhz_form::too_high || units > frequency_limit) {
-        reason = std::string(what) + " " + quoted_value(cell) +
+        reason = std::string(what) + " " + quoted(cell) +
                  " is beyond what the radio holds (below 1000 MHz)";
         return verdict::unsupported;
     }
     if (form == mhz_form::too_fine || held_frequency(units) != units) {
-        reason = std::string(what) + " " + quoted_value(cell) +
+        reason = std::string(what) + " " + quoted(cell) +
                  " is not one the radio holds (1 kHz steps; it would show " +
                  mhz_text(held_frequency(units)) + ")";
         return verdict::unsupported;
@@ -393,11 +394,11 @@ verdict read_frequency(const std::string &cell, const char *what, long &units, s
 verdict read_offset_45(const std::string &cell, long units, std::string &reason)
 {
     if (units > offset_limit) {
-        reason = "offset " + quoted_value(cell) + " is beyond 15.999 MHz";
+        reason = "offset " + quoted(cell) + " is beyond 15.999 MHz";
         return verdict::unsupported;
     }
     if (units % 10 != 0) {
-        reason = "offset " + quoted_value(cell) + " is not one the radio holds (1 kHz steps)";
+        reason = "offset " + quoted(cell) + " is not one the radio holds (1 kHz steps)";
         return verdict::unsupported;
     }
     return verdict::ok;
@@ -415,23 +416,22 @@ verdict read_duplex(const std::vector<std::string> &cells, channel_row &row, std
         return verdict::unsupported;
     }
     if (!duplex.empty() && !plus && !minus && !split) {
-        reason = "Duplex " + quoted_value(duplex) + " is not one of \"\", +, -, split";
+        reason = "Duplex " + quoted(duplex) + " is not one of \"\", +, -, split";
         return verdict::refused;
     }
     long offset = 0;
     if (plus || minus) {
         const mhz_form form = parse_mhz(offset_cell, offset);
         if (form == mhz_form::malformed) {
-            reason = "Offset " + quoted_value(offset_cell) + " is not a frequency in MHz";
+            reason = "Offset " + quoted(offset_cell) + " is not a frequency in MHz";
             return verdict::refused;
         }
         if (form == mhz_form::too_high) {
-            reason = "Offset " + quoted_value(offset_cell) + " is beyond what the radio holds";
+            reason = "Offset " + quoted(offset_cell) + " is beyond what the radio holds";
             return verdict::unsupported;
         }
         if (form == mhz_form::too_fine) {
-            reason =
-                "Offset " + quoted_value(offset_cell) + " is not one the radio holds (1 kHz steps)";
+            reason = "Offset " + quoted(offset_cell) + " is not one the radio holds (1 kHz steps)";
             return verdict::unsupported;
         }
     }
@@ -476,7 +476,7 @@ verdict read_mode(const std::string &mode, channel_row &row, std::string &reason
         row.narrow = true;
         return verdict::ok;
     }
-    reason = "Mode " + quoted_value(mode) + ": the radio works in FM only";
+    reason = "Mode " + quoted(mode) + ": the radio works in FM only";
     return verdict::unsupported;
 }
 
@@ -484,8 +484,8 @@ verdict read_bands(const std::vector<band_range> &bands, long receive, long tran
                    std::string &reason)
 {
     if (!in_bands(bands, receive)) {
-        reason = "Frequency " + quoted_value(mhz_text(receive)) +
-                 " is outside the radio's bands (" + bands_text(bands) + ")";
+        reason = "Frequency " + quoted(mhz_text(receive)) + " is outside the radio's bands (" +
+                 bands_text(bands) + ")";
         return verdict::unsupported;
     }
     if (!in_bands(bands, transmit)) {
@@ -592,7 +592,7 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
         }
         if (!row.receive_reference_given) {
             take(choose_reference(receive_side, prefers,
-                                  "Frequency " + quoted_value(cells[col_frequency]),
+                                  "Frequency " + quoted(cells[col_frequency]),
                                   row.receive_reference, why));
         }
         if (bank <= 3 && !row.transmit_reference_given) {
@@ -1026,8 +1026,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         long frequency = 0;
         if (parse_mhz(cells[col_frequency], frequency) == mhz_form::ok && frequency == 0) {
             // An empty memory, which CHIRP skips: it takes no channel and no Location.
-            summary.left_out.push_back({record.line, "Frequency " +
-                                                         quoted_value(cells[col_frequency]) +
+            summary.left_out.push_back({record.line, "Frequency " + quoted(cells[col_frequency]) +
                                                          ": an empty memory, skipped as CHIRP "
                                                          "skips it"});
             continue;
@@ -1086,7 +1085,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         }
     }
     if (!not_channels.empty()) {
-        std::string message = "Location " + quoted_value(not_channels.front().reason) +
+        std::string message = "Location " + quoted(not_channels.front().reason) +
                               " is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)";
         if (not_channels.size() > 1) {
             message += ", nor are those of " + std::to_string(not_channels.size() - 1) +
