@@ -562,7 +562,8 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
         } else if (word == "tone" || word == "scrbl" || word == "ref") {
             if (side == nullptr) {
                 faults.push_back(
-                    "'" + std::string(tokens[k]) + "' comes before a column that tells its side (" +
+                    "'" + platform::bounded_name(tokens[k]) +
+                    "' comes before a column that tells its side (" +
                     (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") + ")");
                 continue;
             }
@@ -572,7 +573,8 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
                                      : "reference");
         }
         if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            faults.push_back("'" + std::string(tokens[k]) + "' is not a column of bank " + b);
+            faults.push_back("'" + platform::bounded_name(tokens[k]) + "' is not a column of bank " +
+                             b);
             continue;
         }
         side = key.rfind("receive", 0) == 0 ? "receive" : "transmit";
@@ -591,9 +593,15 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
         table.columns = columns;
         return;
     }
+    // The first few faults, so a header of many words still gives a message of a line or two.
+    constexpr std::size_t faults_named = 4;
     std::string message = "the header of bank " + b + "'s table: ";
-    for (std::size_t k = 0; k < faults.size(); ++k) {
+    for (std::size_t k = 0; k < faults.size() && k < faults_named; ++k) {
         message += (k == 0 ? "" : "; ") + faults[k];
+    }
+    if (faults.size() > faults_named) {
+        const std::size_t more = faults.size() - faults_named;
+        message += "; and " + std::to_string(more) + (more == 1 ? " more fault" : " more faults");
     }
     out.problem(line,
                 message + " (the columns are those of dump, in any order: " + dump_header + ")");
