@@ -561,10 +561,10 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
             key = "transmit_encode";
         } else if (word == "tone" || word == "scrbl" || word == "ref") {
             if (side == nullptr) {
-                faults.push_back(
-                    "'" + platform::bounded_name(tokens[k]) +
-                    "' comes before a column that tells its side (" +
-                    (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") + ")");
+                faults.push_back("'" + platform::bounded_name(tokens[k]) +
+                                 "' comes before a column that tells its side (" +
+                                 (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") +
+                                 ")");
                 continue;
             }
             key = std::string(side) + "_" +
@@ -573,8 +573,8 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
                                      : "reference");
         }
         if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            faults.push_back("'" + platform::bounded_name(tokens[k]) + "' is not a column of bank " +
-                             b);
+            faults.push_back("'" + platform::bounded_name(tokens[k]) +
+                             "' is not a column of bank " + b);
             continue;
         }
         side = key.rfind("receive", 0) == 0 ? "receive" : "transmit";
