@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -879,4 +880,488 @@ TEST_F(cli_hardening_test, on_a_terminal_the_editor_has_it_and_ctrl_c_reaches_th
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
     EXPECT_EQ(read_text(w + "line"), "typed\n");
     EXPECT_EQ(image_of_file(ewd).VOL, 1);
+}
+
+namespace
+{
+
+// The program copied where the user nobody may run it (a build inside a private directory is
+// out of its reach), and run as that user. Empty `why` when it can be.
+class as_nobody
+{
+  public:
+    explicit as_nobody(const std::string &work)
+    {
+        if (geteuid() != 0) {
+            why = "needs root to run a command as the user nobody";
+            return;
+        }
+        const std::string dir = work + "/bin";
+        program = dir + "/rq417";
+        if (chmod(work.c_str(), 0755) != 0 || mkdir(dir.c_str(), 0755) != 0 ||
+            std::system(("cp '" + std::string(RQ417_BINARY) + "' '" + program + "'").c_str()) !=
+                0 ||
+            chmod(program.c_str(), 0755) != 0) {
+            why = "cannot copy the program where nobody may run it";
+            program.clear();
+        }
+    }
+
+    // Runs the program as nobody; its errors go to `err` (made by the caller's user).
+    int run(const std::vector<std::string> &arguments, const std::string &err) const
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = open("/dev/null", O_RDWR);
+            const gid_t none[] = {65534};
+            if (fd < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(fd, 2) < 0 ||
+                setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(98);
+            }
+            std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+            for (const std::string &a : arguments) {
+                argv.push_back(const_cast<char *>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string why;
+    std::string program;
+};
+
+// A process number that no process has now: a child's, once it has ended and been reaped.
+pid_t ended_process()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(0);
+    }
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// The longest line of a text.
+std::size_t longest_line(const std::string &text)
+{
+    std::size_t longest = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        longest = std::max(longest, line.size());
+    }
+    return longest;
+}
+
+} // namespace
+
+// The screen program refuses a trace that names the channel table it opens or one of its ports
+// (the defaults included) before the screen starts, as the commands refuse theirs: nothing is
+// appended to the table, nothing is sent down the port.
+TEST_F(cli_hardening_test, the_screen_program_refuses_a_trace_naming_its_file_or_a_port)
+{
+    const std::string table = file("t1.ewd", ewd_text(programmed()));
+    const std::string port = work + "/port"; // stands for a device: a file the test can read
+    write_text(port, "");
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--trace", table, table}, "the channel table"},
+        {{"--trace", work + "/./t1.ewd", "--mono", table}, "the channel table"},
+        {{table, "--trace=" + table}, "the channel table"},
+        {{"--com1", port, "--trace", port}, "the port"},
+        {{"--com2", port, "--trace", work + "/../" + work.substr(work.rfind('/') + 1) + "/port"},
+         "the port"},
+        {{"--trace", "/dev/ttyUSB0"}, "the port"}, // COM1's default
+        {{"--trace", "/dev/ttyUSB1"}, "the port"}, // COM2's default
+        {{"--com1", port, "--trace", "/dev/ttyUSB1", table}, "the port"},
+    };
+    for (const auto &c : cases) {
+        std::string shown;
+        for (const auto &a : c.args) {
+            shown += a + " ";
+        }
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, cli::exit_usage) << shown << r.err;
+        EXPECT_NE(r.err.find(" is " + c.named + " "), std::string::npos) << shown << r.err;
+        EXPECT_NE(r.err.find("give it a file of its own"), std::string::npos) << shown << r.err;
+        EXPECT_EQ(r.err.find("terminal"), std::string::npos) << shown << r.err;
+        EXPECT_EQ(read_text(table), ewd_text(programmed())) << shown;
+        EXPECT_EQ(read_text(port), "") << shown;
+    }
+    // A trace of its own passes the check (and, with no terminal here, the program stops at
+    // the screen, with the trace begun).
+    const std::string trace = work + "/trace.txt";
+    const run_result r = run({"--com1", port, "--trace", trace, table});
+    EXPECT_NE(r.status, cli::exit_usage) << r.err;
+    EXPECT_EQ(r.err.find("file of its own"), std::string::npos) << r.err;
+    EXPECT_NE(read_text(trace).find("trace of the clone cable"), std::string::npos);
+}
+
+// A save's temporary file is private to its writer until it is complete: watched all through
+// many saves of a private (0600) file and of a new one, it never shows a permission bit for
+// others while it holds less than the whole file; and the user nobody, trying to open it all
+// the while, never does. The saved files keep their modes.
+TEST_F(cli_hardening_test, a_save_is_private_until_it_is_complete)
+{
+    const std::string text = file("image.txt", dump_text(programmed()));
+    const std::string out_dir = work + "/out";
+    mkdir(out_dir.c_str(), 0755);
+    chmod(out_dir.c_str(), 0755);
+    const std::string out = out_dir + "/o.ewd";
+    const std::size_t whole = ewd_text(programmed()).size();
+    const mode_t test_umask = umask(022);
+    umask(test_umask);
+    // nobody's attempts to open the temporary file, in a child that runs until it is stopped;
+    // each one that succeeds is counted on the pipe.
+    const bool root = geteuid() == 0;
+    if (root) {
+        chmod(work.c_str(), 0755);
+    } else {
+        std::printf("the user nobody's attempts skipped: needs root to become that user\n");
+    }
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
+    const auto start_reader = [&]() -> pid_t {
+        if (!root) {
+            return -1;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(opened[0]);
+            const gid_t none[] = {65534};
+            if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(98);
+            }
+            for (;;) {
+                for (const std::string &name : names_in(out_dir, ".o.ewd.tmp")) {
+                    const int fd = open((out_dir + "/" + name).c_str(), O_RDONLY);
+                    if (fd >= 0) {
+                        close(fd);
+                        if (::write(opened[1], "x", 1) < 0) {
+                            _exit(97);
+                        }
+                    }
+                }
+            }
+        }
+        return pid;
+    };
+    int seen = 0;
+    int exposed = 0;
+    int saves = 0;
+    pid_t reader = -1;
+    for (const mode_t mode : {mode_t{0600}, mode_t{0}}) {
+        // A new file is made as the umask says, readable by others once it is whole: nobody
+        // tries the private file only.
+        if (mode != 0) {
+            reader = start_reader();
+        }
+        for (int k = 0; k < 60; ++k, ++saves) {
+            if (mode != 0) {
+                write_text(out, "old\n");
+                chmod(out.c_str(), mode);
+            } else {
+                std::remove(out.c_str());
+            }
+            started p(work, {"load", text, "-o", out, "--force"});
+            // Watches the directory until the save ends.
+            for (int spins = 0; spins < 200000; ++spins) {
+                bool any = false;
+                for (const std::string &name : names_in(out_dir, ".o.ewd.tmp")) {
+                    struct stat st {
+                    };
+                    if (lstat((out_dir + "/" + name).c_str(), &st) == 0) {
+                        any = true;
+                        ++seen;
+                        if ((st.st_mode & 077) != 0 &&
+                            static_cast<std::size_t>(st.st_size) < whole) {
+                            ++exposed;
+                        }
+                    }
+                }
+                if (!any && !running(p.pid())) {
+                    break;
+                }
+            }
+            const run_result r = p.wait();
+            ASSERT_EQ(r.status, cli::exit_ok) << r.err;
+            struct stat st {
+            };
+            ASSERT_EQ(stat(out.c_str(), &st), 0);
+            if (mode != 0) {
+                EXPECT_EQ(st.st_mode & 07777, mode);
+            } else {
+                EXPECT_EQ(st.st_mode & 07777, 0666u & ~test_umask);
+            }
+        }
+        if (reader > 0) {
+            kill(reader, SIGKILL);
+            waitpid(reader, nullptr, 0);
+            reader = -1;
+        }
+    }
+    close(opened[1]);
+    unsigned long opened_by_nobody = 0;
+    fcntl(opened[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = read(opened[0], buffer, sizeof buffer)) > 0;) {
+        opened_by_nobody += static_cast<unsigned long>(n);
+    }
+    close(opened[0]);
+    std::printf("%d saves: temporary file seen %d times, %d with bits for others before it was "
+                "whole; opened by nobody %lu times\n",
+                saves, seen, exposed, opened_by_nobody);
+    EXPECT_EQ(exposed, 0);
+    EXPECT_EQ(opened_by_nobody, 0u);
+}
+
+// Two commands that write one new name at once, without --force: one writes it, the other is
+// refused as it would be after it, and the file is the whole output of the one that won.
+TEST_F(cli_hardening_test, two_writers_of_one_new_name_never_both_win)
+{
+    eep a = programmed();
+    eep b = programmed();
+    b.VOL = 1;
+    const std::string text_a = file("a.txt", dump_text(a));
+    const std::string text_b = file("b.txt", dump_text(b));
+    const std::string out = work + "/new.ewd";
+    int both = 0;
+    int one = 0;
+    int other = 0;
+    const int tries = 40;
+    for (int k = 0; k < tries; ++k) {
+        std::remove(out.c_str());
+        const std::string dir_a = work + "/a";
+        const std::string dir_b = work + "/b";
+        mkdir(dir_a.c_str(), 0755);
+        mkdir(dir_b.c_str(), 0755);
+        started pa(dir_a, {"load", text_a, "-o", out});
+        started pb(dir_b, {"load", text_b, "-o", out});
+        const run_result ra = pa.wait();
+        const run_result rb = pb.wait();
+        const bool a_won = ra.status == cli::exit_ok;
+        const bool b_won = rb.status == cli::exit_ok;
+        both += a_won && b_won ? 1 : 0;
+        one += a_won != b_won ? 1 : 0;
+        other += !a_won && !b_won ? 1 : 0;
+        const run_result &lost = a_won ? rb : ra;
+        if (a_won != b_won) {
+            EXPECT_EQ(lost.status, cli::exit_file_error) << lost.err;
+            EXPECT_NE(lost.err.find(out + " exists: give --force to replace it"), std::string::npos)
+                << lost.err;
+            EXPECT_EQ(read_text(out), ewd_text(a_won ? a : b));
+        }
+        EXPECT_TRUE(names_in(work, ".new.ewd.tmp").empty());
+    }
+    std::printf("%d tries: one writer won %d times, both %d, neither %d\n", tries, one, both,
+                other);
+    EXPECT_EQ(both, 0);
+    EXPECT_EQ(one, tries);
+}
+
+// In a shared sticky directory (mode 1777) another user's file that the saver may write is
+// written in place, keeping its owner and mode; a file the saver may not write is refused as
+// before. Needs root to be the other user.
+TEST_F(cli_hardening_test, a_sticky_directory_takes_a_save_over_another_users_file_in_place)
+{
+    const as_nobody nobody(work);
+    if (!nobody.why.empty()) {
+        GTEST_SKIP() << nobody.why;
+    }
+    const std::string shared = work + "/shared";
+    mkdir(shared.c_str(), 01777);
+    chmod(shared.c_str(), 01777);
+    const std::string text = file("image.txt", dump_text(programmed()));
+    chmod(text.c_str(), 0644);
+    const std::string target = shared + "/radio.ewd";
+    write_text(target, "old\n");
+    chmod(target.c_str(), 0666);
+    const std::string err = work + "/nobody-err.txt";
+    EXPECT_EQ(nobody.run({"load", text, "-o", target, "--force"}, err), cli::exit_ok)
+        << read_text(err);
+    EXPECT_EQ(read_text(target), ewd_text(programmed()));
+    struct stat st {
+    };
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u); // written in place: still root's
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_TRUE(names_in(shared, ".radio.ewd.tmp").empty());
+    // A file nobody may not write is refused, and left as it was.
+    write_text(target, "old\n");
+    chmod(target.c_str(), 0644);
+    EXPECT_EQ(nobody.run({"load", text, "-o", target, "--force"}, err), cli::exit_file_error);
+    EXPECT_NE(read_text(err).find("Permission denied"), std::string::npos) << read_text(err);
+    EXPECT_EQ(read_text(target), "old\n");
+    // nobody's own new file there is nobody's.
+    const std::string own = shared + "/own.ewd";
+    EXPECT_EQ(nobody.run({"load", text, "-o", own}, err), cli::exit_ok) << read_text(err);
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+}
+
+// Every command that puts its results on standard output gives the reason of the write that
+// failed there (a full disk), not that of a later call.
+TEST_F(cli_hardening_test, a_full_standard_output_gives_the_reason_of_the_write_that_failed)
+{
+    eep other = programmed();
+    other.VOL = 2;
+    const std::string ewd = file("image.ewd", ewd_text(programmed()));
+    const std::string differs = file("other.ewd", ewd_text(other));
+    const std::string device = radio(programmed());
+    eep doubtful = programmed();
+    doubtful.BANK3_FLG[0] = 1; // a channel of a bank that is not in use: check finds it
+    const std::string findings = radio(doubtful);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"verify", ewd, "--port", device}, cli::exit_file_error},
+        {{"write", ewd, "--port", device, "--no-backup"}, cli::exit_file_error},
+        {{"write", differs, "--port", device, "--dry-run"}, cli::exit_file_error},
+        {{"read", "--port", device, "-o", work + "/read.ewd"}, cli::exit_file_error},
+        {{"dump", "--port", device}, cli::exit_file_error},
+        {{"dump", "--port", device, "--json"}, cli::exit_file_error},
+        {{"check", "--port", findings}, 2},
+        {{"diff", differs, "--port", device}, 2},
+        {{"diff", ewd, differs}, 2},
+        {{"export", ewd}, cli::exit_file_error},
+    };
+    for (const auto &c : cases) {
+        std::string shown;
+        for (const auto &a : c.args) {
+            shown += a + " ";
+        }
+        const run_result r = run(c.args, "", "/dev/full");
+        EXPECT_EQ(r.status, c.status) << shown << r.err;
+        EXPECT_NE(r.err.find("standard output: cannot write: No space left on device"),
+                  std::string::npos)
+            << shown << r.err;
+        EXPECT_EQ(r.err.find("Input/output error"), std::string::npos) << shown << r.err;
+    }
+}
+
+// Every reader's messages show a value from outside escaped and cut to a terminal line,
+// saying how long it was: a million characters give a message of a line.
+TEST_F(cli_hardening_test, a_value_of_a_million_characters_gives_a_message_of_a_line)
+{
+    const std::string ewd = file("image.ewd", ewd_text(programmed()));
+    const std::string big = "\x1b" + std::string(999999, 'A');
+    const std::string plain(1000000, 'A'); // JSON takes no control character in a string
+    const std::regex length(R"(\.\.\."? \(100000\d bytes\))"); // the whole length, after the cut
+    std::string bad_ewd = ewd_text(programmed());
+    bad_ewd.insert(bad_ewd.find('\n') + 1, big);
+    const struct {
+        const char *what;
+        std::string name;
+        std::string text;
+        bool says_length;
+    } cases[] = {
+        {"a field's value", "v.txt", "Volume level: " + big + "\n", true},
+        {"a field's text", "n.txt", "bank 1 name: \"" + big + "\"\n", true},
+        {"text after a field's text", "a.txt", "bank 1 name: \"A\" " + big + "\n", true},
+        {"a label", "l.txt", big + ": 1\n", true},
+        {"a line without a label", "w.txt", big + "\n", true},
+        {"a run of bytes", "r.txt", "bytes 0x006-" + big + ": 00\n", false},
+        {"a byte", "b.txt", "byte 0x006: " + big + "\n", true},
+        {"a JSON key", "k.json", "{\"" + plain + "\": 1}", false},
+        {"a JSON key below", "g.json", "{\"general\": {\"" + plain + "\": \"1\"}}", true},
+        {"a JSON value", "j.json", "{\"general\": {\"volume_level\": \"" + plain + "\"}}", true},
+        {"a CSV cell", "c.csv", "Location,Name,Frequency\n100,A," + big + "\n", true},
+        {"a CSV location", "o.csv", "Location,Name,Frequency\n" + big + ",A,145.5\n", true},
+        {"a CSV tone", "t.csv", "Location,Name,Frequency,Tone\n100,A,145.5," + big + "\n", true},
+        {"a CSV header", "h.csv", "Location," + big + ",Frequency\n100,A,145.5\n", false},
+        {"a channel table line", "e.ewd", bad_ewd, false},
+    };
+    for (const auto &c : cases) {
+        const std::string path = file(c.name, c.text);
+        const std::string ending = c.name.substr(c.name.find('.'));
+        run_result r;
+        if (ending == ".csv") {
+            r = run({"import", path, "--into", ewd, "-o", work + "/o.ewd"});
+        } else if (ending == ".ewd") {
+            r = run({"dump", path});
+        } else {
+            r = run({"load", path, "--into", ewd, "-o", work + "/o.ewd"});
+        }
+        EXPECT_FALSE(r.err.empty()) << c.what;
+        EXPECT_TRUE(terminal_safe_text(r.err)) << c.what;
+        EXPECT_LT(longest_line(r.err), 400u) << c.what << ": " << r.err.substr(0, 600);
+        EXPECT_EQ(r.err.find(std::string(100, 'A')), std::string::npos) << c.what;
+        if (c.says_length) {
+            EXPECT_TRUE(std::regex_search(r.err, length)) << c.what << ": " << r.err;
+        }
+    }
+}
+
+// A save killed outright leaves its temporary file; the next save of the same file removes
+// those whose process is gone, and no other: not those of a process that runs, not another
+// file's, not a name of another form.
+TEST_F(cli_hardening_test, the_next_save_removes_what_killed_saves_left)
+{
+    const std::string text = file("image.txt", dump_text(programmed()));
+    const std::string out_dir = work + "/out";
+    mkdir(out_dir.c_str(), 0755);
+    const std::string out = out_dir + "/o.ewd";
+    const std::string gone = std::to_string(ended_process());
+    const std::string alive = std::to_string(getpid());
+    const std::vector<std::string> removed = {".o.ewd.tmp" + gone + "_0",
+                                              ".o.ewd.tmp" + gone + "_17"};
+    const std::vector<std::string> kept = {
+        ".o.ewd.tmp" + alive + "_0",
+        ".other.ewd.tmp" + gone + "_0",
+        ".o.ewd.tmp" + gone,
+        ".o.ewd.tmp" + gone + "_0.x",
+        ".o.ewd.tmpx_0",
+        ".o.ewd.tmp_0",
+        "o.ewd.tmp" + gone + "_0",
+    };
+    for (const auto &name : removed) {
+        write_text(out_dir + "/" + name, "left\n");
+    }
+    for (const auto &name : kept) {
+        write_text(out_dir + "/" + name, "left\n");
+    }
+    const run_result r = run({"load", text, "-o", out});
+    ASSERT_EQ(r.status, cli::exit_ok) << r.err;
+    for (const auto &name : removed) {
+        EXPECT_FALSE(exists(out_dir + "/" + name)) << name;
+    }
+    for (const auto &name : kept) {
+        EXPECT_TRUE(exists(out_dir + "/" + name)) << name;
+    }
+    // SIGKILL at random moments of saves, counted: what it leaves, the next save removes.
+    for (const auto &name : kept) {
+        std::remove((out_dir + "/" + name).c_str());
+    }
+    std::mt19937 random(35);
+    std::set<std::string> left_by_kills;
+    int damaged = 0;
+    const std::string whole = ewd_text(programmed());
+    for (int k = 0; k < 40; ++k) {
+        write_text(out, "old\n");
+        started p(work, {"load", text, "-o", out, "--force"});
+        usleep(static_cast<useconds_t>(random() % 6000));
+        p.signal(SIGKILL);
+        p.wait();
+        for (const std::string &name : names_in(out_dir, ".o.ewd.tmp")) {
+            left_by_kills.insert(name);
+        }
+        const std::string now = read_text(out);
+        damaged += now != "old\n" && now != whole ? 1 : 0;
+    }
+    ASSERT_EQ(run({"load", text, "-o", out, "--force"}).status, cli::exit_ok);
+    std::printf("40 saves killed: %zu temporary files left, removed by the next save; %d outputs "
+                "damaged\n",
+                left_by_kills.size(), damaged);
+    EXPECT_TRUE(names_in(out_dir, ".o.ewd.tmp").empty());
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(read_text(out), whole);
 }

@@ -215,6 +215,36 @@ TEST(files_fs_test, save_atomic_replaces_and_keeps_permissions_and_links)
     EXPECT_EQ(names_in(tmp.dir), expected); // no temporary file left
 }
 
+// Only while the name is free: a file there (or a link to one) is kept, EEXIST; a free name
+// is made with the permission bits the umask leaves, as a file made by open would have.
+TEST(files_fs_test, a_save_of_a_new_name_never_replaces_a_file_there)
+{
+    temp_cwd tmp;
+    const std::string target = tmp.path("new.ewd");
+    const mode_t mask = umask(027);
+    const bool made = platform::save_atomic(target.c_str(), "new", platform::save_mode::new_only);
+    umask(mask);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(read_all(target), "new");
+    struct stat st = {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    errno = 0;
+    EXPECT_FALSE(platform::save_atomic(target.c_str(), "other", platform::save_mode::new_only));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_all(target), "new");
+    fs::create_symlink("new.ewd", tmp.path("link.ewd"));
+    errno = 0;
+    EXPECT_FALSE(platform::save_atomic(tmp.path("link.ewd").c_str(), "other",
+                                       platform::save_mode::new_only));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_all(target), "new");
+    const std::vector<std::string> expected = {"link.ewd", "new.ewd"};
+    EXPECT_EQ(names_in(tmp.dir), expected); // no temporary file left
+    ASSERT_TRUE(platform::save_atomic(target.c_str(), "replaced"));
+    EXPECT_EQ(read_all(target), "replaced");
+}
+
 TEST(files_fs_test, failed_saves_leave_the_old_file_and_no_temporary)
 {
     temp_cwd tmp;

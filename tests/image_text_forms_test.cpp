@@ -416,6 +416,29 @@ TEST(image_text_forms_test, a_table_is_read_by_its_header)
         EXPECT_EQ(p[0].line, 2);
         EXPECT_NE(p[0].message.find(b.says), std::string::npos) << p[0].message;
     }
+    // The first four faults are named, the rest counted: a header of many words gives a short
+    // message. Both sides of the limit.
+    for (const int unknown : {4, 5, 20000}) {
+        std::string header = "chan receive dec tone scrbl ref transmit enc tone scrbl ref";
+        for (int k = 0; k < unknown; ++k) {
+            header += " x" + std::to_string(k);
+        }
+        const std::vector<text_problem> p =
+            refused("bank 1 channels in use: 0\n  " + header + "\n", &base);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_NE(p[0].message.find("'x3' is not a column of bank 1"), std::string::npos);
+        EXPECT_EQ(p[0].message.find("'x4'"), std::string::npos) << p[0].message;
+        const int more = unknown - 4;
+        if (more == 0) {
+            EXPECT_EQ(p[0].message.find("more fault"), std::string::npos) << p[0].message;
+        } else {
+            EXPECT_NE(p[0].message.find("; and " + std::to_string(more) +
+                                        (more == 1 ? " more fault (" : " more faults (")),
+                      std::string::npos)
+                << p[0].message;
+        }
+        EXPECT_LT(p[0].message.size(), 400u);
+    }
     // Bank 4 has no transmit reference.
     const std::vector<text_problem> p = refused(
         "bank 4 channels in use: 0\n  chan frequency dec tone scrbl ref offset shift enc tone "
@@ -627,7 +650,7 @@ TEST(image_text_forms_test, messages_show_every_byte_the_user_cannot_see)
     }
     const std::vector<text_problem> nul =
         refused(std::string("Volume level: \"0\0\x1b[31m\n", 23), &base);
-    EXPECT_EQ(nul[0].message.rfind("Volume level: \"\"0\\x00\\x1B[31m\" cannot be stored", 0), 0u)
+    EXPECT_EQ(nul[0].message.rfind("Volume level: \"\"0\\x00\\x1b[31m\" cannot be stored", 0), 0u)
         << nul[0].message;
 }
 

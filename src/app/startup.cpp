@@ -12,6 +12,7 @@
 #include "image/undo.h"
 #include "app/menu.h"
 #include "cli/command_io.h"
+#include "cli/trace_file.h"
 #include "editors/channel.h"
 #include "files/file.h"
 #include "help/help.h"
@@ -95,6 +96,7 @@ options parse_options(int argc, char **argv)
 {
     options o;
     bool only_files = false;
+    std::string trace;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -139,13 +141,7 @@ options parse_options(int argc, char **argv)
             } else if (name == "--com2") {
                 platform::set_com_device(2, value);
             } else {
-                std::string error;
-                if (!platform::set_trace_file(value, &error)) {
-                    cli::say_line("rq417: " + error);
-                    o.done = true;
-                    o.status = 1;
-                    return o;
-                }
+                trace = value;
             }
         } else {
             cli::say_line("rq417: unknown option " + arg + " (try --help)");
@@ -153,6 +149,22 @@ options parse_options(int argc, char **argv)
             o.status = 2;
             return o;
         }
+    }
+    // The trace is checked as the commands check theirs, once every name is known, and opened
+    // only then: appended to the channel table or sent down a port, it would damage them.
+    if (!cli::file_of_its_own("", "--trace", trace,
+                              {{"the channel table", o.file != nullptr ? o.file : ""},
+                               {"the port", platform::com_device(1)},
+                               {"the port", platform::com_device(2)}})) {
+        o.done = true;
+        o.status = 2;
+        return o;
+    }
+    std::string error;
+    if (!trace.empty() && !cli::start_trace_file(trace, error)) {
+        cli::say("", error);
+        o.done = true;
+        o.status = 1;
     }
     return o;
 }

@@ -194,8 +194,9 @@ int run_read(const command_state &s)
         say("read", s.read_port + ": FAILED: " + advice(o, s.read_port));
         return exit_transfer_failed;
     }
-    if (!platform::save_atomic(s.output.c_str(), image_file_data(s.output, image))) {
-        say("read", "cannot write " + s.output + ": " + std::strerror(errno));
+    if (!platform::save_atomic(s.output.c_str(), image_file_data(s.output, image),
+                               output_save_mode(s.force))) {
+        say("read", output_failure(s.output, errno));
         return exit_file_error;
     }
     put_result(s.read_port + ": ok: read into " + s.output);

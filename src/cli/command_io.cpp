@@ -22,10 +22,37 @@ void say_line(const std::string &line)
     std::fwrite(safe.data(), 1, safe.size(), stderr);
 }
 
+namespace {
+
+// The errno of the first write to standard output that failed, 0 while none has.
+int output_failure = 0;
+
+void note_output_failure()
+{
+    if (output_failure == 0) {
+        output_failure = errno != 0 ? errno : EIO;
+    }
+}
+
+} // namespace
+
 void put_result(const std::string &line)
 {
     const std::string safe = platform::terminal_safe(line) + "\n";
-    std::fwrite(safe.data(), 1, safe.size(), stdout);
+    errno = 0;
+    if (std::fwrite(safe.data(), 1, safe.size(), stdout) != safe.size()) {
+        note_output_failure();
+    }
+}
+
+bool flush_standard_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0) {
+        note_output_failure();
+        return false;
+    }
+    return std::ferror(stdout) == 0;
 }
 
 void say(const std::string &command, const std::string &message)
@@ -51,8 +78,12 @@ bool standard_output_written(const std::string &command)
     if (flushed && std::ferror(stdout) == 0 && std::cout.good()) {
         return true;
     }
-    // An earlier write failed and left its mark: its reason is the one a retry gives.
-    const int reason = errno != 0 ? errno : EIO;
+    // An earlier write failed and left its mark: its reason is the one kept then, else the one
+    // a retry gives.
+    if (!flushed) {
+        note_output_failure();
+    }
+    const int reason = output_failure != 0 ? output_failure : (errno != 0 ? errno : EIO);
     std::clearerr(stdout);
     std::cout.clear();
     const std::string message =

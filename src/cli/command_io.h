@@ -38,6 +38,12 @@ void say(const std::string &command, const std::string &message);
 // ..." without a command), when any of it could not be, as on a full disk or a closed output.
 bool standard_output_written(const std::string &command);
 
+// Flushes standard output where a command has put its results, before it goes on (to the next
+// radio, a question). False when any of it could not be written; the reason of the first write
+// that failed is kept, so standard_output_written gives it although what came after (a port
+// closed, a file removed) changed errno.
+bool flush_standard_output();
+
 // At most this many problems of one input are listed; the rest are counted.
 constexpr std::size_t problem_limit = 50;
 

@@ -70,10 +70,11 @@ const char *const file_exit_text =
     "  3    file error (cannot be read or written, exists without --force,\n"
     "       not a channel table, refused content)";
 
-bool write_output(const std::string &command, const std::string &name, const std::string &data)
+bool write_output(const std::string &command, const std::string &name, const std::string &data,
+                  bool force)
 {
-    if (!platform::save_atomic(name.c_str(), data)) {
-        say(command, name + ": cannot write: " + std::strerror(errno));
+    if (!platform::save_atomic(name.c_str(), data, output_save_mode(force))) {
+        say(command, output_failure(name, errno));
         return false;
     }
     return true;
@@ -238,7 +239,7 @@ int run_export(const export_options &o)
     if (!to_file) {
         return write_stdout("export", text) ? exit_ok : exit_file_error;
     }
-    return write_output("export", o.output, text) ? exit_ok : exit_file_error;
+    return write_output("export", o.output, text, o.force) ? exit_ok : exit_file_error;
 }
 
 struct import_options {
@@ -394,7 +395,7 @@ int run_import(const import_options &o)
                           (problems.size() == 1 ? " problem" : " problems"));
         return exit_file_error;
     }
-    if (!write_output("import", o.output, image_file_data(o.output, image))) {
+    if (!write_output("import", o.output, image_file_data(o.output, image), o.force)) {
         return exit_file_error;
     }
     say_rows(o.csv, summary.left_out);

@@ -17,16 +17,29 @@ std::string output_refusal(const std::string &path, bool force)
         return path + " is a directory: give the name of a file to write";
     }
     if (exists && !force) {
-        return path + " exists: give --force to replace it";
+        return output_failure(path, EEXIST);
     }
     if (!platform::can_save(path.c_str())) {
-        if (errno == EINVAL) {
-            return "cannot write " + path + ": not a regular file (a device or a pipe is "
-                                            "never replaced)";
-        }
-        return "cannot write " + path + ": " + std::strerror(errno);
+        return output_failure(path, errno);
     }
     return "";
+}
+
+platform::save_mode output_save_mode(bool force)
+{
+    return force ? platform::save_mode::replace : platform::save_mode::new_only;
+}
+
+std::string output_failure(const std::string &path, int err)
+{
+    if (err == EEXIST) {
+        return path + " exists: give --force to replace it";
+    }
+    if (err == EINVAL) {
+        return "cannot write " + path +
+               ": not a regular file (a device or a pipe is never replaced)";
+    }
+    return "cannot write " + path + ": " + std::strerror(err);
 }
 
 } // namespace cli

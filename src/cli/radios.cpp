@@ -87,11 +87,14 @@ std::string save_backup(const std::string &dir, const std::string &device, const
     const long long now = static_cast<long long>(std::time(nullptr));
     const std::string name = backup_name(device, now);
     std::string path = dir + "/" + name;
-    // Two backups of one device within a second keep both.
-    for (int n = 2; platform::file_exists(path.c_str()); ++n) {
-        path = dir + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ewd";
-    }
-    if (!platform::save_atomic(path.c_str(), ewd_text(image))) {
+    // Two backups of one device within a second keep both, also when made at once.
+    for (int n = 2;
+         !platform::save_atomic(path.c_str(), ewd_text(image), platform::save_mode::new_only);
+         ++n) {
+        if (errno == EEXIST) {
+            path = dir + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ewd";
+            continue;
+        }
         error = "cannot write the backup " + path + ": " + std::strerror(errno);
         return "";
     }
@@ -433,7 +436,7 @@ void print_results(const std::string &command, const std::vector<radio_result> &
     if (results.size() > 1) {
         std::printf("%d of %zu radios %s\n", good, results.size(), done);
     }
-    std::fflush(stdout);
+    flush_standard_output();
 }
 
 std::string describe_mismatch(const eep &expected, const eep &got, int limit, int &count)

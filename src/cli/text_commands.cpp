@@ -94,10 +94,11 @@ int run_load(const load_options &o)
     }
     // Values the panels would refuse are taken, since the image holds them, and named.
     for (const text_problem &w : warnings) {
-        std::fprintf(stderr, "%s:%d: warning: %s\n", name.c_str(), w.line, w.message.c_str());
+        say_line(name + ":" + std::to_string(w.line) + ": warning: " + w.message);
     }
-    if (!platform::save_atomic(o.output.c_str(), image_file_data(o.output, image))) {
-        say("load", o.output + ": cannot write: " + std::strerror(errno));
+    if (!platform::save_atomic(o.output.c_str(), image_file_data(o.output, image),
+                               output_save_mode(o.force))) {
+        say("load", output_failure(o.output, errno));
         return exit_file_error;
     }
     return exit_ok;
@@ -579,12 +580,15 @@ void edit_session::keep_text()
         std::string name = backup_name(source_name(), static_cast<long long>(std::time(nullptr)));
         name = name.substr(0, name.size() - 4);
         path = dir + "/" + name + ext;
-        for (int n = 2; platform::file_exists(path.c_str()); ++n) {
+        for (int n = 2;
+             !platform::save_atomic(path.c_str(), edited_text_, platform::save_mode::new_only);
+             ++n) {
+            if (errno != EEXIST) {
+                error = "cannot write " + path + ": " + std::strerror(errno);
+                path.clear();
+                break;
+            }
             path = dir + "/" + name + "-" + std::to_string(n) + ext;
-        }
-        if (!platform::save_atomic(path.c_str(), edited_text_)) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            path.clear();
         }
     }
     if (path.empty()) {
@@ -719,7 +723,7 @@ int edit_session::run()
     if (o_.port.empty()) {
         const std::string data = form_ == image_form::ewd ? ewd_text(target) : edited_text_;
         if (!platform::save_atomic(o_.file.c_str(), data)) {
-            say("edit", o_.file + ": cannot write: " + std::strerror(errno));
+            say("edit", output_failure(o_.file, errno));
             return finish(exit_file_error);
         }
         say("edit", "saved " + o_.file);
@@ -800,7 +804,7 @@ int dry_run_write(const eep &image, const write_options &options)
                 std::printf("%s\n", line.c_str());
             }
         }
-        std::fflush(stdout);
+        flush_standard_output();
         say("write", port + ": --dry-run: " +
                          (lines.empty() ? std::string("the write would change nothing")
                                         : count_text(lines.size(), "change", "changes")) +

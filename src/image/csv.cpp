@@ -10,6 +10,7 @@
 #include "image/catalogue.h"
 #include "image/check.h"
 #include "image/codec.h"
+#include "platform/safe_text.h"
 
 const char *const csv_columns[20] = {
     "Location",  "Name",     "Frequency",    "Duplex",     "Offset",    "Tone",  "rToneFreq",
@@ -101,18 +102,10 @@ bool same_word(std::string_view a, std::string_view b)
     return true;
 }
 
-// A cell as a reason quotes it: printable ASCII, at most 40 characters.
+// A cell as a reason quotes it: escaped and cut to a line, as every message quotes a value.
 std::string quoted(std::string_view text)
 {
-    std::string out = "\"";
-    for (std::size_t k = 0; k < text.size() && k < 40; ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    }
-    if (text.size() > 40) {
-        out += "...";
-    }
-    return out + "\"";
+    return platform::quoted_value(text);
 }
 
 enum class mhz_form { ok, malformed, too_fine, too_high };

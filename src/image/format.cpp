@@ -10,6 +10,7 @@
 
 #include "image/catalogue.h"
 #include "image/codec.h"
+#include "platform/safe_text.h"
 
 namespace
 {
@@ -146,8 +147,8 @@ bool unescape(std::string_view text, std::string &bytes, std::string *why = null
                 continue;
             }
             if (why != nullptr) {
-                *why = "\"" + std::string(text.substr(k, 2)) +
-                       "\" is no escape (\\\\ is a backslash, \\\" a double quote, \\xNN a byte)";
+                *why = platform::quoted_value(text.substr(k, 2)) +
+                       " is no escape (\\\\ is a backslash, \\\" a double quote, \\xNN a byte)";
             }
             return false;
         }
@@ -159,8 +160,8 @@ bool unescape(std::string_view text, std::string &bytes, std::string *why = null
                        (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
                     ++end;
                 }
-                *why = "\"" + std::string(text.substr(k, end - k)) +
-                       "\" is not one of the radio's characters (printable ASCII; write any "
+                *why = platform::quoted_value(text.substr(k, end - k)) +
+                       " is not one of the radio's characters (printable ASCII; write any "
                        "other byte as \\xNN)";
             }
             return false;
@@ -387,7 +388,7 @@ bool read_hex(std::string_view text, u8 *out, std::size_t length, std::string &w
         }
         const std::string_view pair = text.substr(k, end - k);
         if (pair.size() != 2 || hex_digit(pair[0]) < 0 || hex_digit(pair[1]) < 0) {
-            why = "\"" + std::string(pair) + "\" is not a byte in hex";
+            why = platform::quoted_value(pair) + " is not a byte in hex";
             return false;
         }
         if (count < length) {
@@ -550,20 +551,6 @@ std::string nearest_name(std::string_view word, const std::vector<std::string> &
         }
     }
     return best;
-}
-
-std::string message_text(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7F) {
-            out += "\\x" + hex2(b);
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, std::string accepts)
@@ -757,8 +744,8 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
                       shown_bytes == text_bytes
                 : choice_key(shown) == choice_key(value) || choice_key(shown) == choice_key(text);
         if (!same) {
-            error = "the stored bytes " + suffix + " show as \"" + shown + "\", not \"" +
-                    std::string(text) + "\"";
+            error = "the stored bytes " + suffix + " show as " + platform::quoted_value(shown) +
+                    ", not " + platform::quoted_value(text);
             return false;
         }
         std::memcpy(out, stored, format.length);
@@ -767,7 +754,7 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
     std::memset(out, 0, format.length);
     std::string why;
     if (!format.read(value, out, why)) {
-        error = "\"" + std::string(value) + "\" cannot be stored" +
+        error = platform::quoted_value(value) + " cannot be stored" +
                 (why.empty() ? "" : ": " + why) + "; it takes " + format.accepts;
         const std::string near = format.suggest ? format.suggest(value) : std::string();
         if (!near.empty()) {

@@ -64,6 +64,3 @@ std::size_t edit_distance(std::string_view a, std::string_view b,
                           std::size_t limit = static_cast<std::size_t>(-1) / 2);
 // The known name nearest to `word` (a few typing slips away), or empty when none is near.
 std::string nearest_name(std::string_view word, const std::vector<std::string> &known);
-// A text for a message: control and non-ASCII bytes as \xNN, so what the user wrote cannot cut
-// the message short (a NUL) or reach the terminal as a control sequence (ESC).
-std::string message_text(std::string_view text);

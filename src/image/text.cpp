@@ -9,6 +9,7 @@
 #include "image/catalogue.h"
 #include "image/codec.h"
 #include "image/format.h"
+#include "platform/safe_text.h"
 
 namespace
 {
@@ -53,11 +54,11 @@ std::string joined(const std::vector<std::string> &path)
     return text;
 }
 
-// A JSON path as the messages give it: "banks.1.channels.000.receive_tone".
+// A JSON path as the messages give it: "banks.1.channels.000.receive_tone", a long one cut.
 std::string dotted(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', '.');
-    return path;
+    return platform::bounded_name(path);
 }
 
 std::string hex_address(std::size_t at)
@@ -309,7 +310,7 @@ class collector
     // Every message goes through here: what the user wrote may hold any byte.
     void problem(int line, const std::string &message)
     {
-        problems_.push_back({line, message_text(message)});
+        problems_.push_back({line, platform::terminal_safe(message)});
     }
 
     // Names that name no field get the nearest one suggested, the first few of them: each is
@@ -332,8 +333,8 @@ class collector
         const std::string note = panel_note(f, v.bytes.data());
         if (!note.empty() && warnings_ != nullptr) {
             warnings_->push_back(
-                {line, message_text(f.label + ": " + f.format->show(v.bytes.data()) + ": " + note +
-                                    "; the image holds it as given")});
+                {line, platform::terminal_safe(f.label + ": " + f.format->show(v.bytes.data()) +
+                                               ": " + note + "; the image holds it as given")});
         }
         values_.push_back(std::move(v));
     }
@@ -560,9 +561,10 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
             key = "transmit_encode";
         } else if (word == "tone" || word == "scrbl" || word == "ref") {
             if (side == nullptr) {
-                faults.push_back(
-                    "'" + std::string(tokens[k]) + "' comes before a column that tells its side (" +
-                    (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") + ")");
+                faults.push_back("'" + platform::bounded_name(tokens[k]) +
+                                 "' comes before a column that tells its side (" +
+                                 (low ? "receive, dec, transmit or enc" : "frequency, dec or enc") +
+                                 ")");
                 continue;
             }
             key = std::string(side) + "_" +
@@ -571,7 +573,8 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
                                      : "reference");
         }
         if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            faults.push_back("'" + std::string(tokens[k]) + "' is not a column of bank " + b);
+            faults.push_back("'" + platform::bounded_name(tokens[k]) +
+                             "' is not a column of bank " + b);
             continue;
         }
         side = key.rfind("receive", 0) == 0 ? "receive" : "transmit";
@@ -590,9 +593,15 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
         table.columns = columns;
         return;
     }
+    // The first few faults, so a header of many words still gives a message of a line or two.
+    constexpr std::size_t faults_named = 4;
     std::string message = "the header of bank " + b + "'s table: ";
-    for (std::size_t k = 0; k < faults.size(); ++k) {
+    for (std::size_t k = 0; k < faults.size() && k < faults_named; ++k) {
         message += (k == 0 ? "" : "; ") + faults[k];
+    }
+    if (faults.size() > faults_named) {
+        const std::size_t more = faults.size() - faults_named;
+        message += "; and " + std::to_string(more) + (more == 1 ? " more fault" : " more faults");
     }
     out.problem(line,
                 message + " (the columns are those of dump, in any order: " + dump_header + ")");
@@ -632,9 +641,10 @@ bool parse_address(std::string_view text, std::size_t &at)
 
 // Sets a run of bytes no field names: "0x006-0x007" (or one address) and its bytes in hex, one
 // for each byte of the run or "all HH" for a run of equal bytes.
-void read_byte_run(collector &out, int line, const std::string &label, std::string_view range,
+void read_byte_run(collector &out, int line, const std::string &name, std::string_view range,
                    std::string_view value)
 {
+    const std::string label = platform::bounded_name(name); // as the messages start with it
     const std::size_t dash = range.find('-');
     std::size_t first = 0;
     std::size_t last = 0;
@@ -667,8 +677,8 @@ void read_byte_run(collector &out, int line, const std::string &label, std::stri
         std::string why;
         u8 b = 0;
         if (!hex_format(1).read(tokens[k], &b, why)) {
-            out.problem(line, label + ": \"" + std::string(tokens[k]) +
-                                  "\" is not a byte in hex, as \"FF\"");
+            out.problem(line, label + ": " + platform::quoted_value(tokens[k]) +
+                                  " is not a byte in hex, as \"FF\"");
             return;
         }
         bytes.push_back(b);
@@ -747,8 +757,8 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
 {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
-        out.problem(line, "\"" + std::string(trimmed(text)) +
-                              "\" is not a field line (LABEL: VALUE), a channel row under a "
+        out.problem(line, platform::quoted_value(trimmed(text)) +
+                              " is not a field line (LABEL: VALUE), a channel row under a "
                               "bank's table or a dialer memory row");
         return;
     }
@@ -779,8 +789,8 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
     const auto found = index().by_label.find(key);
     if (found == index().by_label.end()) {
         std::string message =
-            "\"" + label +
-            "\" names no field (the names are those rq417 dump writes, as \"Volume level\" or "
+            platform::quoted_value(label) +
+            " names no field (the names are those rq417 dump writes, as \"Volume level\" or "
             "\"bank 1 channel 000 receive tone\")";
         if (out.suggestions_left > 0) {
             --out.suggestions_left;
@@ -805,8 +815,8 @@ void read_field_line(collector &out, int line, std::string_view text, table_cont
     }
     const std::string suffix = take_suffix(value);
     if (!only_comment(value)) {
-        out.problem(line, field.label + ": \"" + std::string(trimmed(value)) +
-                              "\" after the quoted value");
+        out.problem(line, field.label + ": " + platform::quoted_value(trimmed(value)) +
+                              " after the quoted value");
         return;
     }
     out.set(line, found->second, suffix.empty() ? content : content + " " + suffix);
@@ -1198,8 +1208,10 @@ class json_reader
                 siblings.push_back(rest);
             }
         }
-        std::string message =
-            "\"" + dotted(path) + "\" names no field (the keys are those rq417 dump --json writes)";
+        std::string key = path;
+        std::replace(key.begin(), key.end(), '/', '.');
+        std::string message = platform::quoted_value(key) +
+                              " names no field (the keys are those rq417 dump --json writes)";
         const std::string near = nearest_name(path.substr(parent.size()), siblings);
         if (!near.empty()) {
             message += "; did you mean '" + dotted(parent + near) + "'?";

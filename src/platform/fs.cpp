@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -492,10 +494,110 @@ bool save_in_place(const std::string &target, std::string_view data)
     return close(fd) == 0;
 }
 
-bool save_once(const std::string &target, std::string_view data)
+// The permission bits a file made now gets: 0666 less the umask. Read from the process's status
+// where the kernel shows it, since setting the umask to read it changes it for every thread.
+mode_t new_file_mode()
+{
+    std::string status;
+    if (read_file("/proc/self/status", status, 4096)) {
+        const std::size_t at = status.find("\nUmask:");
+        if (at != std::string::npos) {
+            char *end = nullptr;
+            const unsigned long mask = std::strtoul(status.c_str() + at + 7, &end, 8);
+            if (end != status.c_str() + at + 7) {
+                return static_cast<mode_t>(0666 & ~mask);
+            }
+        }
+    }
+    const mode_t mask = umask(077);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The digits of a process number or a count, as a temporary name holds them; false on anything
+// else.
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && text.size() < 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the temporary files ".NAME.tmpPID_N" of earlier saves of this file whose process is
+// gone: a save killed outright (SIGKILL, a power cut) cannot remove its own. A temporary file of a
+// process that still runs is another save at work and is left alone, as is every other name.
+void remove_leftovers(const std::string &dir, const std::string &stem_name)
+{
+    std::unique_ptr<DIR, dir_closer> d(opendir(dir.c_str()));
+    if (!d) {
+        return;
+    }
+    const std::string prefix = dir == "/" ? "/" : dir + "/";
+    const pid_t self = getpid();
+    while (const dirent *e = readdir(d.get())) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= stem_name.size() || name.substr(0, stem_name.size()) != stem_name) {
+            continue;
+        }
+        const std::string_view rest = name.substr(stem_name.size());
+        const std::size_t underscore = rest.find('_');
+        if (underscore == std::string_view::npos || !all_digits(rest.substr(0, underscore)) ||
+            !all_digits(rest.substr(underscore + 1))) {
+            continue;
+        }
+        const long long pid = std::atoll(std::string(rest.substr(0, underscore)).c_str());
+        if (pid <= 0 || pid > INT_MAX || pid == self) {
+            continue; // this process's own are made and removed by it, one save at a time
+        }
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue; // the process runs (perhaps as another user): its save is under way
+        }
+        const std::string path = prefix + std::string(name);
+        struct stat st = {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            unlink(path.c_str()); // another user's in a sticky directory stays: nothing to do
+        }
+    }
+}
+
+// Puts the complete temporary file at the target's name only while that name is free: a name
+// another command made meanwhile is never replaced. EEXIST when it is taken.
+bool place_as_new(const std::string &temp, const std::string &target)
+{
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        return false;
+    }
+    // A file system without the no-replace rename: a new link fails when the name is taken.
+    if (link(temp.c_str(), target.c_str()) == 0) {
+        unlink(temp.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return false;
+    }
+    // Nor links (FAT): the name is looked at once more just before the rename.
+    struct stat st = {};
+    if (lstat(target.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(temp.c_str(), target.c_str()) == 0;
+}
+
+// One save at a time in this process: the leftovers of the file are looked for and its
+// temporary file made without a save of another thread in between.
+std::mutex save_mutex;
+
+bool save_once(const std::string &target, std::string_view data, save_mode mode)
 {
     struct stat old = {};
     const bool existed = stat(target.c_str(), &old) == 0;
+    if (existed && mode == save_mode::new_only) {
+        errno = EEXIST;
+        return false;
+    }
     if (existed && S_ISDIR(old.st_mode)) {
         errno = EISDIR;
         return false;
@@ -515,12 +617,16 @@ bool save_once(const std::string &target, std::string_view data)
     const std::size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // Beside the target, hidden, and short enough for any name the target may have.
-    const std::string stem = (dir == "/" ? "/" : dir + "/") + "." + base.substr(0, 200) + ".tmp";
+    const std::string stem_name = "." + base.substr(0, 200) + ".tmp";
+    const std::string stem = (dir == "/" ? "/" : dir + "/") + stem_name;
+    const std::lock_guard<std::mutex> one_save(save_mutex);
+    remove_leftovers(dir, stem_name);
     std::string temp;
     fd_holder file;
     for (int attempt = 0; file.fd < 0; ++attempt) {
         temp = stem + std::to_string(getpid()) + "_" + std::to_string(attempt);
-        file.fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Private from the first byte: no other user can open it while it is being written.
+        file.fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file.fd < 0 && existed && (errno == EACCES || errno == EPERM)) {
             // The directory takes no new file, but the file itself may be written.
             return save_in_place(target, data);
@@ -536,14 +642,16 @@ bool save_once(const std::string &target, std::string_view data)
         return false;
     };
     if (existed) {
-        // The owner first (where the user may: root, or a group the user is in), since a change
-        // of owner can clear mode bits; then the old file's permission bits.
+        // The owner first (where the user may: root, or a group the user is in): the file is
+        // still private to its writer, and a change of owner can clear mode bits.
         [[maybe_unused]] const int ignored = fchown(file.fd, old.st_uid, old.st_gid);
-        if (fchmod(file.fd, old.st_mode & 07777) != 0) {
-            return fail();
-        }
     }
-    if (!write_all(file.fd, data) || fsync(file.fd) != 0) {
+    if (!write_all(file.fd, data)) {
+        return fail();
+    }
+    // Complete: now it gets the old file's permission bits (a new file those the umask leaves).
+    const mode_t final_mode = existed ? (old.st_mode & 07777) : new_file_mode();
+    if (fchmod(file.fd, final_mode) != 0 || fsync(file.fd) != 0) {
         return fail();
     }
     const int fd = file.fd;
@@ -551,7 +659,17 @@ bool save_once(const std::string &target, std::string_view data)
     if (close(fd) != 0) {
         return fail();
     }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
+    if (mode == save_mode::new_only) {
+        if (!place_as_new(temp, target)) {
+            return fail();
+        }
+    } else if (rename(temp.c_str(), target.c_str()) != 0) {
+        if (existed && (errno == EPERM || errno == EACCES)) {
+            // A sticky directory (mode 1777, as /tmp) lets only the file's owner replace it,
+            // though others may write it: it is written in place, its room taken first.
+            unlink(temp.c_str());
+            return save_in_place(target, data);
+        }
         return fail();
     }
     // The rename itself reaches the disk with the directory.
@@ -565,7 +683,7 @@ bool save_once(const std::string &target, std::string_view data)
 
 } // namespace
 
-bool save_atomic(const char *name, std::string_view data)
+bool save_atomic(const char *name, std::string_view data, save_mode mode)
 {
     const std::size_t length = std::strlen(name);
     if (length == 0 || name[length - 1] == '/') {
@@ -577,7 +695,7 @@ bool save_atomic(const char *name, std::string_view data)
         // A termination signal waits until the temporary file is renamed or removed, so no
         // signal leaves one behind and the target is either the old file or the new one.
         const signals_held held;
-        return save_once(target, data);
+        return save_once(target, data, mode);
     });
 }
 

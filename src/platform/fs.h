@@ -91,19 +91,31 @@ bool read_file(const char *name, std::string &text, std::size_t limit);
 // also for root. False with errno set otherwise.
 bool can_save(const char *name);
 
+// Whether a save may replace a file that has the name when it is put in place.
+enum class save_mode {
+    replace,  // an existing file is replaced (the user agreed, or it is the file being edited)
+    new_only, // the name must still be free: a file made there meanwhile is kept, EEXIST
+};
+
 // Replaces the file `name` with `data` so that the old file survives any failure: the data go to
-// a new file in the same directory, which is flushed to the disk and then renamed over the
-// target. An existing target keeps its permission bits (and, where allowed, its owner); a
-// symbolic link keeps pointing at the file it names, which is the one replaced, or made when the
-// link names no file yet (a dangling link is written through as a live one is). False with
-// errno set when the save failed; the target is then as it was and no temporary file remains;
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the temporary file exists, so a signal leaves
-// none either.
-// Two files cannot be replaced that way and are written in place instead (overwritten, cut to
-// the new length and synced), so a failure part-way leaves them damaged: a file with several
-// hard links (a new file would part it from its other names) and a writable file in a
-// directory that takes no new file.
-bool save_atomic(const char *name, std::string_view data);
+// a new file in the same directory, private to its writer (mode 0600) until it is complete, which
+// then gets its permission bits, is flushed to the disk and renamed over the target. An existing
+// target keeps its permission bits (and, where allowed, its owner: root keeps it, another user
+// becomes the owner of the new file); a symbolic link keeps pointing at the file it names, which
+// is the one replaced, or made when the link names no file yet (a dangling link is written
+// through as a live one is). With save_mode::new_only a target that exists, or is made by anyone
+// before the new file is in place, is left as it is (EEXIST). False with errno set when the save
+// failed; the target is then as it was and no temporary file remains; SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT wait while the temporary file exists, so a signal leaves none either. A save
+// killed outright (SIGKILL) leaves its temporary file ".NAME.tmpPID_N"; the next save of the
+// same file removes those whose process is gone.
+// Some files cannot be replaced that way and are written in place instead (overwritten, cut to
+// the new length and synced; a file that grows gets its room first, so a full disk fails before
+// the old contents are touched), so a failure part-way leaves them damaged: a file with several
+// hard links (a new file would part it from its other names), a writable file in a directory
+// that takes no new file, and a writable file of another user in a sticky directory (mode 1777,
+// where only its owner may replace it). A file written in place keeps its owner.
+bool save_atomic(const char *name, std::string_view data, save_mode mode = save_mode::replace);
 
 // The file a save of `name` writes: the file its chain of symbolic links ends at, whether that
 // file exists or not, else the name itself.

@@ -21,4 +21,38 @@ std::string terminal_safe(std::string_view text)
     return out;
 }
 
+namespace
+{
+
+// The escaped value in `quote`s, cut to quoted_limit characters with its length after it.
+std::string shown_value(std::string_view value, const char *quote)
+{
+    std::string shown = quote;
+    const std::size_t limit = shown.size() + quoted_limit;
+    std::size_t taken = 0;
+    for (; taken < value.size(); ++taken) {
+        const std::string piece = terminal_safe(value.substr(taken, 1));
+        if (shown.size() + piece.size() > limit) {
+            break;
+        }
+        shown += piece;
+    }
+    if (taken == value.size()) {
+        return shown + quote;
+    }
+    return shown + "..." + quote + " (" + std::to_string(value.size()) + " bytes)";
+}
+
+} // namespace
+
+std::string quoted_value(std::string_view value)
+{
+    return shown_value(value, "\"");
+}
+
+std::string bounded_name(std::string_view name)
+{
+    return shown_value(name, "");
+}
+
 } // namespace platform

@@ -6,7 +6,8 @@
 // from it: bit 0 leaves out the rows the radio cannot hold, bits 1-3 choose the banks to fill in
 // file order (none: by Location). A first byte 0x20 to 0x3F does the same on an image with a
 // radio's band limits, and bit 4 frees the channels the rows do not reach. Every reason it gives
-// is printable ASCII, whatever bytes the cells hold, so no message can drive the terminal.
+// is printable ASCII, whatever bytes the cells hold, so no message can drive the terminal, and
+// no longer than a few lines, however long the cells are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,10 +47,14 @@ bool printable(const std::string &text)
     return true;
 }
 
+// Longer than any reason with its quoted cells cut to a line: a cell copied whole (the
+// fuzzer's inputs run to some kilobytes) makes a reason longer.
+constexpr std::size_t reason_limit = 1024;
+
 void check_reasons(const std::vector<csv_problem> &problems)
 {
     for (const csv_problem &p : problems) {
-        check(printable(p.reason));
+        check(printable(p.reason) && p.reason.size() <= reason_limit);
     }
 }
 

@@ -1,7 +1,7 @@
 // The text and JSON readers of an image on arbitrary bytes: a refused text leaves the image as it
 // was and says why, by a line of the text; an accepted text (whole, or over a base image) loads
 // to an image whose dump, as text and as JSON, loads again to the same image. Every message and
-// warning is printable ASCII, whatever bytes the text held.
+// warning is printable ASCII, whatever bytes the text held, and no longer than a few lines.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,12 +25,17 @@ bool loads_back(const std::string &dump, const eep &image)
            std::memcmp(&again, &image, sizeof image) == 0;
 }
 
+// Longer than any message with its quoted values cut to a line: a value copied whole (the
+// fuzzer's inputs run to some kilobytes) makes a message longer.
+constexpr std::size_t message_limit = 1024;
+
 // A message shows a control or non-ASCII byte escaped, so it can neither be cut short nor reach
-// the terminal as a control sequence.
+// the terminal as a control sequence, and a value from the text cut to a line.
 bool printable(const std::vector<text_problem> &messages, std::size_t lines)
 {
     for (const text_problem &m : messages) {
-        if (m.message.empty() || m.line < 0 || static_cast<std::size_t>(m.line) > lines + 1) {
+        if (m.message.empty() || m.line < 0 || static_cast<std::size_t>(m.line) > lines + 1 ||
+            m.message.size() > message_limit) {
             return false;
         }
         for (char c : m.message) {
