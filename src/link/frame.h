@@ -108,10 +108,14 @@ class frame_link {
     int drcv(u8 *buf);
     // dsend, then drcv into the same buffer.
     int dsendr(u8 *buf, int ken);
+    // How many bytes of the last frame dsend sent came back as its echo: the clone cable returns
+    // every byte, so none at all means nothing is on the other end of the port.
+    std::size_t last_echo() const { return echoed_; }
 
     link_line &line() { return line_; }
 
   private:
     link_line &line_;
     bool bytewise_ = false;
+    std::size_t echoed_ = 0;
 };

@@ -38,6 +38,19 @@ int dsendr(u8 *buf, int ken);
 
 // The question asked before the blank image is written over a radio.
 constexpr const char *write_blank_question = "Write the blank memory image to the radio?";
+// The title of the panel that lists, before a Radio Write, what the radio would not do as the
+// image has it (check_image).
+constexpr const char *write_check_title = "CHECK BEFORE WRITE";
+
+// What the last transfer command did, for the bottom row until the next key ("Radio Read: 4096
+// bytes from /dev/ttyUSB0", or what to check after a failure); empty when there is nothing to
+// say. Taking it clears it.
+std::string take_transfer_note();
+
+// Before a Radio Write: shows the findings of the image (their count, the first lines, F1 for
+// all of them) with Write anyway and Cancel. True for Write anyway; true at once when there are
+// none.
+bool write_check_panel(const eep &image);
 
 // A read transfer into the image, with its own panel and messages. The blocks are gathered in a
 // scratch image and reach `image` only when the whole read succeeded: true then.
@@ -47,5 +60,5 @@ void read_all();
 // Hardware Read: the radio's memory into EEPROM2, then its hardware information into EEPROM.
 void read_hardware();
 // Radio Write: EEPROM into the radio. When EEPROM is exactly the blank image it asks first and
-// writes only on Yes.
+// writes only on Yes; when the image has findings, write_check_panel asks.
 void write_all();
