@@ -270,8 +270,9 @@ TEST_P(radio_read_test, shows_its_message_and_replaces_eeprom_only_when_complete
     // leaves the image unsaved.
     EXPECT_EQ(image_unsaved(), c.message != nullptr);
 
-    EXPECT_TRUE(same(EEPROM, cleaned(c.message ? before : radio_image)))
-        << (c.message ? "a failed read changed EEPROM beyond the clean-up"
+    // A failed read leaves EEPROM exactly as it was, without even the clean-up.
+    EXPECT_TRUE(same(EEPROM, c.message ? before : cleaned(radio_image)))
+        << (c.message ? "a failed read changed EEPROM"
                       : "EEPROM is not the radio's memory after the clean-up");
     std::vector<sent_item> items = sent();
     ASSERT_FALSE(items.empty());
@@ -683,7 +684,7 @@ TEST_F(link_transfer_test, a_missing_device_is_named_and_changes_nothing)
     EEPROM = before;
     const std::string message = "Cannot open " + missing + ": no such device";
     run(read_all, message.c_str());
-    EXPECT_TRUE(same(EEPROM, cleaned(before)));
+    EXPECT_TRUE(same(EEPROM, before));
     EEPROM = before;
     run(write_all, message.c_str());
     EEPROM = before;

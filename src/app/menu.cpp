@@ -216,7 +216,7 @@ int menu_system()
         run_step("Radio Read", read_all);
         break;
     case 21:
-        write_all();
+        radio_write();
         break;
     case 57:
         Com_Sel_Panel();

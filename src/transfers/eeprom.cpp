@@ -401,15 +401,20 @@ bool write_check_panel(const eep &image)
     return write;
 }
 
+void radio_write()
+{
+    if (!write_check_panel(EEPROM)) {
+        note = "Radio Write: cancelled, nothing was sent";
+        return;
+    }
+    write_all();
+}
+
 void write_all()
 {
     // The blank image holds no channels and placeholder factory data (intermediate frequency,
     // band limits): writing it over a radio is asked for first.
     if (is_blank_image(EEPROM) && !confirmation_panel(8, write_blank_question)) {
-        note = "Radio Write: cancelled, nothing was sent";
-        return;
-    }
-    if (!write_check_panel(EEPROM)) {
         note = "Radio Write: cancelled, nothing was sent";
         return;
     }

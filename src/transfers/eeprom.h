@@ -59,6 +59,9 @@ bool read_sub(eep *image);
 void read_all();
 // Hardware Read: the radio's memory into EEPROM2, then its hardware information into EEPROM.
 void read_hardware();
-// Radio Write: EEPROM into the radio. When EEPROM is exactly the blank image it asks first and
-// writes only on Yes; when the image has findings, write_check_panel asks.
+// The write transfer: EEPROM into the radio. When EEPROM is exactly the blank image it asks
+// first and writes only on Yes.
 void write_all();
+// The Radio Write command: write_check_panel, then write_all on Write anyway or when the image
+// has no findings.
+void radio_write();
