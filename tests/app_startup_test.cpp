@@ -189,6 +189,47 @@ TEST_F(app_test, port_panel_keeps_the_choice_whichever_way_it_closes)
     }
 }
 
+// Beside the panel, which device each port is, and which ones are no serial port or do not
+// exist; a long path is cut at its front. The panel's cells are given back when it closes.
+TEST_F(app_test, port_panel_tells_which_device_each_port_is)
+{
+    const std::string saved1 = platform::com_device(1), saved2 = platform::com_device(2);
+    char dir[] = "/tmp/rq417-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/radio.ewd";
+    std::FILE *f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string long_missing = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_"
+                                     "Controller_D-if00-port0";
+    struct {
+        std::string com1, com2;
+        std::string line1, line2;
+    } cases[] = {
+        {"/dev/null", "/dev/rq417-none", "COM1: /dev/null                        ",
+         "COM2: /dev/rq417-none  (does not exist)  "},
+        {file, "", "COM1: .../radio.ewd  (not a serial port)", "COM2: (none)  (does not exist)  "},
+        {"/dev/null", long_missing, "COM1: /dev/null                        ",
+         "COM2: ..._D-if00-port0  (does not exist) "},
+    };
+    for (const auto &c : cases) {
+        platform::set_com_device(1, c.com1);
+        platform::set_com_device(2, c.com2);
+        shots.clear();
+        hl().feed({alt_c, keys::esc, keys::esc, alt_f, alt_x});
+        run();
+        ASSERT_EQ(shots.size(), 5u);
+        EXPECT_EQ(at(1, 2, 33, 44), "┌" + repeat("─", 17) + "Devices" + repeat("─", 18) + "╖");
+        EXPECT_EQ(at(1, 3, 35, static_cast<int>(c.line1.size())), c.line1) << c.com1;
+        EXPECT_EQ(at(1, 4, 35, static_cast<int>(c.line2.size())), c.line2) << c.com2;
+        EXPECT_EQ(at(2, 3), at(0, 3)); // the Top menu again, the window gone
+    }
+    platform::set_com_device(1, saved1);
+    platform::set_com_device(2, saved2);
+    std::remove(file.c_str());
+    rmdir(dir);
+}
+
 TEST_F(app_test, main_menu_keys)
 {
     // F3 and "2" do nothing in the main menu; Left closes the File menu.

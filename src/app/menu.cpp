@@ -254,7 +254,7 @@ void Com_Sel_Panel()
                       3, 1, 0, 1);
     for (int com = 1; com <= 2; ++com) {
         const std::string line = std::string(com == 1 ? "COM1: " : "COM2: ") +
-                                 device_line(platform::com_device(com), devices_width - 9);
+                                 device_line(platform::com_device(com), devices_width - 10);
         put_part_text(2 + com, 35, line.c_str(), devices_width - 4, color_data.menu_text_color,
                       ' ');
     }
