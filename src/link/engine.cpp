@@ -82,15 +82,16 @@ std::string transfer_hint(const transfer_outcome &o)
     return "";
 }
 
-std::string transfer_advice(const transfer_outcome &o, const std::string &device)
+std::string transfer_advice(const transfer_outcome &o, const std::string &device,
+                            bool suggest_test)
 {
     switch (o.result) {
     case transfer_result::no_answer:
         if (o.echo == cable_echo::none) {
             return "no answer on " + device +
                    ", not even the clone cable's echo: check that it is the cable's port and "
-                   "that the cable is plugged into it (rq417 ports --test " +
-                   device + " tells)";
+                   "that the cable is plugged into it" +
+                   (suggest_test ? " (rq417 ports --test " + device + " tells)" : "");
         }
         return "no answer from the radio on " + device +
                ": the cable echoes, so check that the radio is switched on and set for cloning "

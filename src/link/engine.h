@@ -57,7 +57,9 @@ const char *transfer_message(transfer_kind kind, transfer_result result);
 // own words). `transfer_hint` is short enough for the screen's bottom row after the command's
 // name (at most 62 characters); `transfer_advice` is the command line's, naming the device.
 std::string transfer_hint(const transfer_outcome &outcome);
-std::string transfer_advice(const transfer_outcome &outcome, const std::string &device);
+// With `suggest_test`, a port that gave no echo is sent to rq417 ports --test.
+std::string transfer_advice(const transfer_outcome &outcome, const std::string &device,
+                            bool suggest_test = true);
 constexpr std::size_t transfer_hint_width = 62;
 
 // The line's floor for a whole read or write: the time every byte of the transfer needs on the

@@ -73,6 +73,8 @@ class serial_line : public link_line {
     bool is_open() const { return port_.is_open(); }
     const std::string &error() const { return port_.error(); }
     const std::string &reason() const { return port_.reason(); }
+    // What became of the low-latency mode when the device was opened.
+    platform::low_latency_mode low_latency() const { return port_.low_latency(); }
     // Trace lines of this port carry the label (the device) when several ports are traced.
     void set_trace_label(const std::string &label) { port_.set_trace_label(label); }
 
