@@ -28,8 +28,8 @@
 #include "link/engine.h"
 #include "platform/serial.h"
 #include "platform/video.h"
-#include "transfers/eeprom.h"
 #include "sim_process.h"
+#include "transfers/eeprom.h"
 
 extern char **environ;
 

@@ -91,7 +91,8 @@ std::vector<fault_case> all_cases()
     std::vector<fault_case> cases;
     for (const fault_kind &f : faults) {
         for (int block : f.has_block ? std::vector<int>{0, 15, 31} : std::vector<int>{-1}) {
-            for (command what : {command::radio_read, command::hardware_read, command::radio_write}) {
+            for (command what :
+                 {command::radio_read, command::hardware_read, command::radio_write}) {
                 std::string name = f.name;
                 for (char &ch : name) {
                     ch = ch == '-' ? '_' : ch;
@@ -182,10 +183,10 @@ TEST_P(app_transfer_faults_test, a_failed_transfer_leaves_the_work_and_row_24_sa
     radio_memory(memory, cleaned);
     const std::string fault =
         std::string(c.fault->name) + (c.block >= 0 ? ":" + std::to_string(c.block) : "");
-    sim = std::make_unique<sim_process>(RQ417_SIM_BINARY,
-                                        std::vector<std::string>{"--fault", fault, "--save",
-                                                                 work + "/written.ewd"},
-                                        work + "/sim.log");
+    sim = std::make_unique<sim_process>(
+        RQ417_SIM_BINARY,
+        std::vector<std::string>{"--fault", fault, "--save", work + "/written.ewd"},
+        work + "/sim.log");
     ASSERT_FALSE(sim->path().empty());
     platform::set_com_device(1, sim->path());
 
@@ -243,11 +244,10 @@ TEST_P(app_transfer_faults_test, a_failed_transfer_leaves_the_work_and_row_24_sa
     } else if (!fails && c.what == command::hardware_read) {
         copy_hardware_group(expected, memory);
     }
-    EXPECT_TRUE(same(EEPROM, expected)) << (fails ? "a failed transfer changed the image"
-                                                  : "the transfer did not give its image");
+    EXPECT_TRUE(same(EEPROM, expected))
+        << (fails ? "a failed transfer changed the image" : "the transfer did not give its image");
     if (write) {
-        EXPECT_EQ(access((work + "/written.ewd").c_str(), F_OK) == 0,
-                  !fails);
+        EXPECT_EQ(access((work + "/written.ewd").c_str(), F_OK) == 0, !fails);
     }
 
     // The Exit question, asked only when the work would be lost, under no menu's text.

@@ -744,8 +744,7 @@ struct port_test {
     std::string text;
 };
 
-port_test test_port_on(const std::string &device, const std::string &sys,
-                       const std::string &proc)
+port_test test_port_on(const std::string &device, const std::string &sys, const std::string &proc)
 {
     char *buffer = nullptr;
     std::size_t size = 0;
@@ -813,8 +812,10 @@ TEST(ports_test_test, a_clone_that_works_names_the_adapter_and_who_else_is_about
     struct {
         const char *pid, *comm;
         bool holds;
-    } processes[] = {{"100", "brltty", false}, {"200", "ModemManager", false},
-                     {"300", "minicom", true}, {"400", "bash", false}};
+    } processes[] = {{"100", "brltty", false},
+                     {"200", "ModemManager", false},
+                     {"300", "minicom", true},
+                     {"400", "bash", false}};
     for (const auto &p : processes) {
         make_dirs(proc + "/" + p.pid + "/fd");
         write_text(proc + "/" + p.pid + "/comm", std::string(p.comm) + "\n");
@@ -835,9 +836,10 @@ TEST(ports_test_test, a_clone_that_works_names_the_adapter_and_who_else_is_about
               "latency:       no latency timer; no low-latency mode (the device has no serial "
               "settings)");
     EXPECT_EQ(line_of(t.text, "echo:"), "echo:          the cable echoes what is sent");
-    EXPECT_EQ(line_of(t.text, "radio:").rfind("radio:         answers: a whole read of 4096 bytes "
-                                              "took ",
-                                              0),
+    EXPECT_EQ(line_of(t.text, "radio:")
+                  .rfind("radio:         answers: a whole read of 4096 bytes "
+                         "took ",
+                         0),
               0u)
         << t.text;
     EXPECT_NE(line_of(t.text, "radio:").find(" x); nothing saved"), std::string::npos);
@@ -904,8 +906,7 @@ TEST(ports_test_test, a_port_held_by_another_process_names_it)
     EXPECT_EQ(line_of(text, "open:"),
               "open:          Cannot open " + sim.path() + ": in use by another program");
     EXPECT_NE(line_of(text, "result:").find("in use by another program: "), std::string::npos);
-    EXPECT_NE(line_of(text, "result:").find(pid + "; close it and test again"),
-              std::string::npos)
+    EXPECT_NE(line_of(text, "result:").find(pid + "; close it and test again"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("echo:"), std::string::npos);
 }
@@ -918,8 +919,9 @@ TEST(ports_test_test, a_plain_file_or_a_missing_device_is_no_port)
         std::string device;
         std::string said;
     } cases[] = {
-        {root + "/radio.ewd", "device:        " + root + "/radio.ewd: not a serial port (a plain "
-                                                       "file)"},
+        {root + "/radio.ewd", "device:        " + root +
+                                  "/radio.ewd: not a serial port (a plain "
+                                  "file)"},
         {root, "device:        " + root + ": not a serial port (a directory)"},
         {root + "/ttyUSB7", "device:        " + root + "/ttyUSB7: No such file or directory"},
     };

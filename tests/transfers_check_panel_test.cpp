@@ -83,7 +83,8 @@ TEST_F(transfers_check_panel_test, one_finding_shown_whole_and_each_key_answers)
         {"Alt-W", {alt_w}, true},
         {"Shift-Tab to Write anyway, Space", {keys::shift_tab, keys::space}, true},
         {"Tab to All, Tab to Write anyway, Enter", {keys::tab, keys::tab, keys::enter}, true},
-        {"Tab to All, Enter: the list; Esc; Esc", {keys::tab, keys::enter, keys::esc, keys::esc},
+        {"Tab to All, Enter: the list; Esc; Esc",
+         {keys::tab, keys::enter, keys::esc, keys::esc},
          false},
     };
     for (const auto &c : cases) {

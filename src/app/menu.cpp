@@ -10,8 +10,8 @@
 #include "files/file.h"
 #include "help/help.h"
 #include "image/undo.h"
-#include "kit/radio.h"
 #include "kit/button.h"
+#include "kit/radio.h"
 #include "kit/tcuamenu.h"
 #include "platform/serial.h"
 #include "transfers/eeprom.h"
@@ -248,10 +248,9 @@ void Com_Sel_Panel()
     button_handle *cancel = create_button(dialog, 6, 15, "Cancel|<ESC>|");
     // Which devices the two ports are, beside the panel: set by --com1 and --com2.
     constexpr int devices_width = 44;
-    window_handle *devices =
-        create_window(2, 33, 5, devices_width, color_data.menu_border_color,
-                      color_data.menu_highlight_color, color_data.menu_text_color, "Devices", 1,
-                      3, 1, 0, 1);
+    window_handle *devices = create_window(2, 33, 5, devices_width, color_data.menu_border_color,
+                                           color_data.menu_highlight_color,
+                                           color_data.menu_text_color, "Devices", 1, 3, 1, 0, 1);
     for (int com = 1; com <= 2; ++com) {
         const std::string line = std::string(com == 1 ? "COM1: " : "COM2: ") +
                                  device_line(platform::com_device(com), devices_width - 10);

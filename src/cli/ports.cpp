@@ -178,8 +178,8 @@ std::vector<holder> holders_of(const std::string &device, const std::string &pro
             char target[PATH_MAX];
             ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
             if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == device) {
-                found.push_back({std::strtol(pid.c_str(), nullptr, 10),
-                                 process_name(proc_root, pid)});
+                found.push_back(
+                    {std::strtol(pid.c_str(), nullptr, 10), process_name(proc_root, pid)});
                 break;
             }
         }
@@ -227,8 +227,8 @@ void line(std::FILE *out, const char *label, const std::string &text)
 
 } // namespace
 
-int test_port(const std::string &device, const std::string &sys_root,
-              const std::string &proc_root, std::FILE *out)
+int test_port(const std::string &device, const std::string &sys_root, const std::string &proc_root,
+              std::FILE *out)
 {
     auto fail = [&](const std::string &why) {
         line(out, "result:", "a clone would not work: " + why);
@@ -245,11 +245,12 @@ int test_port(const std::string &device, const std::string &sys_root,
     char resolved[PATH_MAX];
     const std::string real = realpath(device.c_str(), resolved) ? resolved : device;
     if (!S_ISCHR(st.st_mode)) {
-        line(out, "device:", shown(device) + ": not a serial port (" +
-                                 (S_ISREG(st.st_mode)   ? "a plain file"
-                                  : S_ISDIR(st.st_mode) ? "a directory"
-                                                        : "not a character device") +
-                                 ")");
+        line(out, "device:",
+             shown(device) + ": not a serial port (" +
+                 (S_ISREG(st.st_mode)   ? "a plain file"
+                  : S_ISDIR(st.st_mode) ? "a directory"
+                                        : "not a character device") +
+                 ")");
         return fail("not a serial port; rq417 ports lists the serial devices present");
     }
     line(out, "device:", shown(device) + (real != device ? " -> " + shown(real) : ""));
@@ -268,25 +269,25 @@ int test_port(const std::string &device, const std::string &sys_root,
     }
     const std::string uart_type = attribute(tty + "/type");
     if (starts_with(name, "ttyS") && !uart_type.empty() && uart_type != "0") {
-        line(out, "driver:", "built-in serial port (" +
-                                 uart_name(std::strtol(uart_type.c_str(), nullptr, 10)) +
-                                 " UART)");
+        line(out, "driver:",
+             "built-in serial port (" + uart_name(std::strtol(uart_type.c_str(), nullptr, 10)) +
+                 " UART)");
     } else if (driver.empty() && real.rfind("/dev/pts/", 0) == 0) {
         line(out, "driver:", "none: a pseudo-terminal (a virtual radio, not an adapter)");
     } else if (driver.empty()) {
         line(out, "driver:", "not known (sysfs does not tell)");
     } else {
-        line(out, "driver:", shown(driver) + (adapter.empty() ? "" : ", adapter " + shown(adapter)));
+        line(out,
+             "driver:", shown(driver) + (adapter.empty() ? "" : ", adapter " + shown(adapter)));
     }
 
     // Whether the user may open it.
     serial_device d;
     d.path = device;
     check_access(d);
-    line(out, "access:", d.access.empty() ? "you may open it"
-                                          : d.access + (d.access_command.empty()
-                                                            ? ""
-                                                            : ": " + d.access_command));
+    line(out, "access:",
+         d.access.empty() ? "you may open it"
+                          : d.access + (d.access_command.empty() ? "" : ": " + d.access_command));
 
     // Who else holds it.
     const std::vector<holder> holders = holders_of(real, proc_root);
@@ -326,7 +327,8 @@ int test_port(const std::string &device, const std::string &sys_root,
     std::string latency = "no latency timer";
     if (driver == "ftdi_sio") {
         const std::string value = attribute(tty + "/device/latency_timer");
-        latency = value.empty() ? "latency timer not known" : "latency timer " + shown(value) + " ms";
+        latency =
+            value.empty() ? "latency timer not known" : "latency timer " + shown(value) + " ms";
     }
     switch (port.low_latency()) {
     case platform::low_latency_mode::unsupported:
@@ -357,9 +359,10 @@ int test_port(const std::string &device, const std::string &sys_root,
         std::fflush(out);
         return exit_interrupted;
     }
-    line(out, "echo:", o.echo == cable_echo::none
-                           ? "none: not a byte came back, so no clone cable is on this port"
-                           : "the cable echoes what is sent");
+    line(out, "echo:",
+         o.echo == cable_echo::none
+             ? "none: not a byte came back, so no clone cable is on this port"
+             : "the cable echoes what is sent");
     if (o.result == transfer_result::no_answer) {
         line(out, "radio:", "no answer");
         return fail(transfer_advice(o, device, false));

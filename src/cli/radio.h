@@ -136,8 +136,8 @@ permission_remedy permission_advice(const std::string &group);
 // user may open it, which processes hold it (as `proc_root` shows them), the latency timer and
 // the low-latency mode, the cable's echo, and a whole read of the radio (into memory) against
 // the line's floor. The exit status: 0 when a clone would work, else exit_transfer_failed.
-int test_port(const std::string &device, const std::string &sys_root,
-              const std::string &proc_root, std::FILE *out);
+int test_port(const std::string &device, const std::string &sys_root, const std::string &proc_root,
+              std::FILE *out);
 
 // The JSON line of a result for the log.
 std::string log_line(const radio_result &result, long long unix_seconds);

@@ -82,8 +82,7 @@ std::string transfer_hint(const transfer_outcome &o)
     return "";
 }
 
-std::string transfer_advice(const transfer_outcome &o, const std::string &device,
-                            bool suggest_test)
+std::string transfer_advice(const transfer_outcome &o, const std::string &device, bool suggest_test)
 {
     switch (o.result) {
     case transfer_result::no_answer:

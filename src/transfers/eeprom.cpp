@@ -176,8 +176,8 @@ std::vector<std::string> finding_lines(const std::vector<check_finding> &finding
 // Every line of the findings in a list; any key that leaves the list closes it.
 void all_findings_panel(const std::vector<std::string> &lines)
 {
-    static const unsigned short key_list[] = {keys::esc, keys::enter, keys::f1, keys::f10,
-                                              keys::tab, keys::shift_tab};
+    static const unsigned short key_list[] = {keys::esc, keys::enter, keys::f1,
+                                              keys::f10, keys::tab,   keys::shift_tab};
     std::vector<const char *> entries;
     for (const std::string &line : lines) {
         entries.push_back(line.c_str());
@@ -293,17 +293,16 @@ void read_all()
     // The engine reads into an image of its own and hands it over only when every block came:
     // a read that failed leaves EEPROM, and so the user's work, exactly as it was.
     eep read{};
-    transfer_outcome o =
-        run_transfer("Radio Read", "READ", "Reading Block number %3.3d ...   ",
-                     [&](transfer_engine &engine) { return engine.read(read); });
+    transfer_outcome o = run_transfer("Radio Read", "READ", "Reading Block number %3.3d ...   ",
+                                      [&](transfer_engine &engine) { return engine.read(read); });
     if (!o.ok()) {
         return;
     }
     EEPROM = read;
     ch_init();
     mark_image_kept();
-    note = with_path("Radio Read: " + std::to_string(eeprom_size) + " bytes from ",
-                     chosen_device(), "", note_width);
+    note = with_path("Radio Read: " + std::to_string(eeprom_size) + " bytes from ", chosen_device(),
+                     "", note_width);
 }
 
 void read_hardware()
@@ -418,8 +417,9 @@ void write_all()
         note = "Radio Write: cancelled, nothing was sent";
         return;
     }
-    transfer_outcome o = run_transfer("Radio Write", "WRITE", " Sending block number %3.3d ...  ",
-                                      [&](transfer_engine &engine) { return engine.write(EEPROM); });
+    transfer_outcome o =
+        run_transfer("Radio Write", "WRITE", " Sending block number %3.3d ...  ",
+                     [&](transfer_engine &engine) { return engine.write(EEPROM); });
     if (!o.ok()) {
         return;
     }
