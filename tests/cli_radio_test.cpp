@@ -1125,7 +1125,7 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         {"read", {0, 2, 3, 4, 130}, false, true},
         {"write", {0, 1, 2, 3, 4, 5, 130}, true, true}, // 1: --dry-run would change the radio
         {"verify", {0, 2, 3, 4, 5, 130}, true, true},
-        {"ports", {0, 2}, false, false},
+        {"ports", {0, 2, 4, 130}, false, false}, // 4, 130: --test
         {"dump", {0, 2, 3, 4, 130}, false, true},
         {"diff", {0, 1, 2, 130}, false, true},
         {"export", {0, 2, 3}, false, false},

@@ -743,7 +743,10 @@ TEST_F(no_radio_test, a_read_fails_after_more_than_three_seconds_and_within_six)
     long waited = timed_run(read_all, receive_data);
     EXPECT_GT(waited, 3000000);
     EXPECT_LT(waited, 6000000);
-    EXPECT_TRUE(same(EEPROM, cleaned(before)));
+    EXPECT_TRUE(same(EEPROM, before));
+    // Not even the echo came back: row 24 says so.
+    EXPECT_EQ(take_transfer_note(), "Radio Read: no echo: not the cable's port, or the cable is "
+                                    "not in it");
 }
 
 TEST_F(no_radio_test, a_write_fails_after_more_than_three_seconds_and_within_six)
