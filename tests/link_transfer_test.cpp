@@ -685,11 +685,23 @@ TEST_F(link_transfer_test, a_missing_device_is_named_and_changes_nothing)
     const std::string message = "Cannot open " + missing + ": no such device";
     run(read_all, message.c_str());
     EXPECT_TRUE(same(EEPROM, before));
+    // The command to type on row 24, with the device when it fits whole (79 columns): this one
+    // is a column too long.
+    EXPECT_EQ(take_transfer_note(), "Radio Read: cannot open the port; try rq417 ports --test DEV");
     EEPROM = before;
     run(write_all, message.c_str());
     EEPROM = before;
     run(read_hardware, message.c_str());
     EXPECT_TRUE(same(EEPROM, before));
+    EXPECT_EQ(take_transfer_note(),
+              "Hardware Read: cannot open the port; try rq417 ports --test DEV");
+    // One that fits to the last column.
+    const std::string fits = "/dev/rq417-test-ttyS77";
+    platform::set_com_device(1, fits);
+    run(read_all, ("Cannot open " + fits).c_str());
+    const std::string note = take_transfer_note();
+    EXPECT_EQ(note, "Radio Read: cannot open the port; try rq417 ports --test " + fits);
+    EXPECT_EQ(note.size(), 79u);
 }
 
 TEST_F(link_transfer_test, a_device_held_by_another_program_is_refused)

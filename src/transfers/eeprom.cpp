@@ -125,9 +125,11 @@ transfer_outcome run_transfer(const char *command, const char *title, const char
         transfer_outcome failed;
         failed.result = transfer_result::open_failed;
         failed.message = aux_error();
-        note = with_path(std::string(command) + ": the port could not be opened; rq417 ports "
-                                                "--test ",
-                         chosen_device(), " tells why", note_width);
+        // The command to type, with the device when it fits whole.
+        const std::string head =
+            std::string(command) + ": cannot open the port; try rq417 ports --test ";
+        note = head + (head.size() + chosen_device().size() <= note_width ? chosen_device()
+                                                                          : std::string("DEV"));
         error_panel(failed.message.c_str());
         return failed;
     }
