@@ -227,6 +227,35 @@ void line(std::FILE *out, const char *label, const std::string &text)
 
 } // namespace
 
+std::string port_driver_text(const std::string &device, const std::string &sys_root,
+                             std::string &driver)
+{
+    driver.clear();
+    const std::string name = device.substr(device.find_last_of('/') + 1);
+    const std::string tty = sys_root + "/class/tty/" + name;
+    if (starts_with(name, "ttyS")) {
+        serial_device d;
+        describe_from_sysfs(d, name, sys_root);
+        return d.uart.empty() ? "built-in serial port with no UART behind it"
+                              : "built-in serial port (" + d.uart + " UART)";
+    }
+    driver = link_name(tty + "/device/driver");
+    if (driver.empty()) {
+        return device.rfind("/dev/pts/", 0) == 0
+                   ? "none: a pseudo-terminal (a virtual radio, not an adapter)"
+                   : "not known (sysfs does not tell)";
+    }
+    std::string adapter;
+    if (const std::string usb = usb_device_dir(tty + "/device"); !usb.empty()) {
+        const std::string maker = attribute(usb + "/manufacturer");
+        const std::string product = attribute(usb + "/product");
+        adapter = maker + (maker.empty() || product.empty() ? "" : " ") + product;
+        adapter += (adapter.empty() ? "" : " ") + std::string("(") + attribute(usb + "/idVendor") +
+                   ":" + attribute(usb + "/idProduct") + ")";
+    }
+    return driver + (adapter.empty() ? "" : ", adapter " + shown(adapter));
+}
+
 int test_port(const std::string &device, const std::string &sys_root, const std::string &proc_root,
               std::FILE *out)
 {
@@ -256,30 +285,9 @@ int test_port(const std::string &device, const std::string &sys_root, const std:
     line(out, "device:", shown(device) + (real != device ? " -> " + shown(real) : ""));
 
     // Its driver and adapter.
-    const std::string name = real.substr(real.find_last_of('/') + 1);
-    const std::string tty = sys_root + "/class/tty/" + name;
-    std::string driver = link_name(tty + "/device/driver");
-    std::string adapter;
-    if (const std::string usb = usb_device_dir(tty + "/device"); !usb.empty()) {
-        const std::string maker = attribute(usb + "/manufacturer");
-        const std::string product = attribute(usb + "/product");
-        adapter = maker + (maker.empty() || product.empty() ? "" : " ") + product;
-        adapter += (adapter.empty() ? "" : " ") + std::string("(") + attribute(usb + "/idVendor") +
-                   ":" + attribute(usb + "/idProduct") + ")";
-    }
-    const std::string uart_type = attribute(tty + "/type");
-    if (starts_with(name, "ttyS") && !uart_type.empty() && uart_type != "0") {
-        line(out, "driver:",
-             "built-in serial port (" + uart_name(std::strtol(uart_type.c_str(), nullptr, 10)) +
-                 " UART)");
-    } else if (driver.empty() && real.rfind("/dev/pts/", 0) == 0) {
-        line(out, "driver:", "none: a pseudo-terminal (a virtual radio, not an adapter)");
-    } else if (driver.empty()) {
-        line(out, "driver:", "not known (sysfs does not tell)");
-    } else {
-        line(out,
-             "driver:", shown(driver) + (adapter.empty() ? "" : ", adapter " + shown(adapter)));
-    }
+    std::string driver;
+    line(out, "driver:", port_driver_text(real, sys_root, driver));
+    const std::string tty = sys_root + "/class/tty/" + real.substr(real.find_last_of('/') + 1);
 
     // Whether the user may open it.
     serial_device d;
