@@ -1,7 +1,8 @@
 // The screen program's clone link: the port on COM1 or COM2, and the three transfers (Radio
-// Read, Hardware Read, Radio Write) shown with their progress panel and error panels. The frames
-// and the transfers themselves are the transfer engine's (link/frame.h, link/engine.h); this is
-// the screen's view of them, on the one port the program uses at a time.
+// Read, Hardware Read, Radio Write) shown with their progress panel and error panels, the check
+// before a write, and the note for the bottom row of what each did. The frames and the transfers
+// themselves are the transfer engine's (link/frame.h, link/engine.h); this is the screen's view
+// of them, on the one port the program uses at a time.
 #pragma once
 
 #include <string>
