@@ -53,25 +53,29 @@ struct fault_kind {
     bool has_block;    // takes :N
     bool breaks_read;  // a read meets it
     bool breaks_write; // a write meets it
-    const char *hint;  // what row 24 says after the failure; "@" stands for the block
+    const char *hint;  // what row 24 says after a failed read; "@" stands for the block
+    const char *write_hint; // after a failed write, when it says otherwise
 };
 
 // Every fault of the virtual radio.
 const fault_kind faults[] = {
-    {"no-answer", false, true, true, "the cable echoes, the radio is silent"},
-    {"no-echo", false, true, true, "no echo: not the cable's port, or the cable is not in it"},
-    {"bad-ready", false, true, true, "the radio's answer was garbled"},
-    {"ready-data", false, true, true, "the radio's answer was garbled"},
-    {"bad-bcc", true, true, false, "broke off at block @"},
-    {"short-block", true, true, false, "broke off at block @"},
-    {"long-block", true, true, false, "broke off at block @"},
-    {"silent-from", true, true, true, "broke off at block @"},
-    {"gone", true, true, true, "broke off at block @"},
-    {"nak", true, false, true, "broke off at block @"},
-    {"bad-store", true, false, false, ""},
-    {"no-end", false, true, false, "broke off at block 32"},
-    {"bad-end", false, true, false, "broke off at block 32"},
-    {"nak-end", false, false, true, "broke off at block 32"},
+    {"no-answer", false, true, true, "the cable echoes, the radio is silent", nullptr},
+    {"no-echo", false, true, true, "no echo: not the cable's port, or the cable is not in it",
+     nullptr},
+    {"bad-ready", false, true, true, "the radio's answer was garbled", nullptr},
+    {"ready-data", false, true, true, "the radio's answer was garbled", nullptr},
+    {"bad-bcc", true, true, false, "broke off at block @: check the cable", nullptr},
+    {"short-block", true, true, false, "broke off at block @: check the cable", nullptr},
+    {"long-block", true, true, false, "broke off at block @: check the cable", nullptr},
+    {"silent-from", true, true, true, "broke off at block @: check the cable",
+     "broke off at block @: radio partly written; write again"},
+    {"gone", true, true, true, "broke off at block @: check the cable",
+     "broke off at block @: radio partly written; write again"},
+    {"nak", true, false, true, "", "broke off at block @: radio partly written; write again"},
+    {"bad-store", true, false, false, "", nullptr},
+    {"no-end", false, true, false, "broke off at block 32: check the cable", nullptr},
+    {"bad-end", false, true, false, "broke off at block 32: check the cable", nullptr},
+    {"nak-end", false, false, true, "", "the radio did not confirm the end: write again"},
 };
 
 struct fault_case {
@@ -278,7 +282,7 @@ TEST_P(app_transfer_faults_test, a_failed_transfer_leaves_the_work_and_row_24_sa
                                                   : "Radio Write: 4096 bytes to " + sim->path();
         EXPECT_EQ(row24(note_key), " " + said + std::string(79 - said.size(), ' '));
     } else {
-        std::string hint = c.fault->hint;
+        std::string hint = write && c.fault->write_hint ? c.fault->write_hint : c.fault->hint;
         const std::size_t at = hint.find('@');
         if (at != std::string::npos) {
             hint.replace(at, 1, std::to_string(c.block));

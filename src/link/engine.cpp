@@ -70,10 +70,13 @@ std::string transfer_hint(const transfer_outcome &o)
         return "the radio's answer was garbled: check the cable, try again";
     case transfer_result::block_failed:
     case transfer_result::end_failed:
-    case transfer_result::response:
-    case transfer_result::end_response:
         return "broke off at block " + std::to_string(o.block) +
                ": check the cable and the battery";
+    case transfer_result::response:
+        return "broke off at block " + std::to_string(o.block) +
+               ": radio partly written; write again";
+    case transfer_result::end_response:
+        return "the radio did not confirm the end: write again";
     case transfer_result::ok:
     case transfer_result::open_failed:
     case transfer_result::stopped:
