@@ -49,11 +49,11 @@ const char *command_name(command c)
 }
 
 struct fault_kind {
-    const char *name;  // as rq417-sim --fault takes it
-    bool has_block;    // takes :N
-    bool breaks_read;  // a read meets it
-    bool breaks_write; // a write meets it
-    const char *hint;  // what row 24 says after a failed read; "@" stands for the block
+    const char *name;       // as rq417-sim --fault takes it
+    bool has_block;         // takes :N
+    bool breaks_read;       // a read meets it
+    bool breaks_write;      // a write meets it
+    const char *hint;       // what row 24 says after a failed read; "@" stands for the block
     const char *write_hint; // after a failed write, when it says otherwise
 };
 
