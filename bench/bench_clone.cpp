@@ -25,11 +25,11 @@
 
 #include "image/eep.h"
 #include "kit/init.h"
+#include "link/engine.h"
 #include "platform/serial.h"
 #include "platform/video.h"
-#include "transfers/eeprom.h"
-#include "line_floor.h"
 #include "sim_process.h"
+#include "transfers/eeprom.h"
 
 extern char **environ;
 
@@ -82,9 +82,9 @@ bool measure(int latency, bool bytewise, int repeat, std::vector<result> &result
     struct {
         const char *name;
         void (*run)();
-        int pauses;
-    } transfers[] = {{"Radio Read", read_all, read_pauses},
-                     {"Radio Write", write_all, write_pauses}};
+        transfer_kind kind;
+    } transfers[] = {{"Radio Read", read_all, transfer_kind::read},
+                     {"Radio Write", write_all, transfer_kind::write}};
     for (const auto &t : transfers) {
         double best = -1;
         for (int i = 0; i < repeat; ++i) {
@@ -96,7 +96,7 @@ bool measure(int latency, bool bytewise, int repeat, std::vector<result> &result
             best = best < 0 || s < best ? s : best;
         }
         results.push_back({t.name, latency, bytewise ? "byte by byte" : "whole frames", best,
-                           floor_seconds(t.pauses)});
+                           line_floor_seconds(t.kind)});
         std::fprintf(stderr, "  %-11s %2d ms %-12s %7.3f s\n", t.name, latency, results.back().mode,
                      best);
     }

@@ -19,7 +19,6 @@
 #include "cli/cli.h"
 #include "cli/radio.h"
 #include "image/eep.h"
-#include "line_floor.h"
 #include "sim_process.h"
 
 namespace {
@@ -94,7 +93,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "  run %d: one radio %.3f s, %d radios %.3f s\n", i + 1, s1, radios,
                      sn);
     }
-    const double floor = floor_seconds(write_pauses) + floor_seconds(read_pauses);
+    const double floor =
+        line_floor_seconds(transfer_kind::write) + line_floor_seconds(transfer_kind::read);
     std::printf("%-34s %9s %9s %7s %5s\n", "measure", "time s", "base s", "ratio", "goal");
     std::printf("%-34s %9.3f %9.3f %7.3f %5s\n", "write+verify, 1 radio / line floor", one,
                 floor, one / floor, "1.05");

@@ -189,6 +189,47 @@ TEST_F(app_test, port_panel_keeps_the_choice_whichever_way_it_closes)
     }
 }
 
+// Beside the panel, which device each port is, and which ones are no serial port or do not
+// exist; a long path is cut at its front. The panel's cells are given back when it closes.
+TEST_F(app_test, port_panel_tells_which_device_each_port_is)
+{
+    const std::string saved1 = platform::com_device(1), saved2 = platform::com_device(2);
+    char dir[] = "/tmp/rq417-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/radio.ewd";
+    std::FILE *f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string long_missing = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_"
+                                     "Controller_D-if00-port0";
+    struct {
+        std::string com1, com2;
+        std::string line1, line2;
+    } cases[] = {
+        {"/dev/null", "/dev/rq417-none", "COM1: /dev/null                        ",
+         "COM2: /dev/rq417-none  (does not exist)  "},
+        {file, "", "COM1: .../radio.ewd  (not a serial port)", "COM2: (none)  (does not exist)  "},
+        {"/dev/null", long_missing, "COM1: /dev/null                        ",
+         "COM2: ..._D-if00-port0  (does not exist) "},
+    };
+    for (const auto &c : cases) {
+        platform::set_com_device(1, c.com1);
+        platform::set_com_device(2, c.com2);
+        shots.clear();
+        hl().feed({alt_c, keys::esc, keys::esc, alt_f, alt_x});
+        run();
+        ASSERT_EQ(shots.size(), 5u);
+        EXPECT_EQ(at(1, 2, 33, 44), "┌" + repeat("─", 17) + "Devices" + repeat("─", 18) + "╖");
+        EXPECT_EQ(at(1, 3, 35, static_cast<int>(c.line1.size())), c.line1) << c.com1;
+        EXPECT_EQ(at(1, 4, 35, static_cast<int>(c.line2.size())), c.line2) << c.com2;
+        EXPECT_EQ(at(2, 3), at(0, 3)); // the Top menu again, the window gone
+    }
+    platform::set_com_device(1, saved1);
+    platform::set_com_device(2, saved2);
+    std::remove(file.c_str());
+    rmdir(dir);
+}
+
 TEST_F(app_test, main_menu_keys)
 {
     // F3 and "2" do nothing in the main menu; Left closes the File menu.
@@ -378,10 +419,12 @@ class menu_transfer_test : public app_test {
 TEST_F(menu_transfer_test, radio_menu_lines_status_texts_and_write_by_alt_w)
 {
     mark_the_image();
-    // The image was changed and the write failed: Exit asks, and Y answers.
-    feed({keys::esc, alt_r, keys::down, alt_w, keys::enter, alt_f, alt_x, 0x1500 | 'y'});
+    // The image was changed and the write failed: Exit asks, and Y answers. The flag in bank 2,
+    // which is off, is a finding of the check before the write: W writes anyway.
+    feed({keys::esc, alt_r, keys::down, alt_w, static_cast<unsigned short>(alt_w | 'w'),
+          keys::enter, alt_f, alt_x, 0x1500 | 'y'});
     EXPECT_EQ(run(), 0);
-    ASSERT_EQ(shots.size(), 8u);
+    ASSERT_EQ(shots.size(), 9u);
     // shots[2]: the Radio menu over the main menu, its first line highlighted.
     EXPECT_EQ(at(2, 1, 6, 15), "┌─Radio MENU──┐");
     EXPECT_EQ(at(2, 2, 6, 15), "│ Read        │");
@@ -389,9 +432,12 @@ TEST_F(menu_transfer_test, radio_menu_lines_status_texts_and_write_by_alt_w)
     EXPECT_EQ(at(2, 4, 6, 15), "└─────────────┘");
     EXPECT_EQ(at(2, 24), status_row_of("Read all channels from the radio into the channel table."));
     EXPECT_EQ(at(3, 24), status_row_of("Write all channels from the channel table to the radio."));
-    // Alt-W wrote: the WRITE panel and the message about the port.
-    EXPECT_NE(shots[4].find("WRITE"), std::string::npos);
-    EXPECT_NE(shots[4].find(message), std::string::npos);
+    // Alt-W asked about the finding, W wrote: the WRITE panel and the message about the port.
+    EXPECT_NE(shots[4].find("CHECK BEFORE WRITE"), std::string::npos);
+    EXPECT_NE(shots[4].find("bank 2 channel 000 in use: yes, but bank 2 is not in use"),
+              std::string::npos);
+    EXPECT_NE(shots[5].find("WRITE"), std::string::npos);
+    EXPECT_NE(shots[5].find(message), std::string::npos);
     EXPECT_EQ(EEPROM.BANK2_FLG[0], 1); // a write leaves the image alone
     EXPECT_EQ(hl().keys_left(), 0u);
 }
@@ -401,13 +447,12 @@ TEST_F(menu_transfer_test, reads_through_the_top_menu_and_the_radio_menu)
     struct {
         const char *what;
         std::vector<unsigned short> keys;
-        bool cleaned; // the clean-up of a Radio Read ran
     } cases[] = {
-        {"Top menu, Hardware Read", {alt_h}, false},
-        {"Top menu, Hardware Read by h", {static_cast<unsigned short>(alt_h | 'h')}, false},
-        {"Top menu, Radio Read", {alt_r}, true},
-        {"Radio menu, Read", {keys::esc, alt_r, alt_r}, true},
-        {"Radio menu, Read by Enter", {keys::esc, alt_r, keys::enter}, true},
+        {"Top menu, Hardware Read", {alt_h}},
+        {"Top menu, Hardware Read by h", {static_cast<unsigned short>(alt_h | 'h')}},
+        {"Top menu, Radio Read", {alt_r}},
+        {"Radio menu, Read", {keys::esc, alt_r, alt_r}},
+        {"Radio menu, Read by Enter", {keys::esc, alt_r, keys::enter}},
     };
     for (const auto &c : cases) {
         shots.clear();
@@ -420,7 +465,9 @@ TEST_F(menu_transfer_test, reads_through_the_top_menu_and_the_radio_menu)
         const int at_message = first_shot_with(message);
         ASSERT_EQ(at_message, static_cast<int>(c.keys.size())) << c.what;
         EXPECT_NE(shots[at_message].find("READ"), std::string::npos) << c.what;
-        EXPECT_EQ(EEPROM.BANK2_FLG[0], c.cleaned ? 0 : 1) << c.what;
+        // A read that failed leaves the image as it was: the clean-up runs only after a whole
+        // read.
+        EXPECT_EQ(EEPROM.BANK2_FLG[0], 1) << c.what;
         // After the message the main menu comes.
         EXPECT_NE(shots[at_message + 1].find("Main MENU"), std::string::npos) << c.what;
         EXPECT_EQ(hl().keys_left(), 0u) << c.what;

@@ -577,8 +577,8 @@ struct fault_case {
     std::vector<std::string> sim;   // the radio's faults
     std::vector<std::string> extra; // more options of write
     int status;
-    const char *message;
-    bool backup_named; // the message names the backup to write back
+    const char *message; // "@" stands for the device
+    bool backup_named;   // the message names the backup to write back
 };
 
 void PrintTo(const fault_case &c, std::ostream *os)
@@ -604,7 +604,11 @@ TEST_P(cli_fault_test, each_fault_gives_its_status_and_message)
     run_result r = run(args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     // The failure, with what to do, on standard error; nothing of it on standard output.
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    std::string message = c.message;
+    for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@')) {
+        message.replace(at, 1, device);
+    }
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("rq417: write: " + device + ": FAILED: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     std::vector<std::string> kept = backups();
@@ -624,6 +628,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The backup read meets the fault first: nothing is written.
         fault_case{"no_answer", {"no-answer"}, {}, 4, "(RECEIVE DATA) !!! - no answer", false},
+        // The cable's echo tells a silent radio from a port with no cable on it.
+        fault_case{"no_answer_with_echo",
+                   {"no-answer"},
+                   {},
+                   4,
+                   ": the cable echoes, so check that the radio is switched on and set for cloning",
+                   false},
+        fault_case{"no_echo",
+                   {"no-echo"},
+                   {},
+                   4,
+                   "(RECEIVE DATA) !!! - no answer on @, not even the clone cable's echo: check "
+                   "that it is the cable's port and that the cable is plugged into it (rq417 "
+                   "ports --test @ tells)",
+                   false},
         fault_case{"bad_ready", {"bad-ready"}, {}, 4, "(RECEIVE DATA) !!!", false},
         fault_case{"ready_data", {"ready-data"}, {}, 4, "(RECEIVE DATA) !!!", false},
         fault_case{"bad_bcc", {"bad-bcc:5"}, {}, 4, "EEPROM READ ERROR !!!", false},
@@ -1106,7 +1125,7 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         {"read", {0, 2, 3, 4, 130}, false, true},
         {"write", {0, 1, 2, 3, 4, 5, 130}, true, true}, // 1: --dry-run would change the radio
         {"verify", {0, 2, 3, 4, 5, 130}, true, true},
-        {"ports", {0, 2}, false, false},
+        {"ports", {0, 2, 4, 130}, false, false}, // 4, 130: --test
         {"dump", {0, 2, 3, 4, 130}, false, true},
         {"diff", {0, 1, 2, 130}, false, true},
         {"export", {0, 2, 3}, false, false},

@@ -270,8 +270,9 @@ TEST_P(radio_read_test, shows_its_message_and_replaces_eeprom_only_when_complete
     // leaves the image unsaved.
     EXPECT_EQ(image_unsaved(), c.message != nullptr);
 
-    EXPECT_TRUE(same(EEPROM, cleaned(c.message ? before : radio_image)))
-        << (c.message ? "a failed read changed EEPROM beyond the clean-up"
+    // A failed read leaves EEPROM exactly as it was, without even the clean-up.
+    EXPECT_TRUE(same(EEPROM, c.message ? before : cleaned(radio_image)))
+        << (c.message ? "a failed read changed EEPROM"
                       : "EEPROM is not the radio's memory after the clean-up");
     std::vector<sent_item> items = sent();
     ASSERT_FALSE(items.empty());
@@ -683,12 +684,24 @@ TEST_F(link_transfer_test, a_missing_device_is_named_and_changes_nothing)
     EEPROM = before;
     const std::string message = "Cannot open " + missing + ": no such device";
     run(read_all, message.c_str());
-    EXPECT_TRUE(same(EEPROM, cleaned(before)));
+    EXPECT_TRUE(same(EEPROM, before));
+    // The command to type on row 24, with the device when it fits whole (79 columns): this one
+    // is a column too long.
+    EXPECT_EQ(take_transfer_note(), "Radio Read: cannot open the port; try rq417 ports --test DEV");
     EEPROM = before;
     run(write_all, message.c_str());
     EEPROM = before;
     run(read_hardware, message.c_str());
     EXPECT_TRUE(same(EEPROM, before));
+    EXPECT_EQ(take_transfer_note(),
+              "Hardware Read: cannot open the port; try rq417 ports --test DEV");
+    // One that fits to the last column.
+    const std::string fits = "/dev/rq417-test-ttyS77";
+    platform::set_com_device(1, fits);
+    run(read_all, ("Cannot open " + fits).c_str());
+    const std::string note = take_transfer_note();
+    EXPECT_EQ(note, "Radio Read: cannot open the port; try rq417 ports --test " + fits);
+    EXPECT_EQ(note.size(), 79u);
 }
 
 TEST_F(link_transfer_test, a_device_held_by_another_program_is_refused)
@@ -742,7 +755,10 @@ TEST_F(no_radio_test, a_read_fails_after_more_than_three_seconds_and_within_six)
     long waited = timed_run(read_all, receive_data);
     EXPECT_GT(waited, 3000000);
     EXPECT_LT(waited, 6000000);
-    EXPECT_TRUE(same(EEPROM, cleaned(before)));
+    EXPECT_TRUE(same(EEPROM, before));
+    // Not even the echo came back: row 24 says so.
+    EXPECT_EQ(take_transfer_note(), "Radio Read: no echo: not the cable's port, or the cable is "
+                                    "not in it");
 }
 
 TEST_F(no_radio_test, a_write_fails_after_more_than_three_seconds_and_within_six)

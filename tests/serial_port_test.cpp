@@ -2,7 +2,8 @@
 // TIOCSSERIAL ioctls: asked for on open, the device's own flags put back on close and on the
 // signals that end the program; a pty used as it is. Then `rq417 ports` (built-in UARTs, USB
 // drivers and the FTDI latency timer from a fake sysfs tree, what to do without access) and a
-// --port that is not a serial port.
+// --port that is not a serial port. Last, `rq417 ports --test` against the virtual radio and its
+// faults, a port held by another process, a plain file and a missing device.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "cli/radio.h"
 #include "platform/serial.h"
 #include "platform/video.h"
+#include "sim_process.h"
 #include "support/test_files.h"
 
 namespace {
@@ -730,6 +733,208 @@ TEST(ports_program_test, ports_lists_the_built_in_ports_the_kernel_has_a_uart_fo
         EXPECT_EQ(o.text.find(path + " "), std::string::npos) << path << "\n" << o.text;
         EXPECT_EQ(o.text.find(path + "\n"), std::string::npos) << path << "\n" << o.text;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// rq417 ports --test
+
+// What test_port printed and returned.
+struct port_test {
+    int status = -1;
+    std::string text;
+};
+
+port_test test_port_on(const std::string &device, const std::string &sys, const std::string &proc)
+{
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&buffer, &size);
+    port_test t;
+    t.status = cli::test_port(device, sys, proc, out);
+    std::fclose(out);
+    t.text.assign(buffer, size);
+    std::free(buffer);
+    return t;
+}
+
+// The line of a label ("echo:"), joined with its wrapped lines.
+std::string line_of(const std::string &text, const std::string &label)
+{
+    std::size_t at = text.find("\n" + label);
+    at = text.rfind(label, 0) == 0 ? 0 : (at == std::string::npos ? at : at + 1);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::string line;
+    for (std::size_t end = text.find('\n', at); at < text.size(); end = text.find('\n', at)) {
+        std::string part = text.substr(at, end - at);
+        if (!line.empty() && part.rfind(std::string(15, ' '), 0) != 0) {
+            break;
+        }
+        line += line.empty() ? part : " " + part.substr(15);
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return line;
+}
+
+std::vector<std::string> sim_faults(const std::vector<std::string> &faults)
+{
+    std::vector<std::string> args;
+    for (const auto &f : faults) {
+        args.push_back("--fault");
+        args.push_back(f);
+    }
+    return args;
+}
+
+// A USB adapter and the processes around it, as sysfs and /proc tell of them.
+TEST(ports_test_test, a_clone_that_works_names_the_adapter_and_who_else_is_about)
+{
+    sim_process sim(RQ417_SIM_BINARY, {});
+    ASSERT_FALSE(sim.path().empty());
+    const std::string name = sim.path().substr(sim.path().rfind('/') + 1);
+    const std::string root = temp_dir("porttest");
+    const std::string sys = root + "/sys", proc = root + "/proc";
+    const std::string usb = sys + "/devices/usb1/1-1";
+    const std::string tty = usb + "/1-1:1.0/ttyUSB0";
+    make_dirs(tty);
+    make_dirs(sys + "/class/tty/" + name);
+    make_dirs(sys + "/bus/usb-serial/drivers/ch341");
+    write_text(usb + "/idVendor", "1a86\n");
+    write_text(usb + "/idProduct", "7523\n");
+    write_text(usb + "/manufacturer", "QinHeng\n");
+    write_text(usb + "/product", "USB Serial\x1b[2J\n"); // shown, but it cannot steer the terminal
+    ASSERT_EQ(symlink("../../../../bus/usb-serial/drivers/ch341", (tty + "/driver").c_str()), 0);
+    ASSERT_EQ(symlink(tty.c_str(), (sys + "/class/tty/" + name + "/device").c_str()), 0);
+    struct {
+        const char *pid, *comm;
+        bool holds;
+    } processes[] = {{"100", "brltty", false},
+                     {"200", "ModemManager", false},
+                     {"300", "minicom", true},
+                     {"400", "bash", false}};
+    for (const auto &p : processes) {
+        make_dirs(proc + "/" + p.pid + "/fd");
+        write_text(proc + "/" + p.pid + "/comm", std::string(p.comm) + "\n");
+        const std::string target = p.holds ? sim.path() : "/dev/null";
+        ASSERT_EQ(symlink(target.c_str(), (proc + "/" + p.pid + "/fd/3").c_str()), 0);
+    }
+    port_test t = test_port_on(sim.path(), sys, proc);
+    EXPECT_EQ(t.status, cli::exit_ok) << t.text;
+    EXPECT_EQ(line_of(t.text, "device:"), "device:        " + sim.path());
+    EXPECT_EQ(line_of(t.text, "driver:"),
+              "driver:        ch341, adapter QinHeng USB Serial\\x1b[2J (1a86:7523)");
+    EXPECT_EQ(line_of(t.text, "access:"), "access:        you may open it");
+    EXPECT_EQ(line_of(t.text, "held by:"),
+              "held by:       minicom (pid 300); ModemManager runs: it may probe the adapter when "
+              "it is plugged in; brltty runs: it takes CH340 and CH341 adapters on some "
+              "distributions");
+    EXPECT_EQ(line_of(t.text, "latency:"),
+              "latency:       no latency timer; no low-latency mode (the device has no serial "
+              "settings)");
+    EXPECT_EQ(line_of(t.text, "echo:"), "echo:          the cable echoes what is sent");
+    EXPECT_EQ(line_of(t.text, "radio:")
+                  .rfind("radio:         answers: a whole read of 4096 bytes "
+                         "took ",
+                         0),
+              0u)
+        << t.text;
+    EXPECT_NE(line_of(t.text, "radio:").find(" x); nothing saved"), std::string::npos);
+    EXPECT_EQ(line_of(t.text, "result:"), "result:        a clone would work");
+    // One line each, none wider than the terminal.
+    std::istringstream lines(t.text);
+    for (std::string l; std::getline(lines, l);) {
+        EXPECT_LE(l.size(), 79u) << l;
+    }
+    remove_tree(root);
+}
+
+// The cable's echo tells a port with nothing on it from a radio that is silent.
+TEST(ports_test_test, the_echo_tells_the_cable_from_the_radio)
+{
+    struct {
+        std::vector<std::string> faults;
+        const char *echo;
+        const char *result;
+    } cases[] = {
+        {{"no-echo"},
+         "echo:          none: not a byte came back, so no clone cable is on this port",
+         "not even the clone cable's echo: check that it is the cable's port and that the cable "
+         "is plugged into it"},
+        {{"no-answer"},
+         "echo:          the cable echoes what is sent",
+         "the cable echoes, so check that the radio is switched on and set for cloning and that "
+         "the plug is in the radio firmly"},
+        {{"bad-bcc:9"},
+         "echo:          the cable echoes what is sent",
+         "the transfer broke off at block 9"},
+    };
+    for (const auto &c : cases) {
+        sim_process sim(RQ417_SIM_BINARY, sim_faults(c.faults));
+        ASSERT_FALSE(sim.path().empty());
+        port_test t = test_port_on(sim.path(), "/nonexistent", "/nonexistent");
+        EXPECT_EQ(t.status, cli::exit_transfer_failed) << t.text;
+        EXPECT_EQ(line_of(t.text, "echo:"), c.echo) << t.text;
+        EXPECT_NE(line_of(t.text, "result:").find(c.result), std::string::npos) << t.text;
+        EXPECT_EQ(t.text.find("ports --test"), std::string::npos) << "sent to itself";
+    }
+}
+
+// A port another process holds is named with that process; the run ends before the radio.
+TEST(ports_test_test, a_port_held_by_another_process_names_it)
+{
+    sim_process sim(RQ417_SIM_BINARY, {});
+    ASSERT_FALSE(sim.path().empty());
+    platform::serial_port held;
+    ASSERT_TRUE(held.open(sim.path()));
+    const std::string command =
+        std::string(RQ417_BINARY) + " ports --test '" + sim.path() + "' 2>&1";
+    std::FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+        text += buffer;
+    }
+    const int status = pclose(out);
+    EXPECT_EQ(WEXITSTATUS(status), cli::exit_transfer_failed) << text;
+    const std::string pid = "(pid " + std::to_string(getpid()) + ")";
+    EXPECT_NE(line_of(text, "held by:").find(pid), std::string::npos) << text;
+    EXPECT_EQ(line_of(text, "open:"),
+              "open:          Cannot open " + sim.path() + ": in use by another program");
+    EXPECT_NE(line_of(text, "result:").find("in use by another program: "), std::string::npos);
+    EXPECT_NE(line_of(text, "result:").find(pid + "; close it and test again"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("echo:"), std::string::npos);
+}
+
+TEST(ports_test_test, a_plain_file_or_a_missing_device_is_no_port)
+{
+    const std::string root = temp_dir("porttest");
+    write_text(root + "/radio.ewd", "x");
+    struct {
+        std::string device;
+        std::string said;
+    } cases[] = {
+        {root + "/radio.ewd", "device:        " + root +
+                                  "/radio.ewd: not a serial port (a plain "
+                                  "file)"},
+        {root, "device:        " + root + ": not a serial port (a directory)"},
+        {root + "/ttyUSB7", "device:        " + root + "/ttyUSB7: No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        port_test t = test_port_on(c.device, "/sys", "/proc");
+        EXPECT_EQ(t.status, cli::exit_transfer_failed) << t.text;
+        EXPECT_EQ(line_of(t.text, "device:"), c.said) << t.text;
+        EXPECT_EQ(line_of(t.text, "result:").rfind("result:        a clone would not work: ", 0),
+                  0u)
+            << t.text;
+        EXPECT_EQ(t.text.find("access:"), std::string::npos) << "nothing more after the device";
+    }
+    remove_tree(root);
 }
 
 } // namespace

@@ -81,6 +81,7 @@ enum class fault_kind {
     bad_end,     // read: end frame with code 0x61
     nak_end,     // write: end frame answered with NAK
     bad_store,   // write: block N stored with one byte wrong, yet acknowledged
+    no_echo,     // nothing comes back at all, not even the echo: an adapter with no cable on it
 };
 
 struct fault_name {
@@ -103,6 +104,7 @@ constexpr fault_name fault_names[] = {
     {"bad-end", fault_kind::bad_end, false},
     {"nak-end", fault_kind::nak_end, false},
     {"bad-store", fault_kind::bad_store, true},
+    {"no-echo", fault_kind::no_echo, false},
 };
 
 struct fault {
@@ -137,7 +139,8 @@ const char usage_text[] =
     "  --fault KIND[:N]    misbehave (may be given more than once):\n"
     "      no-answer, bad-ready, ready-data, no-end, bad-end, nak-end,\n"
     "      bad-bcc:N, short-block:N, long-block:N, silent-from:N, nak:N, gone:N,\n"
-    "      bad-store:N (block N of a write kept with its byte 5 wrong, yet acknowledged)\n"
+    "      bad-store:N (block N of a write kept with its byte 5 wrong, yet acknowledged),\n"
+    "      no-echo (nothing comes back, not even the echo: an adapter with no cable on it)\n"
     "      (N: block number 0 to 31)\n";
 
 [[noreturn]] void usage_error(const std::string &text)
@@ -915,6 +918,10 @@ int run(const options &o, const eep &memory)
 
     line wire(o.pace, o.latency_ms);
     radio rq417(wire, o, memory);
+    bool no_echo = false;
+    for (const auto &f : o.faults) {
+        no_echo = no_echo || f.kind == fault_kind::no_echo;
+    }
     bool connected = false;
     while (!stop_requested) {
         std::int64_t now = now_ns();
@@ -955,6 +962,10 @@ int run(const options &o, const eep &memory)
         if (p.revents & POLLIN) {
             unsigned char buffer[512];
             ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0 && no_echo) {
+                connected = true;
+                continue; // the bytes go nowhere
+            }
             if (n > 0) {
                 connected = true;
                 std::int64_t t = now_ns();

@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "editors/channel.h"
@@ -8,9 +10,10 @@
 #include "files/file.h"
 #include "help/help.h"
 #include "image/undo.h"
-#include "kit/radio.h"
 #include "kit/button.h"
+#include "kit/radio.h"
 #include "kit/tcuamenu.h"
+#include "platform/serial.h"
 #include "transfers/eeprom.h"
 
 namespace {
@@ -83,11 +86,60 @@ int run_menu(int row, int column, int height, int width, const menu_handle (&men
     window_handle *w = create_menu(row, column, height, width, menu, N);
     put_text(title_row, title_column, title, color_data.menu_text_color,
              color_data.menu_bold_color);
+    // What the last transfer did stays on row 24 until the next key.
+    const std::string note = take_transfer_note();
+    if (!note.empty()) {
+        show_row_note(note);
+        keep_row_note_for_next_menu();
+    }
     set_menu_key_handler(menu_key);
     int result = dialog_selector(menu, N, width);
     set_menu_key_handler(nullptr);
     remove_window(w);
     return result;
+}
+
+// Row 24 saved while a menu is up and put back when it is gone, so a command that follows does
+// not run under the menu's status text.
+class saved_row24 {
+  public:
+    saved_row24() : row_(get_screen(24, 0, 1, 80)) {}
+    ~saved_row24()
+    {
+        put_screen(row_, 24, 0, 1, 80);
+        free_screen(row_);
+    }
+    saved_row24(const saved_row24 &) = delete;
+    saved_row24 &operator=(const saved_row24 &) = delete;
+
+  private:
+    screen_element *row_;
+};
+
+// The Top menu with row 24 put back after it.
+int top_menu_choice()
+{
+    saved_row24 row24;
+    return run_menu(2, 5, 6, 25, top_menu, "Top MENU", 2, 14);
+}
+
+// "/dev/ttyUSB0", or what keeps it from being one: what the COM Port Select panel tells of a
+// port's device, in at most `width` characters (a long path cut at its front).
+std::string device_line(const std::string &path, std::size_t width)
+{
+    std::string state;
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        state = "  (does not exist)";
+    } else if (!S_ISCHR(st.st_mode)) {
+        state = "  (not a serial port)";
+    }
+    std::string shown = path.empty() ? std::string("(none)") : path;
+    if (shown.size() + state.size() > width && width > state.size() + 3) {
+        const std::size_t room = width - state.size();
+        shown = "..." + shown.substr(shown.size() - (room - 3));
+    }
+    return shown + state;
 }
 
 } // namespace
@@ -100,7 +152,7 @@ void open_file_step(const char *name)
 void Top_Menu()
 {
     for (;;) {
-        switch (run_menu(2, 5, 6, 25, top_menu, "Top MENU", 2, 14)) {
+        switch (top_menu_choice()) {
         case 1:
             Com_Sel_Panel();
             continue;
@@ -143,10 +195,11 @@ int dialog_radio_menu()
 
 int menu_system()
 {
-    screen_element *row24 = get_screen(24, 0, 1, 80);
-    int result = dialog_main_menu();
-    put_screen(row24, 24, 0, 1, 80);
-    free_screen(row24);
+    int result = 0;
+    {
+        saved_row24 row24;
+        result = dialog_main_menu();
+    }
     switch (result) {
     case 11:
         open_file_step(nullptr);
@@ -163,7 +216,7 @@ int menu_system()
         run_step("Radio Read", read_all);
         break;
     case 21:
-        write_all();
+        radio_write();
         break;
     case 57:
         Com_Sel_Panel();
@@ -193,6 +246,17 @@ void Com_Sel_Panel()
     radioset_handle *ports = create_radioset(dialog, 2, 2, 2, 10, choices, 2, &com_select);
     button_handle *ok = create_button(dialog, 6, 5, "OK|<ENTER>|");
     button_handle *cancel = create_button(dialog, 6, 15, "Cancel|<ESC>|");
+    // Which devices the two ports are, beside the panel: set by --com1 and --com2.
+    constexpr int devices_width = 44;
+    window_handle *devices = create_window(2, 33, 5, devices_width, color_data.menu_border_color,
+                                           color_data.menu_highlight_color,
+                                           color_data.menu_text_color, "Devices", 1, 3, 1, 0, 1);
+    for (int com = 1; com <= 2; ++com) {
+        const std::string line = std::string(com == 1 ? "COM1: " : "COM2: ") +
+                                 device_line(platform::com_device(com), devices_width - 10);
+        put_part_text(2 + com, 35, line.c_str(), devices_width - 4, color_data.menu_text_color,
+                      ' ');
+    }
     {
         status_row keys_line(" |Tab| Next Field  |Shift-Tab| Previous Field  |F10| Complete");
         int item = 1;
@@ -228,6 +292,7 @@ void Com_Sel_Panel()
             }
         }
     }
+    remove_window(devices);
     remove_button(cancel);
     remove_button(ok);
     remove_radioset(ports);

@@ -65,9 +65,12 @@ const char *const fleet_exit_text =
     "  130  interrupted (Ctrl-C)\n"
     "With several radios, the status is the first of 130, 4, 5, 3 that occurred.";
 
-const char *const ports_exit_text = "Exit status:\n"
-                                    "  0    listed (also when there is none)\n"
-                                    "  2    usage error";
+const char *const ports_exit_text =
+    "Exit status:\n"
+    "  0    listed (also when there is none); --test: a clone would work\n"
+    "  2    usage error\n"
+    "  4    --test: a clone would not work (the last line says why)\n"
+    "  130  interrupted (Ctrl-C)";
 
 const char *const help_exit_text = "Exit status:\n"
                                    "  0    shown\n"
@@ -112,6 +115,8 @@ struct command_state {
     write_options write;
     std::vector<std::string> verify_ports;
     bool verify_factory = false;
+    // ports
+    std::string test_port;
     // help
     std::string help_command;
     bool dry_run = false;
@@ -305,8 +310,12 @@ int run_verify(const command_state &s)
     return combined_status(results);
 }
 
-int run_ports()
+int run_ports(const command_state &s)
 {
+    if (!s.test_port.empty()) {
+        install_stop_handlers();
+        return test_port(s.test_port, "/sys", "/proc", stdout);
+    }
     std::vector<serial_device> devices = list_serial_devices("/dev", "/sys");
     for (const auto &d : devices) {
         std::printf("%s\n", describe_serial_device(d).c_str());
@@ -428,10 +437,15 @@ void build(CLI::App &app, command_state &s)
                    fleet_exit_text);
     verify->callback([&s] { s.status = run_verify(s); });
 
-    CLI::App *ports = app.add_subcommand("ports", "List the serial devices present");
+    CLI::App *ports = app.add_subcommand("ports", "List the serial devices present, or test one "
+                                                  "before a clone");
+    named(ports->add_option("--test", s.test_port,
+                            "open DEV as a transfer does and tell, one line each, what a clone "
+                            "needs; reads the radio once into memory, saves nothing"))
+        ->type_name("DEV");
     ports->footer(ports_exit_text);
     ports->callback(
-        [&app, &s] { s.status = no_trace_before("ports", app) ? run_ports() : exit_usage; });
+        [&app, &s] { s.status = no_trace_before("ports", app) ? run_ports(s) : exit_usage; });
 
     add_image_commands(app, s.status);
     add_text_commands(app, s.status);

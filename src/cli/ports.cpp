@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "cli/cli.h"
+#include "cli/help_format.h"
 #include "cli/radio.h"
+#include "platform/safe_text.h"
 
 namespace cli {
 
@@ -124,7 +128,268 @@ void check_access(serial_device &d)
     d.access_command = remedy.command;
 }
 
+// The directory of the USB device above a tty's device directory (the one with idVendor), empty
+// when it is no USB adapter.
+std::string usb_device_dir(const std::string &tty_device)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(tty_device.c_str(), resolved)) {
+        return "";
+    }
+    std::string dir = resolved;
+    for (int up = 0; up < 4 && dir.size() > 1; ++up) {
+        if (!attribute(dir + "/idVendor").empty()) {
+            return dir;
+        }
+        dir = dir.substr(0, dir.find_last_of('/'));
+    }
+    return "";
+}
+
+// A text read from sysfs, made safe to show.
+std::string shown(const std::string &text)
+{
+    return platform::terminal_safe(text);
+}
+
+struct holder {
+    long pid;
+    std::string name;
+};
+
+// The name a process runs under (its comm), empty when it cannot be read.
+std::string process_name(const std::string &proc_root, const std::string &pid)
+{
+    return attribute(proc_root + "/" + pid + "/comm");
+}
+
+// The processes other than this one that have the device open, as far as their descriptors can
+// be seen (those of other users cannot, unless run as root).
+std::vector<holder> holders_of(const std::string &device, const std::string &proc_root)
+{
+    std::vector<holder> found;
+    const std::string self = std::to_string(getpid());
+    for (const std::string &pid : entries(proc_root)) {
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+            continue;
+        }
+        const std::string fds = proc_root + "/" + pid + "/fd";
+        for (const std::string &fd : entries(fds)) {
+            char target[PATH_MAX];
+            ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == device) {
+                found.push_back(
+                    {std::strtol(pid.c_str(), nullptr, 10), process_name(proc_root, pid)});
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The programs known to take serial adapters that run now (their names are readable by all), in
+// the order of this list.
+std::vector<std::string> port_takers_running(const std::string &proc_root)
+{
+    const char *const takers[] = {"ModemManager", "brltty", "rq417"};
+    const std::string self = std::to_string(getpid());
+    std::vector<std::string> names;
+    for (const std::string &pid : entries(proc_root)) {
+        if (pid.find_first_not_of("0123456789") == std::string::npos && pid != self) {
+            names.push_back(process_name(proc_root, pid));
+        }
+    }
+    std::vector<std::string> running;
+    for (const char *t : takers) {
+        if (std::find(names.begin(), names.end(), t) != names.end()) {
+            running.push_back(t);
+        }
+    }
+    return running;
+}
+
+std::string joined(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+// Prints one line of the test: the label, then the text.
+void line(std::FILE *out, const char *label, const std::string &text)
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "%-15s", label);
+    std::fprintf(out, "%s\n", wrap_text(head + text, 79, 15).c_str());
+}
+
 } // namespace
+
+std::string port_driver_text(const std::string &device, const std::string &sys_root,
+                             std::string &driver)
+{
+    driver.clear();
+    const std::string name = device.substr(device.find_last_of('/') + 1);
+    const std::string tty = sys_root + "/class/tty/" + name;
+    if (starts_with(name, "ttyS")) {
+        serial_device d;
+        describe_from_sysfs(d, name, sys_root);
+        return d.uart.empty() ? "built-in serial port with no UART behind it"
+                              : "built-in serial port (" + d.uart + " UART)";
+    }
+    driver = link_name(tty + "/device/driver");
+    if (driver.empty()) {
+        return device.rfind("/dev/pts/", 0) == 0
+                   ? "none: a pseudo-terminal (a virtual radio, not an adapter)"
+                   : "not known (sysfs does not tell)";
+    }
+    std::string adapter;
+    if (const std::string usb = usb_device_dir(tty + "/device"); !usb.empty()) {
+        const std::string maker = attribute(usb + "/manufacturer");
+        const std::string product = attribute(usb + "/product");
+        adapter = maker + (maker.empty() || product.empty() ? "" : " ") + product;
+        adapter += (adapter.empty() ? "" : " ") + std::string("(") + attribute(usb + "/idVendor") +
+                   ":" + attribute(usb + "/idProduct") + ")";
+    }
+    return driver + (adapter.empty() ? "" : ", adapter " + shown(adapter));
+}
+
+int test_port(const std::string &device, const std::string &sys_root, const std::string &proc_root,
+              std::FILE *out)
+{
+    auto fail = [&](const std::string &why) {
+        line(out, "result:", "a clone would not work: " + why);
+        std::fflush(out);
+        return exit_transfer_failed;
+    };
+
+    // The device.
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0) {
+        line(out, "device:", shown(device) + ": " + std::strerror(errno));
+        return fail("no such device; rq417 ports lists the serial devices present");
+    }
+    char resolved[PATH_MAX];
+    const std::string real = realpath(device.c_str(), resolved) ? resolved : device;
+    if (!S_ISCHR(st.st_mode)) {
+        line(out, "device:",
+             shown(device) + ": not a serial port (" +
+                 (S_ISREG(st.st_mode)   ? "a plain file"
+                  : S_ISDIR(st.st_mode) ? "a directory"
+                                        : "not a character device") +
+                 ")");
+        return fail("not a serial port; rq417 ports lists the serial devices present");
+    }
+    line(out, "device:", shown(device) + (real != device ? " -> " + shown(real) : ""));
+
+    // Its driver and adapter.
+    std::string driver;
+    line(out, "driver:", port_driver_text(real, sys_root, driver));
+    const std::string tty = sys_root + "/class/tty/" + real.substr(real.find_last_of('/') + 1);
+
+    // Whether the user may open it.
+    serial_device d;
+    d.path = device;
+    check_access(d);
+    line(out, "access:",
+         d.access.empty() ? "you may open it"
+                          : d.access + (d.access_command.empty() ? "" : ": " + d.access_command));
+
+    // Who else holds it.
+    const std::vector<holder> holders = holders_of(real, proc_root);
+    const std::vector<std::string> takers = port_takers_running(proc_root);
+    std::string held;
+    for (const holder &h : holders) {
+        held += (held.empty() ? "" : ", ") + shown(h.name.empty() ? "?" : h.name) + " (pid " +
+                std::to_string(h.pid) + ")";
+    }
+    if (held.empty()) {
+        held = "no other process that can be seen";
+    }
+    // The services that take serial adapters for themselves.
+    for (const std::string &t : takers) {
+        if (t == "ModemManager") {
+            held += "; ModemManager runs: it may probe the adapter when it is plugged in";
+        } else if (t == "brltty" && (driver == "ch341" || driver.empty())) {
+            held += "; brltty runs: it takes CH340 and CH341 adapters on some distributions";
+        }
+    }
+    line(out, "held by:", held);
+
+    // Opened as a transfer opens it.
+    serial_line port;
+    if (!port.open(device)) {
+        line(out, "open:", port.error());
+        std::string why = port.reason();
+        if (why.find("in use") != std::string::npos) {
+            if (!holders.empty()) {
+                why += ": " + held.substr(0, held.find(';')) + "; close it and test again";
+            } else if (!takers.empty()) {
+                why += " (running now: " + joined(takers) + ")";
+            }
+        }
+        return fail(why);
+    }
+    std::string latency = "no latency timer";
+    if (driver == "ftdi_sio") {
+        const std::string value = attribute(tty + "/device/latency_timer");
+        latency =
+            value.empty() ? "latency timer not known" : "latency timer " + shown(value) + " ms";
+    }
+    switch (port.low_latency()) {
+    case platform::low_latency_mode::unsupported:
+        latency += "; no low-latency mode (the device has no serial settings)";
+        break;
+    case platform::low_latency_mode::taken:
+        latency += "; low-latency mode taken";
+        break;
+    case platform::low_latency_mode::refused:
+        latency += "; low-latency mode refused: each reply may wait for the timer";
+        break;
+    case platform::low_latency_mode::already_on:
+        latency += "; low-latency mode on already";
+        break;
+    }
+    line(out, "latency:", latency);
+
+    // The echo and the radio: one whole read, into memory.
+    transfer_engine engine(port);
+    engine.set_stop_flag(&stop_flag());
+    eep image{};
+    const std::int64_t start = port.now_ms();
+    const transfer_outcome o = engine.read(image);
+    const double seconds = static_cast<double>(port.now_ms() - start) / 1000.0;
+    port.close();
+    if (o.result == transfer_result::stopped) {
+        line(out, "radio:", "interrupted");
+        std::fflush(out);
+        return exit_interrupted;
+    }
+    line(out, "echo:",
+         o.echo == cable_echo::none
+             ? "none: not a byte came back, so no clone cable is on this port"
+             : "the cable echoes what is sent");
+    if (o.result == transfer_result::no_answer) {
+        line(out, "radio:", "no answer");
+        return fail(transfer_advice(o, device, false));
+    }
+    if (!o.ok()) {
+        line(out, "radio:", "answers, but the read failed: " + o.message);
+        return fail(transfer_advice(o, device, false));
+    }
+    const double floor = line_floor_seconds(transfer_kind::read);
+    char timing[160];
+    std::snprintf(timing, sizeof timing,
+                  "answers: a whole read of %zu bytes took %.2f s (the line's floor %.2f s, "
+                  "%.2f x); nothing saved",
+                  eeprom_size, seconds, floor, seconds / floor);
+    line(out, "radio:", timing);
+    line(out, "result:", "a clone would work");
+    std::fflush(out);
+    return exit_ok;
+}
 
 permission_remedy permission_advice(const std::string &group)
 {

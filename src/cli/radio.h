@@ -131,6 +131,20 @@ struct permission_remedy {
 };
 permission_remedy permission_advice(const std::string &group);
 
+// rq417 ports --test DEV: opens the device as a transfer does and prints, one line each, what a
+// clone needs: the device, its driver and adapter (as sysfs under `sys_root` tells), whether the
+// user may open it, which processes hold it (as `proc_root` shows them), the latency timer and
+// the low-latency mode, the cable's echo, and a whole read of the radio (into memory) against
+// the line's floor. The exit status: 0 when a clone would work, else exit_transfer_failed.
+// What ports --test says of a device's driver (`device` the real path, not a link): a built-in
+// port's UART, a USB adapter's driver and chip (maker, product, vendor and product ids, as sysfs
+// under `sys_root` tells), a pseudo-terminal, or that sysfs does not tell. `driver` gets the
+// kernel driver's name, empty when there is none. One line, safe to show.
+std::string port_driver_text(const std::string &device, const std::string &sys_root,
+                             std::string &driver);
+int test_port(const std::string &device, const std::string &sys_root, const std::string &proc_root,
+              std::FILE *out);
+
 // The JSON line of a result for the log.
 std::string log_line(const radio_result &result, long long unix_seconds);
 

@@ -509,17 +509,13 @@ std::string advice(const transfer_outcome &o, const std::string &device)
         }
         return o.message;
     case transfer_result::no_answer:
-        return o.message + " - no answer from the radio on " + device +
-               ": check that it is switched on and the clone cable is in firmly";
     case transfer_result::bad_ready:
     case transfer_result::wrong_ready:
-        return o.message + " - the radio's answer was garbled: check the cable and try again";
     case transfer_result::block_failed:
     case transfer_result::end_failed:
     case transfer_result::response:
     case transfer_result::end_response:
-        return o.message + " - the transfer broke off at block " + std::to_string(o.block) +
-               ": check the cable and the radio's battery, then try again";
+        return o.message + " - " + transfer_advice(o, device);
     case transfer_result::stopped:
         return "interrupted";
     }

@@ -7,6 +7,7 @@
 namespace {
 
 menu_key_handler key_handler = nullptr;
+bool row_note_kept = false;
 
 bool is_separator(const menu_handle &line)
 {
@@ -32,6 +33,11 @@ int step_line(const menu_handle *menu, int count, int current, int step)
 }
 
 } // namespace
+
+void keep_row_note_for_next_menu()
+{
+    row_note_kept = true;
+}
 
 void set_menu_key_handler(menu_key_handler handler)
 {
@@ -91,7 +97,8 @@ int dialog_selector(const menu_handle *menu, int count, int width)
         return -1;
     }
     int current = 0;
-    bool note_shown = false;
+    bool note_shown = row_note_kept;
+    row_note_kept = false;
     for (;;) {
         const menu_handle &line = menu[current];
         select_menu_item(line.y, line.x, width);

@@ -21,6 +21,9 @@ window_handle *create_menu(int row, int column, int height, int width, const men
 // the next key, in place of the line's status text.
 using menu_key_handler = bool (*)(unsigned short key);
 void set_menu_key_handler(menu_key_handler handler);
+// Row 24 holds a note the program just wrote (what a command did): the next menu leaves it
+// there, in place of its first line's status text, until the next key.
+void keep_row_note_for_next_menu();
 
 // The chosen line's return_value, -1 for Esc, -2 for Left, -3 for Right.
 int dialog_selector(const menu_handle *menu, int count, int width);

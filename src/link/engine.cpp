@@ -58,6 +58,72 @@ const char *transfer_message(transfer_kind kind, transfer_result result)
     return "";
 }
 
+std::string transfer_hint(const transfer_outcome &o)
+{
+    switch (o.result) {
+    case transfer_result::no_answer:
+        return o.echo == cable_echo::none
+                   ? "no echo: not the cable's port, or the cable is not in it"
+                   : "the cable echoes, the radio is silent: on? clone mode? plug in?";
+    case transfer_result::bad_ready:
+    case transfer_result::wrong_ready:
+        return "the radio's answer was garbled: check the cable, try again";
+    case transfer_result::block_failed:
+    case transfer_result::end_failed:
+        return "broke off at block " + std::to_string(o.block) +
+               ": check the cable and the battery";
+    case transfer_result::response:
+        return "broke off at block " + std::to_string(o.block) +
+               ": radio partly written; write again";
+    case transfer_result::end_response:
+        return "the radio did not confirm the end: write again";
+    case transfer_result::ok:
+    case transfer_result::open_failed:
+    case transfer_result::stopped:
+        break;
+    }
+    return "";
+}
+
+std::string transfer_advice(const transfer_outcome &o, const std::string &device, bool suggest_test)
+{
+    switch (o.result) {
+    case transfer_result::no_answer:
+        if (o.echo == cable_echo::none) {
+            return "no answer on " + device +
+                   ", not even the clone cable's echo: check that it is the cable's port and "
+                   "that the cable is plugged into it" +
+                   (suggest_test ? " (rq417 ports --test " + device + " tells)" : "");
+        }
+        return "no answer from the radio on " + device +
+               ": the cable echoes, so check that the radio is switched on and set for cloning "
+               "and that the plug is in the radio firmly";
+    case transfer_result::bad_ready:
+    case transfer_result::wrong_ready:
+        return "the radio's answer was garbled: check the cable and try again";
+    case transfer_result::block_failed:
+    case transfer_result::end_failed:
+    case transfer_result::response:
+    case transfer_result::end_response:
+        return "the transfer broke off at block " + std::to_string(o.block) +
+               ": check the cable and the radio's battery, then try again";
+    case transfer_result::ok:
+    case transfer_result::open_failed:
+    case transfer_result::stopped:
+        break;
+    }
+    return "";
+}
+
+double line_floor_seconds(transfer_kind kind)
+{
+    // Request 5 bytes, ready reply 7, ACK; 32 blocks of 133 bytes each with its
+    // acknowledgement; the end frame 5 and its acknowledgement.
+    constexpr int bytes_on_line = 5 + 7 + 1 + block_count * (block_size + 5 + 1) + 5 + 1;
+    const int pauses = kind == transfer_kind::read ? 1 + block_count + 1 : 2;
+    return bytes_on_line * 10.0 / platform::serial_baud + pauses * 0.030;
+}
+
 transfer_outcome transfer_engine::end(transfer_kind kind, transfer_result result, int block)
 {
     transfer_outcome o;
@@ -65,6 +131,7 @@ transfer_outcome transfer_engine::end(transfer_kind kind, transfer_result result
     o.result = result;
     o.block = block;
     o.message = transfer_message(kind, result);
+    o.echo = echo_;
     if (listener_) {
         listener_->transfer_ended(o);
     }
@@ -82,7 +149,9 @@ transfer_result transfer_engine::request(transfer_kind kind, u8 command)
     int tlen = 0;
 
     send_set(bf, command, nullptr, 0);
-    transfer_result reply = judge_reply(link_.dsendr(bf, 0), bf, cmd, tb, tlen);
+    link_.dsend(bf, 0);
+    echo_ = link_.last_echo() == 0 ? cable_echo::none : cable_echo::came;
+    transfer_result reply = judge_reply(link_.drcv(bf), bf, cmd, tb, tlen);
     if (reply == transfer_result::ok) {
         line_.pause_ms(30);
         link_.acknowledge(link_ack);

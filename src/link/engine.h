@@ -29,6 +29,14 @@ enum class transfer_result {
     stopped,      // stopped on request after a frame
 };
 
+// Whether the request's own bytes came back: the clone cable echoes every byte the PC sends, with
+// or without a radio on it, so a port that returns nothing has no cable on it.
+enum class cable_echo {
+    unknown, // no request went out
+    none,    // not one byte of the request came back
+    came,    // the request's echo came back
+};
+
 struct transfer_outcome {
     transfer_kind kind = transfer_kind::read;
     transfer_result result = transfer_result::ok;
@@ -37,12 +45,26 @@ struct transfer_outcome {
     // The protocol's message ("EEPROM READ ERROR !!!" ...), or the port's for open_failed;
     // empty on success.
     std::string message;
+    cable_echo echo = cable_echo::unknown;
 
     bool ok() const { return result == transfer_result::ok; }
 };
 
 // The protocol's message of a result.
 const char *transfer_message(transfer_kind kind, transfer_result result);
+
+// What to check after a failed transfer (not for ok, open_failed or stopped, which have their
+// own words). `transfer_hint` is short enough for the screen's bottom row after the command's
+// name (at most 62 characters); `transfer_advice` is the command line's, naming the device.
+std::string transfer_hint(const transfer_outcome &outcome);
+// With `suggest_test`, a port that gave no echo is sent to rq417 ports --test.
+std::string transfer_advice(const transfer_outcome &outcome, const std::string &device,
+                            bool suggest_test = true);
+constexpr std::size_t transfer_hint_width = 62;
+
+// The line's floor for a whole read or write: the time every byte of the transfer needs on the
+// line at 9600 baud plus the protocol's 30 ms pauses. A transfer takes at least this long.
+double line_floor_seconds(transfer_kind kind);
 
 // What an engine tells while it works. Called on the engine's thread.
 class transfer_listener {
@@ -85,6 +107,7 @@ class transfer_engine {
     link_line &line_;
     frame_link link_;
     transfer_listener *listener_;
+    cable_echo echo_ = cable_echo::unknown;
     const std::atomic<bool> *stop_ = nullptr;
 };
 

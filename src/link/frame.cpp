@@ -100,10 +100,13 @@ void frame_link::acknowledge(u8 byte)
 void frame_link::dsend(const u8 *buf, int ken)
 {
     const std::size_t n = static_cast<std::size_t>(ken) + 5;
+    echoed_ = 0;
     if (bytewise_) {
         for (std::size_t i = 0; i < n; ++i) {
             out_aux(buf[i]);
-            in_aux();
+            bool timed_out = false;
+            in_aux(&timed_out);
+            echoed_ += timed_out ? 0 : 1;
         }
         return;
     }
@@ -116,7 +119,7 @@ void frame_link::dsend(const u8 *buf, int ken)
                                   1;
     line_.write_bytes(buf, n, deadline);
     u8 echo[frame_buffer_size];
-    line_.read_bytes(echo, n, deadline);
+    echoed_ = line_.read_bytes(echo, n, deadline);
 }
 
 int frame_link::drcv(u8 *buf)

@@ -73,6 +73,8 @@ class serial_line : public link_line {
     bool is_open() const { return port_.is_open(); }
     const std::string &error() const { return port_.error(); }
     const std::string &reason() const { return port_.reason(); }
+    // What became of the low-latency mode when the device was opened.
+    platform::low_latency_mode low_latency() const { return port_.low_latency(); }
     // Trace lines of this port carry the label (the device) when several ports are traced.
     void set_trace_label(const std::string &label) { port_.set_trace_label(label); }
 
@@ -108,10 +110,14 @@ class frame_link {
     int drcv(u8 *buf);
     // dsend, then drcv into the same buffer.
     int dsendr(u8 *buf, int ken);
+    // How many bytes of the last frame dsend sent came back as its echo: the clone cable returns
+    // every byte, so none at all means nothing is on the other end of the port.
+    std::size_t last_echo() const { return echoed_; }
 
     link_line &line() { return line_; }
 
   private:
     link_line &line_;
     bool bytewise_ = false;
+    std::size_t echoed_ = 0;
 };

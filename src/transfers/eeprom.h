@@ -1,7 +1,8 @@
 // The screen program's clone link: the port on COM1 or COM2, and the three transfers (Radio
-// Read, Hardware Read, Radio Write) shown with their progress panel and error panels. The frames
-// and the transfers themselves are the transfer engine's (link/frame.h, link/engine.h); this is
-// the screen's view of them, on the one port the program uses at a time.
+// Read, Hardware Read, Radio Write) shown with their progress panel and error panels, the check
+// before a write, and the note for the bottom row of what each did. The frames and the transfers
+// themselves are the transfer engine's (link/frame.h, link/engine.h); this is the screen's view
+// of them, on the one port the program uses at a time.
 #pragma once
 
 #include <string>
@@ -38,6 +39,19 @@ int dsendr(u8 *buf, int ken);
 
 // The question asked before the blank image is written over a radio.
 constexpr const char *write_blank_question = "Write the blank memory image to the radio?";
+// The title of the panel that lists, before a Radio Write, what the radio would not do as the
+// image has it (check_image).
+constexpr const char *write_check_title = "CHECK BEFORE WRITE";
+
+// What the last transfer command did, for the bottom row until the next key ("Radio Read: 4096
+// bytes from /dev/ttyUSB0", or what to check after a failure); empty when there is nothing to
+// say. Taking it clears it.
+std::string take_transfer_note();
+
+// Before a Radio Write: shows the findings of the image (their count, the first lines, F1 for
+// all of them) with Write anyway and Cancel. True for Write anyway; true at once when there are
+// none.
+bool write_check_panel(const eep &image);
 
 // A read transfer into the image, with its own panel and messages. The blocks are gathered in a
 // scratch image and reach `image` only when the whole read succeeded: true then.
@@ -46,6 +60,9 @@ bool read_sub(eep *image);
 void read_all();
 // Hardware Read: the radio's memory into EEPROM2, then its hardware information into EEPROM.
 void read_hardware();
-// Radio Write: EEPROM into the radio. When EEPROM is exactly the blank image it asks first and
-// writes only on Yes.
+// The write transfer: EEPROM into the radio. When EEPROM is exactly the blank image it asks
+// first and writes only on Yes.
 void write_all();
+// The Radio Write command: write_check_panel, then write_all on Write anyway or when the image
+// has no findings.
+void radio_write();

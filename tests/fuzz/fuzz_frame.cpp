@@ -4,6 +4,9 @@
 // - drcv that finds no frame leaves its buffer untouched; a frame it delivers and rcv_check
 //   accepts is rebuilt byte for byte by send_set.
 // - A read transfer that fails never touches its target.
+// - The cable's echo: over a line that echoes, every transfer sees its request come back; over
+//   one that does not, only a radio's bytes can stand for it, and with none the transfer ends
+//   with no answer and no echo.
 // - No busy wait: every read of the line that gets nothing moves the clock to its deadline, and
 //   the reads that get nothing stay few (each waits out a time-out on the virtual clock).
 #include <cstddef>
@@ -22,13 +25,18 @@ namespace {
 // cable's echo). Time passes only in waits: a read that gets nothing sleeps to its deadline.
 class fake_line : public link_line {
   public:
-    fake_line(const uint8_t *data, size_t size) : input_(data, data + size) {}
+    fake_line(const uint8_t *data, size_t size, bool echoes = true)
+        : input_(data, data + size), echoes_(echoes)
+    {
+    }
 
     std::int64_t now_ms() override { return now_; }
 
     bool write_bytes(const u8 *data, std::size_t length, std::int64_t) override
     {
-        echo_.insert(echo_.end(), data, data + length);
+        if (echoes_) {
+            echo_.insert(echo_.end(), data, data + length);
+        }
         return true;
     }
 
@@ -61,6 +69,7 @@ class fake_line : public link_line {
 
   private:
     std::vector<u8> input_;
+    bool echoes_;
     std::size_t at_ = 0;
     std::deque<u8> echo_;
     std::int64_t now_ = 1000;
@@ -106,9 +115,9 @@ void receive_one_frame(const uint8_t *data, size_t size)
     }
 }
 
-void read_transfer(const uint8_t *data, size_t size)
+void read_transfer(const uint8_t *data, size_t size, bool echoes)
 {
-    fake_line line(data, size);
+    fake_line line(data, size, echoes);
     transfer_engine engine(line);
     eep target;
     std::memset(&target, 0x5A, sizeof target);
@@ -117,6 +126,12 @@ void read_transfer(const uint8_t *data, size_t size)
     if (!o.ok()) {
         check(std::memcmp(&target, &before, sizeof target) == 0);
         check(!o.message.empty());
+    }
+    if (echoes) {
+        check(o.echo == cable_echo::came);
+    } else {
+        check((o.echo == cable_echo::none) == (size == 0));
+        check(o.echo != cable_echo::none || o.result == transfer_result::no_answer);
     }
     check(line.stalled_reads() == 0);
     // Each of the 34 frames waits at most its start wait once; everything else comes or ends
@@ -129,6 +144,7 @@ void read_transfer(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     receive_one_frame(data, size);
-    read_transfer(data, size);
+    read_transfer(data, size, true);
+    read_transfer(data, size, false);
     return 0;
 }

@@ -3,7 +3,9 @@
 // first two NUL bytes. A ttyS port is listed only with a UART type above 0, a latency timer is
 // known only for FTDI and only as the kernel can hold it (0 to 255), every USB adapter is listed,
 // and a description is the device's line plus at most two lines of what to do, with no control
-// character from sysfs in it.
+// character from sysfs in it. The driver line of `ports --test` (the same input also as the
+// adapter's maker, product and ids) is one line without a control character, naming the driver
+// the listing names and a UART exactly when the listing has one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string tty = root + "/sys/class/tty/";
     write_file(tty + "ttyS0/type", type);
     write_file(tty + "ttyUSB0/device/latency_timer", latency);
+    // The USB device above the tty's device: its ids, maker and product.
+    write_file(tty + "ttyUSB0/idVendor", type);
+    write_file(tty + "ttyUSB0/idProduct", latency);
+    write_file(tty + "ttyUSB0/manufacturer", latency);
+    write_file(tty + "ttyUSB0/product", driver);
     const std::string link = tty + "ttyUSB0/device/driver";
     unlink(link.c_str());
     if (!driver.empty() && driver.size() < 200) {
@@ -101,6 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         if (text.rfind(d.path, 0) != 0 || lines > 3) {
+            std::abort();
+        }
+        std::string tested_driver;
+        const std::string said = cli::port_driver_text(d.path, root + "/sys", tested_driver);
+        for (char c : said) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                std::abort(); // one line, and nothing from sysfs may steer the terminal
+            }
+        }
+        if (tested_driver != d.driver ||
+            (said.rfind("built-in serial port (", 0) == 0) != !d.uart.empty()) {
             std::abort();
         }
     }
