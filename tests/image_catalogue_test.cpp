@@ -272,7 +272,8 @@ TEST(image_catalogue_test, diff_names_one_change_in_each_kind_of_field)
         {[](eep &e) { e.VOL = 7; }, "Volume level: 03 -> 07"},
         {[](eep &e) { dtmf16_to_bcd(e.ANI_16, "555             "); },
          "ANI data: \"\" -> \"555\""},
-        {[](eep &e) { e.KEY_LOCK = 5; }, "Key lock: Keylock on -> Keylock on (0x05)"},
+        // Bits the radio does not read change bytes, not what a field shows.
+        {[](eep &e) { e.KEY_LOCK = 5; }, "byte 0x045 (Key lock): 01 -> 05"},
         {[](eep &e) { e.BCLO = 1; }, "Busy Channel Lock Out: Off -> On"},
         {[](eep &e) { e.VHF_HETERO = 0; }, "VHF heterodyne side: up -> low"},
         {[](eep &e) { fsave(e.PU_LOW, "400.0000"); },
