@@ -12,6 +12,7 @@
 #include "image/codec.h"
 #include "image/eep.h"
 #include "image/format.h"
+#include "image/geometry.h"
 #include "image/text.h"
 
 namespace
@@ -225,6 +226,11 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
     for (const form &c : std::vector<form>{
              // frequencies: up to 999.9975 MHz, any number of decimals past the fourth if 0
              {"bank 1 channel 000 receive frequency", "999.9975", "97 99 99", ""},
+             // the largest the message names is the largest taken, and the next is refused
+             {"bank 1 channel 000 receive frequency", "999.999", "99 99 99", ""},
+             {"bank 1 channel 000 receive frequency", "999.9990", "99 99 99", ""},
+             {"bank 1 channel 000 receive frequency", "999.9995", "",
+              "from 000.0000 to 999.9990 in 1 kHz steps"},
              {"bank 1 channel 000 receive frequency", "1000", "", "it takes a frequency"},
              {"bank 1 channel 000 receive frequency", "145.500000", "00 55 14", ""},
              {"bank 1 channel 000 receive frequency", "145.5", "00 55 14", ""},
@@ -792,6 +798,116 @@ TEST(image_text_forms_test, a_dump_that_lists_every_field_still_loads)
             at = end;
         }
     }
+    const eep back = loads(text, nullptr);
+    EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0);
+}
+
+// A byte of which the radio reads one bit shows that bit, whatever else is set: the reference
+// byte 0x02 is 5.00 (bit 0 clear), as the channel editor and check read it, and the shift byte
+// 0x02 is minus. The bits the radio does not read are held bytes: the exact text tells them and
+// reads back to them, the text alone reads as the byte the editor writes, and diff names a
+// change of the held bits alone as a byte change.
+TEST(image_text_forms_test, a_field_shows_what_the_radio_reads_of_it_both_ways)
+{
+    struct read_bit {
+        const char *label;
+        std::size_t offset;
+        u8 byte;
+        const char *text;  // what the radio reads
+        const char *exact; // with the held bits
+        long value;        // the value the radio uses
+        u8 written;        // what the text alone reads back as
+    };
+    const std::size_t ch0 = 0x200;   // bank 1 channel 000
+    const std::size_t b4ch0 = 0x5C0; // bank 4 channel 000
+    for (const read_bit &c : std::vector<read_bit>{
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0x00, "5.00", "5.00", 0, 0x00},
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0x01, "6.25", "6.25", 1, 0x01},
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0x02, "5.00", "5.00 (0x02)", 0,
+              0x00},
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0xFE, "5.00", "5.00 (0xFE)", 0,
+              0x00},
+             {"bank 1 channel 000 transmit reference", ch0 + 9, 0x03, "6.25", "6.25 (0x03)", 1,
+              0x01},
+             {"bank 4 channel 000 receive reference", b4ch0 + 8, 0x02, "5.00", "5.00 (0x02)", 0,
+              0x00},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x00, "-", "-", 0, 0x00},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x01, "+", "+", 1, 0x01},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x02, "-", "- (0x02)", 0, 0x00},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x81, "+", "+ (0x81)", 1, 0x01},
+             {"bank 4 use mode", 0x004, 0x03, "Used", "Used (0x03)", 1, 0x01},
+             {"bank 4 use mode", 0x004, 0x02, "Not used", "Not used (0x02)", 0, 0x00},
+             {"bank 1 use mode", 0x001, 0x01, "Not used", "Not used (0x01)", 1, 0x00},
+             {"bank 1 use mode", 0x001, 0x07, "Used DUP", "Used DUP (0x07)", 3, 0x03},
+         }) {
+        eep image = blank();
+        image_bytes(image)[c.offset] = c.byte;
+        const image_field f = field_of(image, c.label);
+        const std::string what = std::string(c.label) + " " + hex({c.byte});
+        EXPECT_EQ(f.text, c.text) << what;
+        EXPECT_EQ(f.exact, c.exact) << what;
+        ASSERT_TRUE(f.format->value) << what;
+        EXPECT_EQ(f.format->value(image_bytes(image) + c.offset), c.value) << what;
+
+        // The other way: the exact text reads back to the byte, the text alone to the written one.
+        std::vector<u8> out(1);
+        std::string error;
+        ASSERT_TRUE(read_value(*f.format, c.exact, out.data(), error)) << what << error;
+        EXPECT_EQ(out[0], c.byte) << what;
+        ASSERT_TRUE(read_value(*f.format, c.text, out.data(), error)) << what << error;
+        EXPECT_EQ(out[0], c.written) << what;
+
+        // The dump's line and the diff against the byte the text alone stands for.
+        eep written = image;
+        image_bytes(written)[c.offset] = c.written;
+        const std::vector<std::string> diff = diff_lines(written, image);
+        if (c.byte == c.written) {
+            EXPECT_TRUE(diff.empty()) << what;
+        } else {
+            char line[160];
+            std::snprintf(line, sizeof line, "byte 0x%03zX (", c.offset);
+            ASSERT_EQ(diff.size(), 1u) << what;
+            EXPECT_EQ(diff[0].rfind(line, 0), 0u) << diff[0];
+            EXPECT_NE(diff[0].find(c.label), std::string::npos) << diff[0];
+            EXPECT_NE(diff[0].find("): " + hex({c.written}) + " -> " + hex({c.byte})),
+                      std::string::npos)
+                << diff[0];
+        }
+    }
+    // A change of the bit the radio reads is a change of what the field shows.
+    eep five = blank();
+    eep six = blank();
+    six.B_CH[0][0].RCV_REF = 0x03;
+    five.B_CH[0][0].RCV_REF = 0x02;
+    EXPECT_EQ(diff_lines(five, six),
+              std::vector<std::string>{"bank 1 channel 000 receive reference: 5.00 -> 6.25"});
+    // A text that names the wrong bit for the held byte is refused.
+    std::vector<u8> out(1);
+    std::string error;
+    EXPECT_FALSE(read_value(*field_of(five, "bank 1 channel 000 receive reference").format,
+                            "6.25 (0x02)", out.data(), error));
+    EXPECT_NE(error.find("show as \"5.00\""), std::string::npos) << error;
+    EXPECT_FALSE(read_value(*field_of(five, "bank 4 channel 000 shift").format, "+ (0x02)",
+                            out.data(), error));
+    EXPECT_NE(error.find("show as \"-\""), std::string::npos) << error;
+}
+
+// A whole dump of a channel in use with a held reference bit gives the line of the radio's
+// reading with the held byte, and loads back to the same bytes.
+TEST(image_text_forms_test, a_held_reference_bit_dumps_as_the_radio_reads_it)
+{
+    eep image = blank();
+    image.BANK1_INF = mode_dup;
+    image.BANK1_FLG[0] = flag_used;
+    fsave(image.B_CH[0][0].RXF, "145.5000");
+    fsave(image.B_CH[0][0].TXF, "145.5000");
+    image.B_CH[0][0].RCV_REF = 0x02;
+    image.B4_CH[0].SHIFT = 0x02;
+    image.BANK4_INF = mode_used_45;
+    image.BANK4_FLG[0] = flag_used;
+    const std::string text = dump_text(image);
+    EXPECT_TRUE(has_line(text, "bank 1 channel 000 receive reference: 5.00 (0x02)")) << text;
+    EXPECT_TRUE(has_line(text, "bank 4 channel 000 shift: - (0x02)")) << text;
     const eep back = loads(text, nullptr);
     EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0);
 }

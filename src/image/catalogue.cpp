@@ -215,6 +215,8 @@ const field_format &read_bit_format(u8 bit, const char *off, const char *on)
             return (v & bit) ? choice(n.c_str(), v, bit) : choice(o.c_str(), v, 0);
         }));
         set_reads(*slot, bit);
+        // The channel editors write the bit alone and keep the others: nothing to warn of.
+        slot->note = nullptr;
     }
     return *slot;
 }
