@@ -184,8 +184,12 @@ const field_format &dsq_format()
 
 const field_format &step_format()
 {
-    static const field_format f =
-        choice_format([](u8 v) { return choice(step_name(v).c_str(), v, v & 0x07); });
+    static const field_format f = [] {
+        field_format step =
+            choice_format([](u8 v) { return choice(step_name(v).c_str(), v, v & step_code_mask); });
+        set_reads(step, step_code_mask);
+        return step;
+    }();
     return f;
 }
 
@@ -504,7 +508,7 @@ std::string tone_name(u8 tone_byte)
 
 std::string step_name(u8 step_code)
 {
-    const char *text = step_list[step_code & 0x07];
+    const char *text = step_list[step_code & step_code_mask];
     return text[0] == ' ' ? text + 1 : text;
 }
 

@@ -738,7 +738,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     cells[col_dtcs_code] = cells[col_rx_dtcs_code] = "023";
     cells[col_dtcs_polarity] = "NN";
     cells[col_mode] = "FM";
-    cells[col_tstep] = tstep_texts[image.STEP[bank - 1] & 0x07];
+    cells[col_tstep] = tstep_texts[image.STEP[bank - 1] & step_code_mask];
 
     std::string name = byte_text(image.BANK[bank - 1].NAME, 5);
     while (!name.empty() && name.back() == ' ') {

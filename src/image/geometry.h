@@ -47,6 +47,10 @@ constexpr u8 reference_625_bit = 0x01;
 // The shift byte of banks 4-5: the radio reads bit 0 only, plus when set and minus when clear.
 constexpr u8 shift_plus_bit = 0x01;
 
+// A bank's step frequency byte (`STEP`): the radio reads the step code in bits 0-2 (the step
+// list's entry); the other bits are kept as they are.
+constexpr u8 step_code_mask = 0x07;
+
 // A channel-used flag (`BANK1_FLG` to `BANK5_FLG`, one byte a channel): 0 is a free channel, any
 // other value holds one; the editors write 1.
 constexpr u8 flag_free = 0;
