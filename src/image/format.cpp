@@ -259,6 +259,22 @@ bool fixed_form(std::string_view text, std::size_t whole_digits, std::string &wo
     }
 }
 
+// The value of a fixed text ("145.5220"), none when a digit is not decimal.
+std::optional<long> text_units(const std::string &work)
+{
+    long units = 0;
+    for (char c : work) {
+        if (c == '.') {
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        units = units * 10 + (c - '0');
+    }
+    return units;
+}
+
 bool read_frequency(std::string_view text, u8 *out, std::string &why)
 {
     std::string work;
@@ -266,6 +282,11 @@ bool read_frequency(std::string_view text, u8 *out, std::string &why)
         return false;
     }
     if (work[7] != hundred_hz_digit(work[6])) {
+        const std::optional<long> units = text_units(work);
+        if (units) {
+            why = "the radio keeps 1 kHz steps, so it would show as " +
+                  frequency_text(shown_frequency(*units)) + "; " + nearest_frequencies_text(*units);
+        }
         return false;
     }
     fsave(out, work.c_str());
@@ -696,6 +717,30 @@ long shown_frequency(long units)
     const long khz = units / 10;
     const long last = khz % 10;
     return khz * 10 + ((last == 2 || last == 7) ? 5 : 0);
+}
+
+bool frequency_holds(long units)
+{
+    return units >= 0 && units <= frequency_top && shown_frequency(units) == units;
+}
+
+std::string nearest_frequencies_text(long units)
+{
+    long below = units;
+    while (below >= 0 && !frequency_holds(below)) {
+        --below;
+    }
+    long above = units;
+    while (above <= frequency_top && !frequency_holds(above)) {
+        ++above;
+    }
+    if (below < 0) {
+        return "the nearest it holds is " + frequency_text(above);
+    }
+    if (above > frequency_top) {
+        return "the nearest it holds is " + frequency_text(below);
+    }
+    return "the nearest it holds are " + frequency_text(below) + " and " + frequency_text(above);
 }
 
 void store_value(const field_format &format, u8 *field, const u8 *value)

@@ -52,6 +52,11 @@ constexpr long offset_top = 999990;
 // as 5 after a 1 kHz digit of 2 or 7, else 0. A frequency is one the field holds exactly when
 // it equals its shown value.
 long shown_frequency(long units);
+// True when a frequency field holds the frequency and shows it as it is.
+bool frequency_holds(long units);
+// The frequencies a field holds nearest to one it does not: "the nearest it holds are 145.5200
+// and 145.5225" (one of them at either end of the range), for the messages of every face.
+std::string nearest_frequencies_text(long units);
 
 // Writes a value read by `read_value` (format.length bytes, the bits outside the mask zero) into
 // a field's stored bytes: the bits of the mask, the others kept.
