@@ -704,6 +704,15 @@ TEST(image_text_forms_test, values_the_panels_refuse_are_taken_with_a_warning)
              {"bank 1 step frequency: 12.5\n", ""},
              {"bank 1 step frequency: 12.5 (0x0A)\n", "shows it as 12.5; an OK"},
              {"CHECK1: 00\n", ""},
+             // held bytes: the panel keeps them on an OK that does not change the field
+             {"ANI data: \"4175\" (bytes 41 75 BB BB BB BB BB 12)\n",
+              "the General data panel shows it as \"4175\"; an OK that does not change the field "
+              "keeps the bytes"},
+             {"ANI data: \"4175\"\n", ""},
+             {"bank 1 channel 000 receive reference: 5.00 (0x02)\n", ""},
+             {"bank 1 use mode: Not used (0x01)\n",
+              "the bank information panel shows it as Not used; an OK that does not change the "
+              "field keeps the byte"},
          }) {
         eep image{};
         std::vector<text_problem> problems;
