@@ -697,7 +697,7 @@ TEST(image_text_forms_test, values_the_panels_refuse_are_taken_with_a_warning)
               "field keeps the byte"},
              {"Password: \"ABC\"\n", ""},
              {"Password: \"abc\"\n", "types capitals only; an OK that does not change the field "
-                                      "keeps the small letters"},
+                                     "keeps the small letters"},
              {"Password: \"A\\x01\"\n", "refuses bytes below 0x20"},
              {"bank 2 name: \"A\\x01\"\n", "cannot type the byte"},
              {"intermediate frequency: 0:0.0000\n", ""},

@@ -238,8 +238,8 @@ std::string tones_accepted()
 const field_format &tone_format()
 {
     static const field_format f = [] {
-        field_format t = choice_format([](u8 v) { return tone_name(v); }, tone_index_mask,
-                                       tones_accepted());
+        field_format t =
+            choice_format([](u8 v) { return tone_name(v); }, tone_index_mask, tones_accepted());
         t.note = [](const u8 *bytes) -> std::string {
             if (!tone_names_none(bytes[0])) {
                 return {};
@@ -272,8 +272,8 @@ std::vector<channel_field> make_channel_fields(int bank)
         {"receive_reference", "receive reference", at_receive_reference, &reference},
     };
     if (has_transmit_frequency(bank)) {
-        fields.push_back(
-            {"transmit_frequency", "transmit frequency", at_transmit_frequency, &frequency_format()});
+        fields.push_back({"transmit_frequency", "transmit frequency", at_transmit_frequency,
+                          &frequency_format()});
     } else {
         fields.push_back({"offset", "offset", at_offset, &offset_format()});
     }
@@ -313,13 +313,17 @@ const channel_field *find_channel_field(int bank, std::string_view key)
 std::optional<long> channel_value(const eep &image, int bank, int channel, std::string_view key)
 {
     const channel_field *field = find_channel_field(bank, key);
+    if (field == nullptr) {
+        return std::nullopt;
+    }
     return field->format->value(channel_record(image, bank, channel) + field->at);
 }
 
 bool put_channel_value(eep &image, int bank, int channel, std::string_view key, long value)
 {
     const channel_field *field = find_channel_field(bank, key);
-    return field->format->put(value, channel_record(image, bank, channel) + field->at);
+    return field != nullptr &&
+           field->format->put(value, channel_record(image, bank, channel) + field->at);
 }
 
 namespace
@@ -783,10 +787,11 @@ std::string dump_text(const eep &image)
             ++row_count[table];
         }
         const char *header =
-            has_transmit_frequency(bank) ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
-                        "scrbl  ref"
-                      : "  chan frequency dec   tone     scrbl  ref   offset   shift  enc   tone "
-                        "    scrbl";
+            has_transmit_frequency(bank)
+                ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
+                  "scrbl  ref"
+                : "  chan frequency dec   tone     scrbl  ref   offset   shift  enc   tone "
+                  "    scrbl";
         line("bank " + b + " channels in use: " + std::to_string(used));
         if (row_count[0] > 0) {
             line(header);

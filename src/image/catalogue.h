@@ -37,8 +37,8 @@ const std::vector<channel_field> &channel_fields(int bank);
 // One of them by its key; null when the bank's channels have no such field.
 const channel_field *find_channel_field(int bank, std::string_view key);
 // The value the radio uses of a channel's field (`field_format::value`), and a value written
-// into it keeping the bits the field does not read (`field_format::put`); the key must be one of
-// the bank's fields.
+// into it keeping the bits the field does not read (`field_format::put`); none (false) for a key
+// that is not one of the bank's fields.
 std::optional<long> channel_value(const eep &image, int bank, int channel, std::string_view key);
 bool put_channel_value(eep &image, int bank, int channel, std::string_view key, long value);
 

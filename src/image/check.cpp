@@ -155,11 +155,13 @@ struct checker {
                 key[k] = static_cast<char>(key[k] & scrambler_bit);
             }
         }
-        key[at_receive_reference] = static_cast<char>(key[at_receive_reference] & reference_625_bit);
-        // Byte 9 is the transmit reference of banks 1-3 and the shift of banks 4-5: bit 0 either way.
-        key[at_transmit_reference] = static_cast<char>(
-            key[at_transmit_reference] &
-            (has_transmit_frequency(bank) ? reference_625_bit : shift_plus_bit));
+        key[at_receive_reference] =
+            static_cast<char>(key[at_receive_reference] & reference_625_bit);
+        // Byte 9 is the transmit reference of banks 1-3 and the shift of banks 4-5: bit 0 either
+        // way.
+        key[at_transmit_reference] =
+            static_cast<char>(key[at_transmit_reference] &
+                              (has_transmit_frequency(bank) ? reference_625_bit : shift_plus_bit));
         if (!has_transmit_frequency(bank) && offset_units(record + at_offset) == 0L) {
             key[at_shift] = 0;
         }
@@ -175,7 +177,8 @@ struct checker {
             }
             const std::string mine = meaning(bank, channel_record(image, bank, c));
             for (int e = 0; e < c; ++e) {
-                if (flags[e] != flag_free && meaning(bank, channel_record(image, bank, e)) == mine) {
+                if (flags[e] != flag_free &&
+                    meaning(bank, channel_record(image, bank, e)) == mine) {
                     char other[16];
                     std::snprintf(other, sizeof other, "%03d", e);
                     add(bank, c, "",

@@ -759,31 +759,32 @@ const field_format &text_format(std::size_t length)
 
 const field_format &password_format()
 {
-    static const field_format f = with_note(made(
-        6, true,
-        [](const u8 *bytes) {
-            return byte_text(bytes,
-                             static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
-        },
-        [](std::string_view text, u8 *out, std::string &why) {
-            std::string bytes;
-            if (!unescape(text, bytes, &why)) {
-                return false;
-            }
-            if (bytes.size() > 6) {
-                why = too_long(bytes.size(), 6);
-                return false;
-            }
-            if (bytes.find('\0') != std::string::npos) {
-                why = "\\x00 marks the end of the password, it cannot be inside it";
-                return false;
-            }
-            std::memset(out, 0, 6);
-            std::memcpy(out, bytes.data(), bytes.size());
-            return true;
-        },
-        "up to 6 characters in double quotes (\\xNN for a byte that is not printable ASCII; no "
-        "\\x00)"),
+    static const field_format f = with_note(
+        made(
+            6, true,
+            [](const u8 *bytes) {
+                return byte_text(bytes,
+                                 static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
+            },
+            [](std::string_view text, u8 *out, std::string &why) {
+                std::string bytes;
+                if (!unescape(text, bytes, &why)) {
+                    return false;
+                }
+                if (bytes.size() > 6) {
+                    why = too_long(bytes.size(), 6);
+                    return false;
+                }
+                if (bytes.find('\0') != std::string::npos) {
+                    why = "\\x00 marks the end of the password, it cannot be inside it";
+                    return false;
+                }
+                std::memset(out, 0, 6);
+                std::memcpy(out, bytes.data(), bytes.size());
+                return true;
+            },
+            "up to 6 characters in double quotes (\\xNN for a byte that is not printable ASCII; no "
+            "\\x00)"),
         [](const u8 *bytes) -> std::string {
             for (std::size_t k = 0; k < 6 && bytes[k] != 0; ++k) {
                 if (bytes[k] < 0x20 || bytes[k] >= 0x80) {
@@ -894,26 +895,29 @@ const field_format &offset_format()
 
 const field_format &dtmf16_format()
 {
-    static const field_format f = with_note(made(
-        8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
-        [](std::string_view text, u8 *out, std::string &why) {
-            return read_dtmf(text, out, 16, why);
-        },
-        "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be stored, it ends "
-        "the digits"),
-        [](const u8 *bytes) { return dtmf_note(bytes, 16); });
+    static const field_format f =
+        with_note(made(
+                      8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
+                      [](std::string_view text, u8 *out, std::string &why) {
+                          return read_dtmf(text, out, 16, why);
+                      },
+                      "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be "
+                      "stored, it ends "
+                      "the digits"),
+                  [](const u8 *bytes) { return dtmf_note(bytes, 16); });
     return f;
 }
 
 const field_format &dtmf3_format()
 {
-    static const field_format f = with_note(made(
-        2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
-        [](std::string_view text, u8 *out, std::string &why) {
-            return read_dtmf(text, out, 3, why);
-        },
-        "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes"),
-        [](const u8 *bytes) { return dtmf_note(bytes, 3); });
+    static const field_format f =
+        with_note(made(
+                      2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
+                      [](std::string_view text, u8 *out, std::string &why) {
+                          return read_dtmf(text, out, 3, why);
+                      },
+                      "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes"),
+                  [](const u8 *bytes) { return dtmf_note(bytes, 3); });
     return f;
 }
 

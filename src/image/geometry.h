@@ -27,7 +27,7 @@ int channels_of_bank(int bank);
 constexpr std::size_t channel_record_size = 16;
 constexpr std::size_t channel_data_size = 10;
 // Where each field lies in a record.
-constexpr std::size_t at_receive_frequency = 0; // RXF, VHF: 3 bytes
+constexpr std::size_t at_receive_frequency = 0;  // RXF, VHF: 3 bytes
 constexpr std::size_t at_transmit_frequency = 3; // TXF of banks 1-3: 3 bytes
 constexpr std::size_t at_offset = 3;             // OFFSET of banks 4-5: 3 bytes
 constexpr std::size_t at_receive_tone = 6;       // RCV_TS

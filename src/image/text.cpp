@@ -271,8 +271,8 @@ class collector
         const std::string note = panel_note(f, v.bytes.data());
         if (!note.empty() && warnings_ != nullptr) {
             warnings_->push_back(
-                {line, message_text(f.label + ": " + exact_text(*f.format, v.bytes.data()) + ": " + note +
-                                    "; the image holds it as given")});
+                {line, message_text(f.label + ": " + exact_text(*f.format, v.bytes.data()) + ": " +
+                                    note + "; the image holds it as given")});
         }
         values_.push_back(std::move(v));
     }

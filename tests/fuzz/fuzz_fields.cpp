@@ -136,10 +136,16 @@ const std::vector<std::string> &row_keys(int bank)
         "receive_frequency",  "receive_decode",     "receive_tone",    "receive_scrambler",
         "receive_reference",  "transmit_frequency", "transmit_encode", "transmit_tone",
         "transmit_scrambler", "transmit_reference"};
-    static const std::vector<std::string> high = {
-        "receive_frequency", "receive_decode", "receive_tone",    "receive_scrambler",
-        "receive_reference", "offset",         "shift",           "transmit_encode",
-        "transmit_tone",     "transmit_scrambler"};
+    static const std::vector<std::string> high = {"receive_frequency",
+                                                  "receive_decode",
+                                                  "receive_tone",
+                                                  "receive_scrambler",
+                                                  "receive_reference",
+                                                  "offset",
+                                                  "shift",
+                                                  "transmit_encode",
+                                                  "transmit_tone",
+                                                  "transmit_scrambler"};
     return has_transmit_frequency(bank) ? low : high;
 }
 
@@ -270,7 +276,8 @@ void check_fields(const eep &image)
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 const image_field &f = field(keys[k]);
                 if (!row.empty()) {
-                    check(row.size() == keys.size() + 1 && row[k + 1] == f.text && f.exact == f.text);
+                    check(row.size() == keys.size() + 1 && row[k + 1] == f.text &&
+                          f.exact == f.text);
                 } else {
                     check(has_line(dump, f.label + ": " + dump_value(f)));
                 }
@@ -285,11 +292,12 @@ void check_fields(const eep &image)
             std::vector<csv_record> records;
             int error_line = 0;
             std::string reason;
-            check(parse_csv(csv.substr(at + 2, csv.find("\r\n", at + 2) - at), records,
-                            error_line, reason));
+            check(parse_csv(csv.substr(at + 2, csv.find("\r\n", at + 2) - at), records, error_line,
+                            reason));
             const std::vector<std::string> &cells = records.at(0).fields;
             const std::string &comment = cells.at(15);
-            check(mhz_units(cells.at(2)) == *channel_value(image, bank, channel, "receive_frequency"));
+            check(mhz_units(cells.at(2)) ==
+                  *channel_value(image, bank, channel, "receive_frequency"));
             check(field("receive_frequency").text == frequency_text(mhz_units(cells.at(2))));
             check(comment_value(comment, "RxRef") == field("receive_reference").text);
             check((comment_value(comment, "RxScrambler") == "On") ==
@@ -312,8 +320,7 @@ void check_fields(const eep &image)
 // A typed text: the format and the text form take or refuse it alike, and store alike.
 void check_typed(const eep &image, const image_field &f, const std::string &typed)
 {
-    if (f.quoted || typed.find_first_of("#\r\n") != std::string::npos ||
-        f.path[0] == "other") {
+    if (f.quoted || typed.find_first_of("#\r\n") != std::string::npos || f.path[0] == "other") {
         return; // the text form's own syntax: quotes, comments, line ends
     }
     std::vector<u8> out(f.length);
