@@ -84,6 +84,15 @@ std::string trim_right(std::string text)
     return text;
 }
 
+// A text padded with spaces to `width` characters (a longer one as it is).
+std::string padded(std::string text, int width)
+{
+    if (text.size() < static_cast<std::size_t>(width)) {
+        text.append(static_cast<std::size_t>(width) - text.size(), ' ');
+    }
+    return text;
+}
+
 std::string channel_name(int channel)
 {
     return printf_text("%03u", static_cast<unsigned>(channel));
@@ -297,6 +306,27 @@ const std::vector<channel_field> &channel_fields(int bank)
 {
     static const std::vector<channel_field> low = make_channel_fields(1);
     static const std::vector<channel_field> high = make_channel_fields(4);
+    return has_transmit_frequency(bank) ? low : high;
+}
+
+const std::vector<table_column> &table_columns(int bank)
+{
+    static const std::vector<table_column> low = {
+        {"receive_frequency", "receive", 9}, {"receive_decode", "dec", 5},
+        {"receive_tone", "tone", 8},         {"receive_scrambler", "scrbl", 6},
+        {"receive_reference", "ref", 5},     {"transmit_frequency", "transmit", 9},
+        {"transmit_encode", "enc", 5},       {"transmit_tone", "tone", 8},
+        {"transmit_scrambler", "scrbl", 6},  {"transmit_reference", "ref", 0}};
+    static const std::vector<table_column> high = {{"receive_frequency", "frequency", 9},
+                                                   {"receive_decode", "dec", 5},
+                                                   {"receive_tone", "tone", 8},
+                                                   {"receive_scrambler", "scrbl", 6},
+                                                   {"receive_reference", "ref", 5},
+                                                   {"offset", "offset", 8},
+                                                   {"shift", "shift", 6},
+                                                   {"transmit_encode", "enc", 5},
+                                                   {"transmit_tone", "tone", 8},
+                                                   {"transmit_scrambler", "scrbl", 0}};
     return has_transmit_frequency(bank) ? low : high;
 }
 
@@ -769,29 +799,22 @@ std::string dump_text(const eep &image)
                 }
                 continue;
             }
-            // The n-th field of the channel in catalogue order: receive frequency, decode, tone,
-            // scrambler, reference, transmit frequency or offset, encode, tone, scrambler,
-            // transmit reference or shift.
-            auto f = [&](std::size_t n) { return fields[first + n].text.c_str(); };
-            char row[200];
-            if (has_transmit_frequency(bank)) {
-                std::snprintf(row, sizeof row,
-                              "  %-4s %-9s %-5s %-8s %-6s %-5s %-9s %-5s %-8s %-6s %s", c.c_str(),
-                              f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10));
-            } else {
-                std::snprintf(row, sizeof row,
-                              "  %-4s %-9s %-5s %-8s %-6s %-5s %-8s %-6s %-5s %-8s %s", c.c_str(),
-                              f(1), f(2), f(3), f(4), f(5), f(6), f(10), f(7), f(8), f(9));
+            // The row: the channel's number and its fields' texts in the table's columns.
+            std::string row = "  " + padded(c, 4);
+            for (const table_column &column : table_columns(bank)) {
+                std::size_t n = 0;
+                while (channel_fields(bank)[n].key != std::string_view(column.key)) {
+                    ++n;
+                }
+                row += " " + padded(fields[first + 1 + n].text, column.width);
             }
             rows[table] += trim_right(row) + "\n";
             ++row_count[table];
         }
-        const char *header =
-            has_transmit_frequency(bank)
-                ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
-                  "scrbl  ref"
-                : "  chan frequency dec   tone     scrbl  ref   offset   shift  enc   tone "
-                  "    scrbl";
+        std::string header = "  " + padded("chan", 4);
+        for (const table_column &column : table_columns(bank)) {
+            header += " " + padded(column.header, column.width);
+        }
         line("bank " + b + " channels in use: " + std::to_string(used));
         if (row_count[0] > 0) {
             line(header);

@@ -42,6 +42,17 @@ const channel_field *find_channel_field(int bank, std::string_view key);
 std::optional<long> channel_value(const eep &image, int bank, int channel, std::string_view key);
 bool put_channel_value(eep &image, int bank, int channel, std::string_view key, long value);
 
+// A column of a bank's channel table in the dump: a channel field's key, its header word and its
+// width. Banks 1 to 3: receive, dec, tone, scrbl, ref, transmit, enc, tone, scrbl, ref; banks 4
+// and 5 give the shift after the offset: frequency, dec, tone, scrbl, ref, offset, shift, enc,
+// tone, scrbl. The text form reads a table by these columns.
+struct table_column {
+    const char *key;
+    const char *header;
+    int width;
+};
+const std::vector<table_column> &table_columns(int bank);
+
 struct image_field {
     std::vector<std::string> path; // the keys of the JSON document, outermost first
     std::string label;             // the name in the dump and the diff

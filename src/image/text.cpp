@@ -187,24 +187,19 @@ std::string channel_number(int channel)
     return text;
 }
 
-// The columns of a channel row in the dump's order, by bank.
+// The columns of a channel row in the dump's order, by bank: the keys of the dump's table.
 const std::vector<std::string> &row_keys(int bank)
 {
-    static const std::vector<std::string> low = {
-        "receive_frequency",  "receive_decode",     "receive_tone",    "receive_scrambler",
-        "receive_reference",  "transmit_frequency", "transmit_encode", "transmit_tone",
-        "transmit_scrambler", "transmit_reference"};
-    static const std::vector<std::string> high = {"receive_frequency",
-                                                  "receive_decode",
-                                                  "receive_tone",
-                                                  "receive_scrambler",
-                                                  "receive_reference",
-                                                  "offset",
-                                                  "shift",
-                                                  "transmit_encode",
-                                                  "transmit_tone",
-                                                  "transmit_scrambler"};
-    return has_transmit_frequency(bank) ? low : high;
+    static const std::array<std::vector<std::string>, 2> keys = [] {
+        std::array<std::vector<std::string>, 2> built;
+        for (int kind = 0; kind < 2; ++kind) {
+            for (const table_column &column : table_columns(kind == 0 ? 1 : 4)) {
+                built[kind].push_back(column.key);
+            }
+        }
+        return built;
+    }();
+    return keys[has_transmit_frequency(bank) ? 0 : 1];
 }
 
 // The panel that shows a field, for the warnings; null for the fields no panel edits.

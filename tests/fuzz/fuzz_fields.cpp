@@ -129,26 +129,6 @@ std::vector<std::string> dump_row(const std::string &dump, int bank, int channel
     return words(dump.substr(row + 1, dump.find('\n', row + 1) - row - 1));
 }
 
-// The dump's column order of a bank's channel fields.
-const std::vector<std::string> &row_keys(int bank)
-{
-    static const std::vector<std::string> low = {
-        "receive_frequency",  "receive_decode",     "receive_tone",    "receive_scrambler",
-        "receive_reference",  "transmit_frequency", "transmit_encode", "transmit_tone",
-        "transmit_scrambler", "transmit_reference"};
-    static const std::vector<std::string> high = {"receive_frequency",
-                                                  "receive_decode",
-                                                  "receive_tone",
-                                                  "receive_scrambler",
-                                                  "receive_reference",
-                                                  "offset",
-                                                  "shift",
-                                                  "transmit_encode",
-                                                  "transmit_tone",
-                                                  "transmit_scrambler"};
-    return has_transmit_frequency(bank) ? low : high;
-}
-
 long mhz_units(const std::string &cell)
 {
     // "145.500000": the export's form, six decimals.
@@ -272,9 +252,9 @@ void check_fields(const eep &image)
                 return *by_label.at(prefix + std::string(c->label));
             };
             const std::vector<std::string> row = dump_row(dump, bank, channel);
-            const std::vector<std::string> &keys = row_keys(bank);
+            const std::vector<table_column> &keys = table_columns(bank);
             for (std::size_t k = 0; k < keys.size(); ++k) {
-                const image_field &f = field(keys[k]);
+                const image_field &f = field(keys[k].key);
                 if (!row.empty()) {
                     check(row.size() == keys.size() + 1 && row[k + 1] == f.text &&
                           f.exact == f.text);
