@@ -258,7 +258,8 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
              {"bank 4 channel 000 offset", "0.6", "00 06 00", ""},
              {"bank 4 channel 000 offset", "0.600000", "00 06 00", ""},
              {"bank 4 channel 000 offset", "15.9990", "99 59 01", ""},
-             {"bank 4 channel 000 offset", "06.0001", "", "100 Hz digit is not stored"},
+             {"bank 4 channel 000 offset", "06.0001", "",
+              "100 Hz digit is not stored; the nearest it holds are 06.0000 and 06.0010"},
              {"bank 4 channel 000 offset", "6.00001", "", "have to be rounded"},
              // levels and other numbered choices: by their value
              {"Volume level", "7", "07", ""},

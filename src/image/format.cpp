@@ -301,6 +301,14 @@ bool read_offset(std::string_view text, u8 *out, std::string &why)
     }
     if (work[6] != '0') {
         why = "its 100 Hz digit is not stored";
+        const std::optional<long> units = text_units(work);
+        if (units) {
+            const long below = *units / 10 * 10;
+            char near[64];
+            std::snprintf(near, sizeof near, "; the nearest it holds are %02ld.%04ld and %02ld.%04ld",
+                          below / 10000, below % 10000, (below + 10) / 10000, (below + 10) % 10000);
+            why += near;
+        }
         return false;
     }
     offsave(out, work.c_str());
