@@ -305,8 +305,9 @@ bool read_offset(std::string_view text, u8 *out, std::string &why)
         if (units) {
             const long below = *units / 10 * 10;
             char near[64];
-            std::snprintf(near, sizeof near, "; the nearest it holds are %02ld.%04ld and %02ld.%04ld",
-                          below / 10000, below % 10000, (below + 10) / 10000, (below + 10) % 10000);
+            std::snprintf(near, sizeof near,
+                          "; the nearest it holds are %02ld.%04ld and %02ld.%04ld", below / 10000,
+                          below % 10000, (below + 10) / 10000, (below + 10) % 10000);
             why += near;
         }
         return false;

@@ -11,8 +11,9 @@
 // and 4 shows each column as the field's text; a channel the dump shows as a row shows the field's
 // text in the field's column, else a line with its exact text; and a channel the CSV export
 // writes has the same frequency, offset, shift, references and scramblers in its row. For every
-// typed text: the field's format and the text form (a "LABEL: TEXT" line over the image) take or
-// refuse it alike, store the same bytes, and what is stored shows as the format shows it.
+// typed text: the field's format and the text form (a "LABEL: TEXT" line, and the JSON value at
+// the field's path, over the image) take or refuse it alike, store the same bytes, and what is
+// stored shows as the format shows it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -297,12 +298,18 @@ void check_fields(const eep &image)
     }
 }
 
-// A typed text: the format and the text form take or refuse it alike, and store alike.
-void check_typed(const eep &image, const image_field &f, const std::string &typed)
+// The image a text gives over `image`: true with `out`, false when it is refused.
+bool text_gives(const std::string &text, const eep &image, eep &out)
 {
-    if (f.quoted || typed.find_first_of("#\r\n") != std::string::npos || f.path[0] == "other") {
-        return; // the text form's own syntax: quotes, comments, line ends
-    }
+    std::vector<text_problem> problems;
+    return read_image_text(text, &image, out, problems);
+}
+
+// A typed text: the format, the text form's line and its JSON take or refuse it alike, and store
+// alike; what is stored shows as the format shows what it read.
+void check_typed(const eep &image, const std::vector<image_field> &fields, const image_field &f,
+                 const std::string &typed)
+{
     std::vector<u8> out(f.length);
     std::string error;
     const bool taken = read_value(*f.format, typed, out.data(), error);
@@ -312,9 +319,35 @@ void check_typed(const eep &image, const image_field &f, const std::string &type
         check(f.format->show(image_bytes(by_format) + f.offset) == f.format->show(out.data()));
     }
     eep by_text{};
-    std::vector<text_problem> problems;
-    const bool read = read_image_text(f.label + ": " + typed + "\n", &image, by_text, problems);
-    check(read == taken);
+    // The line form, where its own syntax (quotes, comments, line ends) leaves the text as typed.
+    if (!f.quoted && typed.find_first_of("#\r\n") == std::string::npos && f.path[0] != "other") {
+        check(text_gives(f.label + ": " + typed + "\n", image, by_text) == taken);
+        if (taken) {
+            check(std::memcmp(&by_text, &by_format, sizeof by_text) == 0);
+        }
+    }
+    // The JSON form: the value as a string at the field's path (a channel's object keeps its
+    // in-use mark, which an object without one would set).
+    for (char c : typed) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+            return;
+        }
+    }
+    nlohmann::json document;
+    nlohmann::json *node = &document;
+    for (const std::string &key : f.path) {
+        node = &(*node)[key];
+    }
+    *node = typed;
+    if (f.path[0] == "banks" && f.path.size() == 5 && f.path[4] != "in_use") {
+        for (const image_field &mark : fields) {
+            if (mark.path.size() == 5 && mark.path[1] == f.path[1] && mark.path[3] == f.path[3] &&
+                mark.path[4] == "in_use") {
+                document["banks"][f.path[1]]["channels"][f.path[3]]["in_use"] = mark.exact;
+            }
+        }
+    }
+    check(text_gives(document.dump(), image, by_text) == taken);
     if (taken) {
         check(std::memcmp(&by_text, &by_format, sizeof by_text) == 0);
     }
@@ -346,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (end >= k + 2) {
             const std::size_t n = (static_cast<std::size_t>(data[k]) << 8 | data[k + 1]);
             const image_field &f = fields[n % fields.size()];
-            check_typed(image, f,
+            check_typed(image, fields, f,
                         std::string(reinterpret_cast<const char *>(data) + k + 2, end - k - 2));
             ++typed;
         }
