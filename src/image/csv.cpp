@@ -64,8 +64,10 @@ const char *column_default(int index)
 constexpr const char *tstep_texts[8] = {"5.00",  "10.00", "12.50", "15.00",
                                         "20.00", "25.00", "30.00", "50.00"};
 
-// Largest frequency a field holds, in 100 Hz units: 999.9990 MHz.
-constexpr long frequency_limit = frequency_top;
+// The largest frequency below 1000 MHz a cell can name, in 100 Hz units: 999.9995 MHz. Above it
+// a cell is beyond the fields; up to it a value the fields do not hold (the largest they hold is
+// `frequency_top`) is named with the value a field would show.
+constexpr long frequency_limit = 9999995;
 
 std::string trim(std::string_view text)
 {
