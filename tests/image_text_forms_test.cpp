@@ -929,3 +929,54 @@ TEST(image_text_forms_test, a_held_reference_bit_dumps_as_the_radio_reads_it)
     const eep back = loads(text, nullptr);
     EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0);
 }
+
+// A typed frequency as the screen's field holds it (up to 8 characters of digits and points):
+// the screen's parser (`convert_frequency`, normalised and stored by `fsave`) and the text form
+// take the same texts and store the same bytes, the screen counting only what it can show as
+// typed (a frequency a field holds). Two forms differ on purpose: the text form takes decimals
+// past the fourth when they are 0 ("1.500000"), which the screen's field refuses as a fifth
+// decimal, and it refuses an empty value and a lone point, which the screen reads as 000.0000.
+TEST(image_text_forms_test, a_typed_frequency_is_taken_and_stored_alike_by_the_screen_and_the_text)
+{
+    const field_format &format = frequency_format();
+    std::mt19937 gen(31);
+    std::vector<std::string> texts = {"145.5225", "145.5220", "145.5125", "999.999",  "999.9995",
+                                      "0145.5",   "145.",     ".5",       "1000",     "145.1.2",
+                                      "00000145", "999.9990", "145.5275", "145.5270", "1.2345"};
+    const char alphabet[] = "0123456789.";
+    for (int n = 0; n < 20000; ++n) {
+        std::string t;
+        const int length = 1 + static_cast<int>(gen() % 8);
+        for (int k = 0; k < length; ++k) {
+            t += alphabet[gen() % (n % 2 == 0 ? 11 : 10)];
+        }
+        if (n % 2 == 1 && length > 3) {
+            t[static_cast<std::size_t>(gen() % length)] = '.';
+        }
+        texts.push_back(t);
+    }
+    for (const std::string &t : texts) {
+        const std::size_t point = t.find('.');
+        const bool fine_zeros = point != std::string::npos && t.size() - point - 1 > 4 &&
+                                t.find_first_not_of('0', point + 5) == std::string::npos &&
+                                t.find('.', point + 1) == std::string::npos;
+        if (t.empty() || t == "." || fine_zeros) {
+            continue;
+        }
+        u8 screen[3] = {};
+        bool screen_takes = convert_frequency(t.c_str()) != 0;
+        if (screen_takes) {
+            char formatted[9];
+            format_frequency(formatted);
+            screen_takes = frequency_holds(fmhz * 10000L + fkhz);
+            fsave(screen, formatted);
+        }
+        u8 text[3] = {};
+        std::string error;
+        const bool text_takes = read_value(format, t, text, error);
+        ASSERT_EQ(screen_takes, text_takes) << t << ": " << error;
+        if (text_takes) {
+            EXPECT_EQ(std::memcmp(screen, text, 3), 0) << t;
+        }
+    }
+}
