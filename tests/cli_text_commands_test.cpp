@@ -510,3 +510,48 @@ TEST_F(cli_text_commands_test, read_writes_its_output_by_the_name)
     EXPECT_EQ(read_text(work + "/r.json"), dump_json(memory));
     EXPECT_EQ(read_text(work + "/r.ewd"), ewd_text(memory));
 }
+
+// A value the panels cannot show or type is named alike by every command that reads a text:
+// load, edit, write (here --dry-run) and the commands that take a text as their image.
+TEST_F(cli_text_commands_test, every_command_that_reads_a_text_names_its_warnings_alike)
+{
+    eep image = programmed();
+    image.BANK4_INF = 0x01;
+    image.BANK4_FLG[0] = 1;
+    fsave(image.B4_CH[0].VHF, "145.5000");
+    offsave(image.B4_CH[0].OFFSET, "20.6000");
+    const std::string text = dump_text(image);
+    const std::string label = "bank 4 channel 000 offset: 20.6000";
+    // The channel's row in bank 4's table.
+    const std::size_t at = text.find("\n  000  145.5000");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int line = static_cast<int>(std::count(text.begin(), text.begin() + at + 1, '\n')) + 1;
+    const std::string warning =
+        ":" + std::to_string(line) + ": warning: " + label +
+        ": the channel editor takes offsets up to 15.9990 MHz (and export refuses the channel); "
+        "the image holds it as given\n";
+    const std::string txt = file("odd.txt", text);
+    const std::string device = radio(programmed());
+    editor("sed -i 's/^Volume level: .*/Volume level: 01/' \"$1\"");
+    struct command {
+        std::vector<std::string> arguments;
+        std::string input;
+        bool named_by_file; // the warning names the file given (edit names its own copy)
+    };
+    for (const command &c : std::vector<command>{
+             {{"load", txt, "-o", work + "/out.ewd", "--force"}, "", true},
+             {{"write", txt, "--port", device, "--dry-run"}, "", true},
+             {{"dump", txt}, "", true},
+             {{"check", txt}, "", true},
+             {{"edit", txt}, "n\n", false},
+         }) {
+        const run_result r = run(c.arguments, c.input);
+        const std::string want = (c.named_by_file ? txt : std::string()) + warning;
+        EXPECT_NE(r.err.find(want), std::string::npos) << c.arguments[0] << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') > 0, true) << c.arguments[0];
+        // Said once: edit says the warnings of the text it reads back, not of the file before.
+        const std::size_t first = r.err.find("warning: " + label);
+        EXPECT_EQ(r.err.find("warning: " + label, first + 1), std::string::npos)
+            << c.arguments[0] << ": " << r.err;
+    }
+}

@@ -270,9 +270,9 @@ TEST(image_catalogue_test, diff_names_one_change_in_each_kind_of_field)
         {[](eep &e) { e.BANK3_INF = 0x03; }, "bank 3 use mode: Not used -> Used DUP"},
         {[](eep &e) { e.STEP[4] = 7; }, "bank 5 step frequency: 15.0 -> 50.0"},
         {[](eep &e) { e.VOL = 7; }, "Volume level: 03 -> 07"},
-        {[](eep &e) { dtmf16_to_bcd(e.ANI_16, "555             "); },
-         "ANI data: \"\" -> \"555\""},
-        {[](eep &e) { e.KEY_LOCK = 5; }, "Key lock: Keylock on -> Keylock on (0x05)"},
+        {[](eep &e) { dtmf16_to_bcd(e.ANI_16, "555             "); }, "ANI data: \"\" -> \"555\""},
+        // Bits the radio does not read change bytes, not what a field shows.
+        {[](eep &e) { e.KEY_LOCK = 5; }, "byte 0x045 (Key lock): 01 -> 05"},
         {[](eep &e) { e.BCLO = 1; }, "Busy Channel Lock Out: Off -> On"},
         {[](eep &e) { e.VHF_HETERO = 0; }, "VHF heterodyne side: up -> low"},
         {[](eep &e) { fsave(e.PU_LOW, "400.0000"); },

@@ -12,6 +12,7 @@
 #include "image/codec.h"
 #include "image/eep.h"
 #include "image/format.h"
+#include "image/geometry.h"
 #include "image/text.h"
 
 namespace
@@ -194,8 +195,8 @@ TEST(image_text_forms_test, each_format_shows_its_bytes)
              {"bank 1 channel 000 receive reference", ch0 + 8, {0x01}, "6.25", "6.25"},
              {"bank 1 channel 000 receive reference", ch0 + 8, {0x03}, "6.25", "6.25 (0x03)"},
              {"bank 1 step frequency", 0x048, {0x02}, "12.5", "12.5"},
-             {"bank 1 step frequency", 0x048, {0x0A}, "12.5 (0x0A)", "12.5 (0x0A)"},
-             {"Key lock", 0x045, {0x05}, "Keylock on (0x05)", "Keylock on (0x05)"},
+             {"bank 1 step frequency", 0x048, {0x0A}, "12.5", "12.5 (0x0A)"},
+             {"Key lock", 0x045, {0x05}, "Keylock on", "Keylock on (0x05)"},
              {"Middle code", 0x07A, {14}, "*", "*"},
              {"Middle code", 0x07A, {10}, "code 10", "code 10"},
              {"bank 1 use mode", 0x001, {0x03}, "Used DUP", "Used DUP"},
@@ -225,6 +226,19 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
     for (const form &c : std::vector<form>{
              // frequencies: up to 999.9975 MHz, any number of decimals past the fourth if 0
              {"bank 1 channel 000 receive frequency", "999.9975", "97 99 99", ""},
+             // the largest the message names is the largest taken, and the next is refused
+             {"bank 1 channel 000 receive frequency", "999.999", "99 99 99", ""},
+             {"bank 1 channel 000 receive frequency", "999.9990", "99 99 99", ""},
+             {"bank 1 channel 000 receive frequency", "999.9995", "",
+              "from 000.0000 to 999.9990 in 1 kHz steps"},
+             {"bank 1 channel 000 receive frequency", "999.9995", "",
+              "it would show as 999.9990; the nearest it holds is 999.9990"},
+             // a 100 Hz digit the 1 kHz digit does not give: the nearest values it holds
+             {"bank 1 channel 000 receive frequency", "145.5220", "",
+              "it would show as 145.5225; the nearest it holds are 145.5210 and 145.5225"},
+             {"bank 1 channel 000 receive frequency", "145.5225", "22 55 14", ""},
+             {"bank 1 channel 000 receive frequency", "000.0005", "",
+              "the nearest it holds are 000.0000 and 000.0010"},
              {"bank 1 channel 000 receive frequency", "1000", "", "it takes a frequency"},
              {"bank 1 channel 000 receive frequency", "145.500000", "00 55 14", ""},
              {"bank 1 channel 000 receive frequency", "145.5", "00 55 14", ""},
@@ -244,7 +258,8 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
              {"bank 4 channel 000 offset", "0.6", "00 06 00", ""},
              {"bank 4 channel 000 offset", "0.600000", "00 06 00", ""},
              {"bank 4 channel 000 offset", "15.9990", "99 59 01", ""},
-             {"bank 4 channel 000 offset", "06.0001", "", "100 Hz digit is not stored"},
+             {"bank 4 channel 000 offset", "06.0001", "",
+              "100 Hz digit is not stored; the nearest it holds are 06.0000 and 06.0010"},
              {"bank 4 channel 000 offset", "6.00001", "", "have to be rounded"},
              // levels and other numbered choices: by their value
              {"Volume level", "7", "07", ""},
@@ -279,7 +294,7 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
              {"bank 1 use mode", "Used DPU", "", "(did you mean 'Used DUP'?)"},
              {"Key lock", "KEYLOCK ON", "01", ""},
              {"Key lock", "Keylock on (0x05)", "05", ""},
-             {"Key lock", "Keylock off (0x05)", "", "show as \"Keylock on (0x05)\""},
+             {"Key lock", "Keylock off (0x05)", "", "show as \"Keylock on\""},
              {"Landline Call", "2 *", "82", ""},
              {"ANI sent upon", "ptt push & release", "03", ""},
              {"Middle code", "#", "0F", ""},
@@ -701,15 +716,27 @@ TEST(image_text_forms_test, values_the_panels_refuse_are_taken_with_a_warning)
              {"bank 1 channel 000 receive frequency: 14:.5000\n", "decimal digits only"},
              {"Volume level: 07\n", ""},
              {"Volume level: code 8\n", "the General data panel has no choice"},
-             {"Key lock: Keylock on (0x05)\n", "would store it as Keylock on"},
+             {"Key lock: Keylock on (0x05)\n",
+              "the General data panel shows it as Keylock on; an OK that does not change the "
+              "field keeps the byte"},
              {"Password: \"ABC\"\n", ""},
-             {"Password: \"abc\"\n", "stores small letters as capitals"},
+             {"Password: \"abc\"\n", "types capitals only; an OK that does not change the field "
+                                     "keeps the small letters"},
              {"Password: \"A\\x01\"\n", "refuses bytes below 0x20"},
              {"bank 2 name: \"A\\x01\"\n", "cannot type the byte"},
              {"intermediate frequency: 0:0.0000\n", ""},
              {"bank 1 step frequency: 12.5\n", ""},
-             {"bank 1 step frequency: 12.5 (0x0A)\n", "would store it as 12.5"},
+             {"bank 1 step frequency: 12.5 (0x0A)\n", "shows it as 12.5; an OK"},
              {"CHECK1: 00\n", ""},
+             // held bytes: the panel keeps them on an OK that does not change the field
+             {"ANI data: \"4175\" (bytes 41 75 BB BB BB BB BB 12)\n",
+              "the General data panel shows it as \"4175\"; an OK that does not change the field "
+              "keeps the bytes"},
+             {"ANI data: \"4175\"\n", ""},
+             {"bank 1 channel 000 receive reference: 5.00 (0x02)\n", ""},
+             {"bank 1 use mode: Not used (0x01)\n",
+              "the bank information panel shows it as Not used; an OK that does not change the "
+              "field keeps the byte"},
          }) {
         eep image{};
         std::vector<text_problem> problems;
@@ -814,4 +841,165 @@ TEST(image_text_forms_test, a_dump_that_lists_every_field_still_loads)
     }
     const eep back = loads(text, nullptr);
     EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0);
+}
+
+// A byte of which the radio reads one bit shows that bit, whatever else is set: the reference
+// byte 0x02 is 5.00 (bit 0 clear), as the channel editor and check read it, and the shift byte
+// 0x02 is minus. The bits the radio does not read are held bytes: the exact text tells them and
+// reads back to them, the text alone reads as the byte the editor writes, and diff names a
+// change of the held bits alone as a byte change.
+TEST(image_text_forms_test, a_field_shows_what_the_radio_reads_of_it_both_ways)
+{
+    struct read_bit {
+        const char *label;
+        std::size_t offset;
+        u8 byte;
+        const char *text;  // what the radio reads
+        const char *exact; // with the held bits
+        long value;        // the value the radio uses
+        u8 written;        // what the text alone reads back as
+    };
+    const std::size_t ch0 = 0x200;   // bank 1 channel 000
+    const std::size_t b4ch0 = 0x5C0; // bank 4 channel 000
+    for (const read_bit &c : std::vector<read_bit>{
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0x00, "5.00", "5.00", 0, 0x00},
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0x01, "6.25", "6.25", 1, 0x01},
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0x02, "5.00", "5.00 (0x02)", 0,
+              0x00},
+             {"bank 1 channel 000 receive reference", ch0 + 8, 0xFE, "5.00", "5.00 (0xFE)", 0,
+              0x00},
+             {"bank 1 channel 000 transmit reference", ch0 + 9, 0x03, "6.25", "6.25 (0x03)", 1,
+              0x01},
+             {"bank 4 channel 000 receive reference", b4ch0 + 8, 0x02, "5.00", "5.00 (0x02)", 0,
+              0x00},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x00, "-", "-", 0, 0x00},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x01, "+", "+", 1, 0x01},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x02, "-", "- (0x02)", 0, 0x00},
+             {"bank 4 channel 000 shift", b4ch0 + 9, 0x81, "+", "+ (0x81)", 1, 0x01},
+             {"bank 4 use mode", 0x004, 0x03, "Used", "Used (0x03)", 1, 0x01},
+             {"bank 4 use mode", 0x004, 0x02, "Not used", "Not used (0x02)", 0, 0x00},
+             {"bank 1 use mode", 0x001, 0x01, "Not used", "Not used (0x01)", 1, 0x00},
+             {"bank 1 use mode", 0x001, 0x07, "Used DUP", "Used DUP (0x07)", 3, 0x03},
+         }) {
+        eep image = blank();
+        image_bytes(image)[c.offset] = c.byte;
+        const image_field f = field_of(image, c.label);
+        const std::string what = std::string(c.label) + " " + hex({c.byte});
+        EXPECT_EQ(f.text, c.text) << what;
+        EXPECT_EQ(f.exact, c.exact) << what;
+        ASSERT_TRUE(f.format->value) << what;
+        EXPECT_EQ(f.format->value(image_bytes(image) + c.offset), c.value) << what;
+
+        // The other way: the exact text reads back to the byte, the text alone to the written one.
+        std::vector<u8> out(1);
+        std::string error;
+        ASSERT_TRUE(read_value(*f.format, c.exact, out.data(), error)) << what << error;
+        EXPECT_EQ(out[0], c.byte) << what;
+        ASSERT_TRUE(read_value(*f.format, c.text, out.data(), error)) << what << error;
+        EXPECT_EQ(out[0], c.written) << what;
+
+        // The dump's line and the diff against the byte the text alone stands for.
+        eep written = image;
+        image_bytes(written)[c.offset] = c.written;
+        const std::vector<std::string> diff = diff_lines(written, image);
+        if (c.byte == c.written) {
+            EXPECT_TRUE(diff.empty()) << what;
+        } else {
+            char line[160];
+            std::snprintf(line, sizeof line, "byte 0x%03zX (", c.offset);
+            ASSERT_EQ(diff.size(), 1u) << what;
+            EXPECT_EQ(diff[0].rfind(line, 0), 0u) << diff[0];
+            EXPECT_NE(diff[0].find(c.label), std::string::npos) << diff[0];
+            EXPECT_NE(diff[0].find("): " + hex({c.written}) + " -> " + hex({c.byte})),
+                      std::string::npos)
+                << diff[0];
+        }
+    }
+    // A change of the bit the radio reads is a change of what the field shows.
+    eep five = blank();
+    eep six = blank();
+    six.B_CH[0][0].RCV_REF = 0x03;
+    five.B_CH[0][0].RCV_REF = 0x02;
+    EXPECT_EQ(diff_lines(five, six),
+              std::vector<std::string>{"bank 1 channel 000 receive reference: 5.00 -> 6.25"});
+    // A text that names the wrong bit for the held byte is refused.
+    std::vector<u8> out(1);
+    std::string error;
+    EXPECT_FALSE(read_value(*field_of(five, "bank 1 channel 000 receive reference").format,
+                            "6.25 (0x02)", out.data(), error));
+    EXPECT_NE(error.find("show as \"5.00\""), std::string::npos) << error;
+    EXPECT_FALSE(read_value(*field_of(five, "bank 4 channel 000 shift").format, "+ (0x02)",
+                            out.data(), error));
+    EXPECT_NE(error.find("show as \"-\""), std::string::npos) << error;
+}
+
+// A whole dump of a channel in use with a held reference bit gives the line of the radio's
+// reading with the held byte, and loads back to the same bytes.
+TEST(image_text_forms_test, a_held_reference_bit_dumps_as_the_radio_reads_it)
+{
+    eep image = blank();
+    image.BANK1_INF = mode_dup;
+    image.BANK1_FLG[0] = flag_used;
+    fsave(image.B_CH[0][0].RXF, "145.5000");
+    fsave(image.B_CH[0][0].TXF, "145.5000");
+    image.B_CH[0][0].RCV_REF = 0x02;
+    image.B4_CH[0].SHIFT = 0x02;
+    image.BANK4_INF = mode_used_45;
+    image.BANK4_FLG[0] = flag_used;
+    const std::string text = dump_text(image);
+    EXPECT_TRUE(has_line(text, "bank 1 channel 000 receive reference: 5.00 (0x02)")) << text;
+    EXPECT_TRUE(has_line(text, "bank 4 channel 000 shift: - (0x02)")) << text;
+    const eep back = loads(text, nullptr);
+    EXPECT_EQ(std::memcmp(&back, &image, sizeof image), 0);
+}
+
+// A typed frequency as the screen's field holds it (up to 8 characters of digits and points):
+// the screen's parser (`convert_frequency`, normalised and stored by `fsave`) and the text form
+// take the same texts and store the same bytes, the screen counting only what it can show as
+// typed (a frequency a field holds). Two forms differ on purpose: the text form takes decimals
+// past the fourth when they are 0 ("1.500000"), which the screen's field refuses as a fifth
+// decimal, and it refuses an empty value and a lone point, which the screen reads as 000.0000.
+TEST(image_text_forms_test, a_typed_frequency_is_taken_and_stored_alike_by_the_screen_and_the_text)
+{
+    const field_format &format = frequency_format();
+    std::mt19937 gen(31);
+    std::vector<std::string> texts = {"145.5225", "145.5220", "145.5125", "999.999",  "999.9995",
+                                      "0145.5",   "145.",     ".5",       "1000",     "145.1.2",
+                                      "00000145", "999.9990", "145.5275", "145.5270", "1.2345"};
+    const char alphabet[] = "0123456789.";
+    for (int n = 0; n < 20000; ++n) {
+        std::string t;
+        const int length = 1 + static_cast<int>(gen() % 8);
+        for (int k = 0; k < length; ++k) {
+            t += alphabet[gen() % (n % 2 == 0 ? 11 : 10)];
+        }
+        if (n % 2 == 1 && length > 3) {
+            t[static_cast<std::size_t>(gen() % length)] = '.';
+        }
+        texts.push_back(t);
+    }
+    for (const std::string &t : texts) {
+        const std::size_t point = t.find('.');
+        const bool fine_zeros = point != std::string::npos && t.size() - point - 1 > 4 &&
+                                t.find_first_not_of('0', point + 5) == std::string::npos &&
+                                t.find('.', point + 1) == std::string::npos;
+        if (t.empty() || t == "." || fine_zeros) {
+            continue;
+        }
+        u8 screen[3] = {};
+        bool screen_takes = convert_frequency(t.c_str()) != 0;
+        if (screen_takes) {
+            char formatted[9];
+            format_frequency(formatted);
+            screen_takes = frequency_holds(fmhz * 10000L + fkhz);
+            fsave(screen, formatted);
+        }
+        u8 text[3] = {};
+        std::string error;
+        const bool text_takes = read_value(format, t, text, error);
+        ASSERT_EQ(screen_takes, text_takes) << t << ": " << error;
+        if (text_takes) {
+            EXPECT_EQ(std::memcmp(screen, text, 3), 0) << t;
+        }
+    }
 }

@@ -359,7 +359,7 @@ TEST(image_text_test, every_refusal_names_its_line_and_what_the_field_takes)
              {"ANI data: 123\n", 1, "the value goes in double quotes"},
              {"bank 1 name: \"TOOLONG\"\n", 1, "up to 5 characters"},
              {"Password: \"AB\\x00\"\n", 1, "up to 6 characters"},
-             {"Key lock: Keylock off (0x05)\n", 1, "show as \"Keylock on (0x05)\""},
+             {"Key lock: Keylock off (0x05)\n", 1, "show as \"Keylock on\""},
              {"  000  145.5000 None 67.0 None 5.00 145.5000 None 67.0 None 5.00\n", 1,
               "a channel row belongs under"},
              {"bank 4 channels in use: 1\n  010  145.5000 None 67.0 None 5.00 01.0000 + None "

@@ -38,9 +38,10 @@ enum class image_form { ewd, text, json };
 // line of a text by FILE:LINE, the others after `prefix` ("rq417 diff").
 bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
                       image_form *form = nullptr);
-// The same for a file's text already read.
+// The same for a file's text already read. The warnings of a text (values the panels cannot show
+// or type) are said, as load says them, unless `warn` is false.
 bool image_of_input(const std::string &prefix, const std::string &name, const std::string &text,
-                    eep &image, image_form *form = nullptr);
+                    eep &image, image_form *form = nullptr, bool warn = true);
 // True when a text is a channel table file: by its header, or by an address line after it.
 bool looks_like_ewd(const std::string &text);
 

@@ -179,6 +179,13 @@ void print_text_problems(const std::string &name, const std::vector<text_problem
     }
 }
 
+void print_text_warnings(const std::string &name, const std::vector<text_problem> &warnings)
+{
+    for (const text_problem &w : warnings) {
+        say_line(name + ":" + std::to_string(w.line) + ": warning: " + w.message);
+    }
+}
+
 bool file_of_its_own(const std::string &command, const std::string &option, const std::string &path,
                      const std::vector<used_file> &files)
 {

@@ -82,6 +82,10 @@ std::string image_file_data(const std::string &name, const eep &image);
 // Prints the problems of a text as NAME:LINE: MESSAGE (NAME: MESSAGE for those of no line), at
 // most problem_limit of them.
 void print_text_problems(const std::string &name, const std::vector<text_problem> &problems);
+// The warnings of a text that was read (values the panels cannot show or type, though the image
+// holds them), each as "NAME:LINE: warning: ..." on standard error: every command that reads a
+// text says them alike.
+void print_text_warnings(const std::string &name, const std::vector<text_problem> &warnings);
 
 // A file a command reads or writes, or a port it opens, as its messages name it.
 struct used_file {

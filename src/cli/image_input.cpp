@@ -54,7 +54,7 @@ bool read_image_input(const std::string &prefix, const std::string &name, eep &i
 }
 
 bool image_of_input(const std::string &prefix, const std::string &name, const std::string &text,
-                    eep &image, image_form *form)
+                    eep &image, image_form *form, bool warn)
 {
     if (looks_like_ewd(text)) {
         eep scratch{};
@@ -72,7 +72,8 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
         return true;
     }
     std::vector<text_problem> problems;
-    if (!read_image_text(text, nullptr, image, problems)) {
+    std::vector<text_problem> warnings;
+    if (!read_image_text(text, nullptr, image, problems, nullptr, &warnings)) {
         if (named_ewd(name)) {
             // Neither form, under a channel table's name: the channel table's fault says more
             // than the text reader's.
@@ -89,6 +90,9 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
             ": not read: neither a channel table file (.EWD) nor a whole text of rq417 dump (" +
             std::to_string(problems.size()) + (problems.size() == 1 ? " problem)" : " problems)"));
         return false;
+    }
+    if (warn) {
+        print_text_warnings(name, warnings);
     }
     if (form != nullptr) {
         *form = is_json_text(text) ? image_form::json : image_form::text;

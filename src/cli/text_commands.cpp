@@ -93,9 +93,7 @@ int run_load(const load_options &o)
         return exit_file_error;
     }
     // Values the panels would refuse are taken, since the image holds them, and named.
-    for (const text_problem &w : warnings) {
-        say_line(name + ":" + std::to_string(w.line) + ": warning: " + w.message);
-    }
+    print_text_warnings(name, warnings);
     if (!platform::save_atomic(o.output.c_str(), image_file_data(o.output, image),
                                output_save_mode(o.force))) {
         say("load", output_failure(o.output, errno));
@@ -538,7 +536,7 @@ int edit_session::read_start()
         return exit_ok;
     }
     if (!read_input("rq417: edit", o_.file, start_text_) ||
-        !image_of_input("rq417: edit", o_.file, start_text_, original_, &form_)) {
+        !image_of_input("rq417: edit", o_.file, start_text_, original_, &form_, false)) {
         return exit_file_error;
     }
     // A text or JSON file is edited as it is, comments and all; a channel table as a dump.
@@ -663,7 +661,9 @@ int edit_session::run()
             return finish(exit_file_error);
         }
         std::vector<text_problem> problems;
-        if (read_image_text(edited_text_, &original_, edited, problems)) {
+        std::vector<text_problem> warnings;
+        if (read_image_text(edited_text_, &original_, edited, problems, nullptr, &warnings)) {
+            print_text_warnings(file_.path(), warnings);
             break;
         }
         print_text_problems(file_.path(), problems);

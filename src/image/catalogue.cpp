@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "image/check.h"
 #include "image/codec.h"
 
 namespace
@@ -83,6 +84,15 @@ std::string trim_right(std::string text)
     return text;
 }
 
+// A text padded with spaces to `width` characters (a longer one as it is).
+std::string padded(std::string text, int width)
+{
+    if (text.size() < static_cast<std::size_t>(width)) {
+        text.append(static_cast<std::size_t>(width) - text.size(), ' ');
+    }
+    return text;
+}
+
 std::string channel_name(int channel)
 {
     return printf_text("%03u", static_cast<unsigned>(channel));
@@ -146,29 +156,49 @@ std::string code_text(u8 v)
 
 const field_format &use_mode_format(int bank)
 {
-    static const field_format low = choice_format(
-        [](u8 v) {
-            return std::string((v & 0x03) == 2   ? "Used SMP"
-                               : (v & 0x03) == 3 ? "Used DUP"
-                                                 : "Not used");
-        },
-        0x7F);
-    static const field_format high =
-        choice_format([](u8 v) { return std::string(v & 0x01 ? "Used" : "Not used"); }, 0x7F);
-    return bank <= 3 ? low : high;
+    // The mode bits are read; bit 7 is the DSQ feature's, and the bits between are held.
+    static const field_format low = [] {
+        field_format f = choice_format(
+            [](u8 v) {
+                const u8 mode = v & use_mode_mask_123;
+                const u8 written = mode == mode_smp || mode == mode_dup ? mode : mode_off;
+                return choice(mode == mode_smp   ? "Used SMP"
+                              : mode == mode_dup ? "Used DUP"
+                                                 : "Not used",
+                              v, written);
+            },
+            static_cast<u8>(~dsq_bit));
+        set_reads(f, use_mode_mask_123);
+        return f;
+    }();
+    static const field_format high = [] {
+        field_format f = choice_format(
+            [](u8 v) {
+                const u8 mode = v & use_mode_mask_45;
+                return choice(mode == mode_used_45 ? "Used" : "Not used", v, mode);
+            },
+            static_cast<u8>(~dsq_bit));
+        set_reads(f, use_mode_mask_45);
+        return f;
+    }();
+    return has_transmit_frequency(bank) ? low : high;
 }
 
 const field_format &dsq_format()
 {
     static const field_format f = choice_format(
-        [](u8 v) { return std::string(v & 0x80 ? "Available" : "Not available"); }, 0x80);
+        [](u8 v) { return std::string(v & dsq_bit ? "Available" : "Not available"); }, dsq_bit);
     return f;
 }
 
 const field_format &step_format()
 {
-    static const field_format f =
-        choice_format([](u8 v) { return choice(step_name(v).c_str(), v, v & 0x07); });
+    static const field_format f = [] {
+        field_format step =
+            choice_format([](u8 v) { return choice(step_name(v).c_str(), v, v & step_code_mask); });
+        set_reads(step, step_code_mask);
+        return step;
+    }();
     return f;
 }
 
@@ -185,6 +215,25 @@ const field_format &bit_format(u8 mask, const char *off, const char *on)
     return *slot;
 }
 
+// A byte of its own of which the radio reads one bit (a reference, the shift): the bit's text;
+// other bits set, which the radio does not read and the panels keep, are told by the exact text.
+const field_format &read_bit_format(u8 bit, const char *off, const char *on)
+{
+    static std::map<std::string, std::unique_ptr<field_format>> formats;
+    auto &slot = formats[std::to_string(bit) + off + "|" + on];
+    if (!slot) {
+        const std::string o = off;
+        const std::string n = on;
+        slot = std::make_unique<field_format>(choice_format([o, n, bit](u8 v) {
+            return (v & bit) ? choice(n.c_str(), v, bit) : choice(o.c_str(), v, 0);
+        }));
+        set_reads(*slot, bit);
+        // The channel editors write the bit alone and keep the others: nothing to warn of.
+        slot->note = nullptr;
+    }
+    return *slot;
+}
+
 // "a tone of the list: 67.0, 71.9, ..., 250.3 (...)", every tone named.
 std::string tones_accepted()
 {
@@ -197,8 +246,18 @@ std::string tones_accepted()
 
 const field_format &tone_format()
 {
-    static const field_format f =
-        choice_format([](u8 v) { return tone_name(v); }, 0x3F, tones_accepted());
+    static const field_format f = [] {
+        field_format t =
+            choice_format([](u8 v) { return tone_name(v); }, tone_index_mask, tones_accepted());
+        t.note = [](const u8 *bytes) -> std::string {
+            if (!tone_names_none(bytes[0])) {
+                return {};
+            }
+            return "'s tone list has no tone for index " +
+                   std::to_string(bytes[0] & tone_index_mask);
+        };
+        return t;
+    }();
     return f;
 }
 
@@ -209,7 +268,93 @@ const field_format &level_format()
     return f;
 }
 
+std::vector<channel_field> make_channel_fields(int bank)
+{
+    const field_format &reference = read_bit_format(reference_625_bit, "5.00", "6.25");
+    std::vector<channel_field> fields = {
+        {"receive_frequency", "receive frequency", at_receive_frequency, &frequency_format()},
+        {"receive_decode", "receive decode", at_receive_tone,
+         &bit_format(tone_on_bit, "None", "Dec")},
+        {"receive_tone", "receive tone", at_receive_tone, &tone_format()},
+        {"receive_scrambler", "receive scrambler", at_receive_tone,
+         &bit_format(scrambler_bit, "None", "Scrbl")},
+        {"receive_reference", "receive reference", at_receive_reference, &reference},
+    };
+    if (has_transmit_frequency(bank)) {
+        fields.push_back({"transmit_frequency", "transmit frequency", at_transmit_frequency,
+                          &frequency_format()});
+    } else {
+        fields.push_back({"offset", "offset", at_offset, &offset_format()});
+    }
+    fields.push_back({"transmit_encode", "transmit encode", at_transmit_tone,
+                      &bit_format(tone_on_bit, "None", "Enc")});
+    fields.push_back({"transmit_tone", "transmit tone", at_transmit_tone, &tone_format()});
+    fields.push_back({"transmit_scrambler", "transmit scrambler", at_transmit_tone,
+                      &bit_format(scrambler_bit, "None", "Scrbl")});
+    if (has_transmit_frequency(bank)) {
+        fields.push_back(
+            {"transmit_reference", "transmit reference", at_transmit_reference, &reference});
+    } else {
+        fields.push_back({"shift", "shift", at_shift, &read_bit_format(shift_plus_bit, "-", "+")});
+    }
+    return fields;
+}
+
 } // namespace
+
+const std::vector<channel_field> &channel_fields(int bank)
+{
+    static const std::vector<channel_field> low = make_channel_fields(1);
+    static const std::vector<channel_field> high = make_channel_fields(4);
+    return has_transmit_frequency(bank) ? low : high;
+}
+
+const std::vector<table_column> &table_columns(int bank)
+{
+    static const std::vector<table_column> low = {
+        {"receive_frequency", "receive", 9}, {"receive_decode", "dec", 5},
+        {"receive_tone", "tone", 8},         {"receive_scrambler", "scrbl", 6},
+        {"receive_reference", "ref", 5},     {"transmit_frequency", "transmit", 9},
+        {"transmit_encode", "enc", 5},       {"transmit_tone", "tone", 8},
+        {"transmit_scrambler", "scrbl", 6},  {"transmit_reference", "ref", 0}};
+    static const std::vector<table_column> high = {{"receive_frequency", "frequency", 9},
+                                                   {"receive_decode", "dec", 5},
+                                                   {"receive_tone", "tone", 8},
+                                                   {"receive_scrambler", "scrbl", 6},
+                                                   {"receive_reference", "ref", 5},
+                                                   {"offset", "offset", 8},
+                                                   {"shift", "shift", 6},
+                                                   {"transmit_encode", "enc", 5},
+                                                   {"transmit_tone", "tone", 8},
+                                                   {"transmit_scrambler", "scrbl", 0}};
+    return has_transmit_frequency(bank) ? low : high;
+}
+
+const channel_field *find_channel_field(int bank, std::string_view key)
+{
+    for (const channel_field &field : channel_fields(bank)) {
+        if (key == field.key) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<long> channel_value(const eep &image, int bank, int channel, std::string_view key)
+{
+    const channel_field *field = find_channel_field(bank, key);
+    if (field == nullptr) {
+        return std::nullopt;
+    }
+    return field->format->value(channel_record(image, bank, channel) + field->at);
+}
+
+bool put_channel_value(eep &image, int bank, int channel, std::string_view key, long value)
+{
+    const channel_field *field = find_channel_field(bank, key);
+    return field != nullptr &&
+           field->format->put(value, channel_record(image, bank, channel) + field->at);
+}
 
 namespace
 {
@@ -229,24 +374,8 @@ void add_channel_fields(catalogue_builder &out, const eep &image, int bank, int 
     out.add({"banks", b, "channels", c, "in_use"}, prefix + "in use", off_on_format("no", "yes"),
             flags + channel, false);
 
-    add("receive_frequency", "receive frequency", frequency_format(), record);
-    add("receive_decode", "receive decode", bit_format(0x80, "None", "Dec"), record + 6);
-    add("receive_tone", "receive tone", tone_format(), record + 6);
-    add("receive_scrambler", "receive scrambler", bit_format(0x40, "None", "Scrbl"), record + 6);
-    const field_format &reference = bit_format(0xFF, "5.00", "6.25");
-    add("receive_reference", "receive reference", reference, record + 8);
-    if (bank <= 3) {
-        add("transmit_frequency", "transmit frequency", frequency_format(), record + 3);
-    } else {
-        add("offset", "offset", offset_format(), record + 3);
-    }
-    add("transmit_encode", "transmit encode", bit_format(0x80, "None", "Enc"), record + 7);
-    add("transmit_tone", "transmit tone", tone_format(), record + 7);
-    add("transmit_scrambler", "transmit scrambler", bit_format(0x40, "None", "Scrbl"), record + 7);
-    if (bank <= 3) {
-        add("transmit_reference", "transmit reference", reference, record + 9);
-    } else {
-        add("shift", "shift", bit_format(0xFF, "-", "+"), record + 9);
+    for (const channel_field &field : channel_fields(bank)) {
+        add(field.key, field.label, *field.format, record + field.at);
     }
 }
 
@@ -254,7 +383,7 @@ void add_bank_fields(catalogue_builder &out, const eep &image, int bank)
 {
     const std::string b = std::to_string(bank);
     const std::string prefix = "bank " + b + " ";
-    const u8 &info = (&image.BANK1_INF)[bank - 1];
+    const u8 &info = *bank_info_byte(image, bank);
     const bank_record &record = image.BANK[bank - 1];
     out.add({"banks", b, "name"}, prefix + "name", text_format(5), record.NAME);
     out.add({"banks", b, "use_mode"}, prefix + "use mode", use_mode_format(bank), &info);
@@ -402,69 +531,18 @@ std::vector<std::string> unnamed_row_names_and_texts(const eep &image,
 
 } // namespace
 
-int channels_of_bank(int bank)
-{
-    return bank <= 3 ? 20 : 10;
-}
-
-u8 bank_info(const eep &image, int bank)
-{
-    return (&image.BANK1_INF)[bank - 1];
-}
-
-bool bank_in_use(const eep &image, int bank)
-{
-    const u8 info = bank_info(image, bank);
-    return bank <= 3 ? (info & 0x03) >= 2 : (info & 0x01) != 0;
-}
-
-const u8 *bank_flags(const eep &image, int bank)
-{
-    switch (bank) {
-    case 1:
-        return image.BANK1_FLG;
-    case 2:
-        return image.BANK2_FLG;
-    case 3:
-        return image.BANK3_FLG;
-    case 4:
-        return image.BANK4_FLG;
-    default:
-        return image.BANK5_FLG;
-    }
-}
-
-u8 *bank_flags(eep &image, int bank)
-{
-    return const_cast<u8 *>(bank_flags(static_cast<const eep &>(image), bank));
-}
-
-const u8 *channel_record(const eep &image, int bank, int channel)
-{
-    if (bank <= 3) {
-        return reinterpret_cast<const u8 *>(&image.B_CH[bank - 1][channel]);
-    }
-    const cb_ch *records = bank == 4 ? image.B4_CH : image.B5_CH;
-    return reinterpret_cast<const u8 *>(&records[channel]);
-}
-
-u8 *channel_record(eep &image, int bank, int channel)
-{
-    return const_cast<u8 *>(channel_record(static_cast<const eep &>(image), bank, channel));
-}
-
 std::string tone_name(u8 tone_byte)
 {
     const char *text = tone_text(tone_byte);
     if (text == nullptr) {
-        return printf_text("?%02u", tone_byte & 0x3Fu);
+        return printf_text("?%02u", tone_byte & tone_index_mask);
     }
     return text[0] == ' ' ? text + 1 : text;
 }
 
 std::string step_name(u8 step_code)
 {
-    const char *text = step_list[step_code & 0x07];
+    const char *text = step_list[step_code & step_code_mask];
     return text[0] == ' ' ? text + 1 : text;
 }
 
@@ -540,24 +618,19 @@ const eep &blank_reference()
 // A channel not in use whose record is as in the blank image: the dump leaves it out.
 bool blank_channel(const eep &image, int bank, int channel)
 {
-    return bank_flags(image, bank)[channel] == 0 &&
+    return bank_flags(image, bank)[channel] == flag_free &&
            std::memcmp(channel_record(image, bank, channel),
-                       channel_record(blank_reference(), bank, channel), 10) == 0;
+                       channel_record(blank_reference(), bank, channel), channel_data_size) == 0;
 }
 
 // A channel not in use holding the record the channel editor leaves when it blanks a channel,
 // which in banks 4 and 5 is not the blank image's (an offset of 06.0000).
 bool blanked_channel(const eep &image, int bank, int channel)
 {
-    eep pattern{};
-    u8 *record = channel_record(pattern, bank, channel);
-    if (bank <= 3) {
-        blank_channel_123(reinterpret_cast<ch *>(record));
-    } else {
-        blank_channel_45(reinterpret_cast<cb_ch *>(record));
-    }
-    return bank_flags(image, bank)[channel] == 0 &&
-           std::memcmp(channel_record(image, bank, channel), record, 10) == 0;
+    u8 record[channel_record_size] = {};
+    blank_channel_record(record, bank);
+    return bank_flags(image, bank)[channel] == flag_free &&
+           std::memcmp(channel_record(image, bank, channel), record, channel_data_size) == 0;
 }
 
 // "000-004, 006": channel numbers, runs of three or more as ranges.
@@ -655,7 +728,7 @@ std::string dump_text(const eep &image)
         out += '\n';
     };
     // Where each channel's fields start (its in-use field) and each dialer memory's.
-    std::size_t channel_first[bank_count + 1][20] = {};
+    std::size_t channel_first[bank_count + 1][most_channels] = {};
     std::size_t dialer_first[101] = {};
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const std::vector<std::string> &path = fields[k].path;
@@ -715,38 +788,33 @@ std::string dump_text(const eep &image)
             // The channel's fields follow its in-use field in the catalogue.
             const std::size_t first = channel_first[bank][channel];
             const int table = in_use ? 0 : flag == 0 ? 1 : 2;
-            bool exact = flag <= 1;
-            for (std::size_t k = first + 1; k <= first + 10; ++k) {
+            const std::size_t last = first + channel_fields(bank).size();
+            bool exact = flag <= flag_used;
+            for (std::size_t k = first + 1; k <= last; ++k) {
                 exact = exact && fields[k].exact == fields[k].text;
             }
             if (!exact) {
-                for (std::size_t k = first; k <= first + 10; ++k) {
+                for (std::size_t k = first; k <= last; ++k) {
                     lines += trim_right(fields[k].label + ": " + dump_value(fields[k])) + "\n";
                 }
                 continue;
             }
-            // The n-th field of the channel in catalogue order: receive frequency, decode, tone,
-            // scrambler, reference, transmit frequency or offset, encode, tone, scrambler,
-            // transmit reference or shift.
-            auto f = [&](std::size_t n) { return fields[first + n].text.c_str(); };
-            char row[200];
-            if (bank <= 3) {
-                std::snprintf(row, sizeof row,
-                              "  %-4s %-9s %-5s %-8s %-6s %-5s %-9s %-5s %-8s %-6s %s", c.c_str(),
-                              f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10));
-            } else {
-                std::snprintf(row, sizeof row,
-                              "  %-4s %-9s %-5s %-8s %-6s %-5s %-8s %-6s %-5s %-8s %s", c.c_str(),
-                              f(1), f(2), f(3), f(4), f(5), f(6), f(10), f(7), f(8), f(9));
+            // The row: the channel's number and its fields' texts in the table's columns.
+            std::string row = "  " + padded(c, 4);
+            for (const table_column &column : table_columns(bank)) {
+                std::size_t n = 0;
+                while (channel_fields(bank)[n].key != std::string_view(column.key)) {
+                    ++n;
+                }
+                row += " " + padded(fields[first + 1 + n].text, column.width);
             }
             rows[table] += trim_right(row) + "\n";
             ++row_count[table];
         }
-        const char *header =
-            bank <= 3 ? "  chan receive   dec   tone     scrbl  ref   transmit  enc   tone     "
-                        "scrbl  ref"
-                      : "  chan frequency dec   tone     scrbl  ref   offset   shift  enc   tone "
-                        "    scrbl";
+        std::string header = "  " + padded("chan", 4);
+        for (const table_column &column : table_columns(bank)) {
+            header += " " + padded(column.header, column.width);
+        }
         line("bank " + b + " channels in use: " + std::to_string(used));
         if (row_count[0] > 0) {
             line(header);

@@ -4,27 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/eep.h"
 #include "image/format.h"
-
-// Bank helpers shared by the catalogue and the channel list (CSV) format.
-constexpr int bank_count = 5;
-// 20 channels for banks 1 to 3, 10 for banks 4 and 5.
-int channels_of_bank(int bank);
-// The bank's info byte (`BANK1_INF` to `BANK5_INF`).
-u8 bank_info(const eep &image, int bank);
-// In use as the bank information panel shows it: "Used SMP" or "Used DUP" for banks 1 to 3
-// (mode bits 2 or 3), "Used" for banks 4 and 5 (bit 0).
-bool bank_in_use(const eep &image, int bank);
-const u8 *bank_flags(const eep &image, int bank);
-u8 *bank_flags(eep &image, int bank);
-// The 16-byte record of channel `channel` (0-based) of a bank; a `ch` for banks 1 to 3 and a
-// `cb_ch` for banks 4 and 5.
-const u8 *channel_record(const eep &image, int bank, int channel);
-u8 *channel_record(eep &image, int bank, int channel);
+#include "image/geometry.h"
 
 // Texts of the panels, as the catalogue shows them.
 // The tone of a tone byte without its leading space ("67.0"), or "?NN" as the channel lists mark
@@ -35,6 +22,36 @@ std::string step_name(u8 step_code);
 // Characters of a text field: printable ASCII as they are, a backslash as "\\", any other byte as
 // "\xNN", so the text is valid UTF-8 and tells every byte.
 std::string byte_text(const u8 *bytes, std::size_t length);
+
+// One field of a channel record, described once: its JSON key, its label after "bank N channel
+// CCC ", where it lies in the record and its format (the bits it owns and reads, its texts, the
+// values it takes and how they are stored).
+struct channel_field {
+    const char *key;
+    const char *label;
+    std::size_t at;
+    const field_format *format;
+};
+// The fields of a channel of the bank (banks 1 to 3 or 4 and 5), in the catalogue's order.
+const std::vector<channel_field> &channel_fields(int bank);
+// One of them by its key; null when the bank's channels have no such field.
+const channel_field *find_channel_field(int bank, std::string_view key);
+// The value the radio uses of a channel's field (`field_format::value`), and a value written
+// into it keeping the bits the field does not read (`field_format::put`); none (false) for a key
+// that is not one of the bank's fields.
+std::optional<long> channel_value(const eep &image, int bank, int channel, std::string_view key);
+bool put_channel_value(eep &image, int bank, int channel, std::string_view key, long value);
+
+// A column of a bank's channel table in the dump: a channel field's key, its header word and its
+// width. Banks 1 to 3: receive, dec, tone, scrbl, ref, transmit, enc, tone, scrbl, ref; banks 4
+// and 5 give the shift after the offset: frequency, dec, tone, scrbl, ref, offset, shift, enc,
+// tone, scrbl. The text form reads a table by these columns.
+struct table_column {
+    const char *key;
+    const char *header;
+    int width;
+};
+const std::vector<table_column> &table_columns(int bank);
 
 struct image_field {
     std::vector<std::string> path; // the keys of the JSON document, outermost first

@@ -93,41 +93,42 @@ struct checker {
 
     void tone(int bank, int channel, const char *field, u8 tone_byte, const char *use)
     {
-        if ((tone_byte & 0x80) != 0 && tone_text(tone_byte) == nullptr) {
+        if ((tone_byte & tone_on_bit) != 0 && tone_names_none(tone_byte)) {
             add(bank, channel, field,
                 tone_name(tone_byte) + " names no tone of the tone list, and " + use + " is on");
         }
     }
 
+    // The channel's fields by what the radio reads of them.
     void channel(int bank, int channel)
     {
-        const u8 *record = channel_record(image, bank, channel);
-        const bool receive_625 = (record[8] & 1) != 0;
-        const std::optional<long> receive = frequency_units(record);
+        auto value = [&](const char *key) { return channel_value(image, bank, channel, key); };
+        const bool receive_625 = value("receive_reference") == 1L;
+        const std::optional<long> receive = value("receive_frequency");
         if (!receive) {
             add(bank, channel, "receive frequency", "its bytes are not decimal digits");
         } else {
             frequency(bank, channel, "receive frequency", "", *receive, receive_625, "receive");
         }
-        if (bank <= 3) {
-            const std::optional<long> transmit = frequency_units(record + 3);
+        if (has_transmit_frequency(bank)) {
+            const std::optional<long> transmit = value("transmit_frequency");
             if (!transmit) {
                 add(bank, channel, "transmit frequency", "its bytes are not decimal digits");
             } else {
-                frequency(bank, channel, "transmit frequency", "", *transmit, (record[9] & 1) != 0,
-                          "transmit");
+                frequency(bank, channel, "transmit frequency", "", *transmit,
+                          value("transmit_reference") == 1L, "transmit");
             }
         } else {
-            const std::optional<long> offset = offset_units(record + 3);
+            const std::optional<long> offset = value("offset");
             if (!offset) {
                 add(bank, channel, "offset", "its bytes are not decimal digits");
-            } else if (*offset > offset_limit) {
+            } else if (offset_beyond_radio(*offset)) {
                 add(bank, channel, "offset",
                     offset_text(*offset) + " is beyond 15.999 MHz, the most the radio takes");
             } else if (receive && *offset != 0) {
                 // The channel transmits on its frequency shifted by the offset, on the same
                 // reference (with no offset, on the frequency itself, checked above).
-                const bool plus = (record[9] & 1) != 0;
+                const bool plus = value("shift") == 1L;
                 const long transmit = plus ? *receive + *offset : *receive - *offset;
                 const std::string sum = "the transmit frequency " + frequency_text(*receive) +
                                         (plus ? " + " : " - ") + offset_text(*offset);
@@ -139,24 +140,30 @@ struct checker {
                 }
             }
         }
-        tone(bank, channel, "receive tone", record[6], "decode");
-        tone(bank, channel, "transmit tone", record[7], "encode");
+        const u8 *record = channel_record(image, bank, channel);
+        tone(bank, channel, "receive tone", record[at_receive_tone], "decode");
+        tone(bank, channel, "transmit tone", record[at_transmit_tone], "encode");
     }
 
     // What the radio does with a channel: its bytes, with a tone that is off left out, and in
     // banks 4 and 5 the shift of no offset.
     static std::string meaning(int bank, const u8 *record)
     {
-        std::string key(reinterpret_cast<const char *>(record), 10);
-        for (int k : {6, 7}) {
-            if ((key[k] & 0x80) == 0) {
-                key[k] = static_cast<char>(key[k] & 0x40);
+        std::string key(reinterpret_cast<const char *>(record), channel_data_size);
+        for (std::size_t k : {at_receive_tone, at_transmit_tone}) {
+            if ((key[k] & tone_on_bit) == 0) {
+                key[k] = static_cast<char>(key[k] & scrambler_bit);
             }
         }
-        key[8] = static_cast<char>(key[8] & 1);
-        key[9] = static_cast<char>(key[9] & 1);
-        if (bank > 3 && offset_units(record + 3) == 0L) {
-            key[9] = 0;
+        key[at_receive_reference] =
+            static_cast<char>(key[at_receive_reference] & reference_625_bit);
+        // Byte 9 is the transmit reference of banks 1-3 and the shift of banks 4-5: bit 0 either
+        // way.
+        key[at_transmit_reference] =
+            static_cast<char>(key[at_transmit_reference] &
+                              (has_transmit_frequency(bank) ? reference_625_bit : shift_plus_bit));
+        if (!has_transmit_frequency(bank) && offset_units(record + at_offset) == 0L) {
+            key[at_shift] = 0;
         }
         return key;
     }
@@ -165,12 +172,13 @@ struct checker {
     {
         const u8 *flags = bank_flags(image, bank);
         for (int c = 0; c < channels_of_bank(bank); ++c) {
-            if (flags[c] == 0) {
+            if (flags[c] == flag_free) {
                 continue;
             }
             const std::string mine = meaning(bank, channel_record(image, bank, c));
             for (int e = 0; e < c; ++e) {
-                if (flags[e] != 0 && meaning(bank, channel_record(image, bank, e)) == mine) {
+                if (flags[e] != flag_free &&
+                    meaning(bank, channel_record(image, bank, e)) == mine) {
                     char other[16];
                     std::snprintf(other, sizeof other, "%03d", e);
                     add(bank, c, "",
@@ -203,6 +211,16 @@ std::string frequency_text(long units)
     char text[32];
     std::snprintf(text, sizeof text, "%03ld.%04ld", units / 10000, units % 10000);
     return text;
+}
+
+bool offset_beyond_radio(long units)
+{
+    return units > offset_limit;
+}
+
+bool tone_names_none(u8 tone_byte)
+{
+    return tone_text(tone_byte) == nullptr;
 }
 
 bool on_raster(long units, bool six_25)
@@ -270,7 +288,7 @@ std::string bands_text(const std::vector<band_range> &bands)
 
 const char *bank_on_mode(int bank)
 {
-    return bank <= 3 ? "Used DUP" : "Used";
+    return has_transmit_frequency(bank) ? "Used DUP" : "Used";
 }
 
 std::string bank_on_advice(int bank, const std::string &file)
@@ -280,7 +298,7 @@ std::string bank_on_advice(int bank, const std::string &file)
     return "turn it on with: printf 'bank " + b + " use mode: " + bank_on_mode(bank) +
            "\\n' | rq417 load - --into " + f + " -o " + f +
            " --force (or in the screen program: Bank data, Bank" + b + ", " +
-           (bank <= 3 ? "Used SMP or Used DUP" : "Used") + ", F10, then save)";
+           (has_transmit_frequency(bank) ? "Used SMP or Used DUP" : "Used") + ", F10, then save)";
 }
 
 std::string finding_text(const check_finding &finding)
@@ -295,7 +313,7 @@ std::vector<check_finding> check_image(const eep &image)
         const u8 *flags = bank_flags(image, bank);
         const bool on = bank_in_use(image, bank);
         for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
-            if (flags[channel] == 0) {
+            if (flags[channel] == flag_free) {
                 continue;
             }
             if (!on) {

@@ -23,6 +23,11 @@ std::string frequency_text(long units);
 // Largest offset the channel editor of banks 4 and 5 takes: 15.999 MHz.
 constexpr long offset_limit = 159990;
 
+// True when an offset is beyond what the radio takes.
+bool offset_beyond_radio(long units);
+// True when a tone byte's index (bits 0-5) names no tone of the tone list.
+bool tone_names_none(u8 tone_byte);
+
 // True when the frequency lies on the raster of a reference: multiples of 5.00 kHz, or of
 // 6.25 kHz when `six_25`.
 bool on_raster(long units, bool six_25);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "image/geometry.h"
+
 std::uint16_t fmhz;
 std::uint16_t fkhz;
 unsigned omhz;
@@ -18,7 +20,7 @@ const char *const tone_list[tone_count] = {
 
 const char *tone_text(u8 tone_byte)
 {
-    unsigned index = tone_byte & 0x3F;
+    unsigned index = tone_byte & tone_index_mask;
     return index < tone_count ? tone_list[index] : nullptr;
 }
 

@@ -65,7 +65,9 @@ const char *column_default(int index)
 constexpr const char *tstep_texts[8] = {"5.00",  "10.00", "12.50", "15.00",
                                         "20.00", "25.00", "30.00", "50.00"};
 
-// Largest frequency a field holds, in 100 Hz units: 999.9995 MHz.
+// The largest frequency below 1000 MHz a cell can name, in 100 Hz units: 999.9995 MHz. Above it
+// a cell is beyond the fields; up to it a value the fields do not hold (the largest they hold is
+// `frequency_top`) is named with the value a field would show.
 constexpr long frequency_limit = 9999995;
 
 std::string trim(std::string_view text)
@@ -165,33 +167,10 @@ std::string mhz_text(long units)
     return text;
 }
 
-// What a frequency field shows for the value: the 100 Hz digit is not stored and reads as 5
-// after a 1 kHz digit of 2 or 7.
+// What a frequency field shows for the value, as the field model reads it.
 long held_frequency(long units)
 {
-    const long khz = units / 10;
-    const long last = khz % 10;
-    return khz * 10 + ((last == 2 || last == 7) ? 5 : 0);
-}
-
-void store_frequency(u8 *field, long units)
-{
-    if (frequency_units(field) == units) {
-        return; // the same value may be held in other bytes (nibbles the codec ignores)
-    }
-    char work[32];
-    std::snprintf(work, sizeof work, "%03ld.%04ld", units / 10000, units % 10000);
-    fsave(field, work);
-}
-
-void store_offset(u8 *field, long units)
-{
-    if (offset_units(field) == units) {
-        return;
-    }
-    char work[32];
-    std::snprintf(work, sizeof work, "%02ld.%04ld", units / 10000, units % 10000);
-    offsave(field, work);
+    return shown_frequency(units);
 }
 
 // The tone list index of a tone frequency text ("88.5", "088.50"), or -1.
@@ -212,9 +191,9 @@ int tone_index(std::string_view text)
     return -1;
 }
 
-std::string tone_column_text(u8 tone_byte)
+std::string tone_column_text(long tone_index)
 {
-    return trim(tone_list[tone_byte & 0x3F]);
+    return trim(tone_list[tone_index]);
 }
 
 // The CSV form of one field: quoted when it holds a comma, a quote or a line end.
@@ -627,49 +606,43 @@ std::string bank_off_text(int bank, const std::string &into)
            "; then import again";
 }
 
-void set_bit(u8 &byte, u8 bit, bool on)
-{
-    byte = static_cast<u8>(on ? (byte | bit) : (byte & ~bit));
-}
-
-// Bits 0-5 take the tone only when it is used; an unused side keeps its index.
-void store_tone_byte(u8 &byte, int tone, bool scrambler)
-{
-    set_bit(byte, 0x80, tone >= 0);
-    if (tone >= 0) {
-        byte = static_cast<u8>((byte & 0xC0) | tone);
-    }
-    set_bit(byte, 0x40, scrambler);
-}
-
+// Writes the fields of a channel through the field model, which keeps the bits a field does not
+// read; a row has passed every check, so each value is one its field holds.
 void store_row(eep &image, const channel_row &row)
 {
     u8 *flags = bank_flags(image, row.bank);
-    u8 *record = channel_record(image, row.bank, row.channel);
-    if (flags[row.channel] == 0) {
+    if (flags[row.channel] == flag_free) {
         // A free channel starts from the blank channel, as in the channel editor.
-        if (row.bank <= 3) {
-            blank_channel_123(reinterpret_cast<ch *>(record));
-        } else {
-            blank_channel_45(reinterpret_cast<cb_ch *>(record));
-        }
-        flags[row.channel] = 1;
+        blank_channel_record(channel_record(image, row.bank, row.channel), row.bank);
+        flags[row.channel] = flag_used;
     }
-    store_frequency(record, row.receive);
-    store_tone_byte(record[6], row.decode_tone, row.receive_scrambler);
-    store_tone_byte(record[7], row.encode_tone, row.transmit_scrambler);
+    auto put = [&](const char *key, long value) {
+        put_channel_value(image, row.bank, row.channel, key, value);
+    };
+    put("receive_frequency", row.receive);
+    // The tone index is written only when the tone is used; an unused side keeps its index.
+    put("receive_decode", row.decode_tone >= 0);
+    if (row.decode_tone >= 0) {
+        put("receive_tone", row.decode_tone);
+    }
+    put("receive_scrambler", row.receive_scrambler);
+    put("transmit_encode", row.encode_tone >= 0);
+    if (row.encode_tone >= 0) {
+        put("transmit_tone", row.encode_tone);
+    }
+    put("transmit_scrambler", row.transmit_scrambler);
     if (row.receive_reference >= 0) {
-        set_bit(record[8], 0x01, row.receive_reference == 1);
+        put("receive_reference", row.receive_reference);
     }
     if (row.bank <= 3) {
-        store_frequency(record + 3, row.transmit);
+        put("transmit_frequency", row.transmit);
         if (row.transmit_reference >= 0) {
-            set_bit(record[9], 0x01, row.transmit_reference == 1);
+            put("transmit_reference", row.transmit_reference);
         }
     } else {
-        store_offset(record + 3, row.offset);
+        put("offset", row.offset);
         if (row.shift >= 0) {
-            set_bit(record[9], 0x01, row.shift == 1);
+            put("shift", row.shift);
         }
     }
 }
@@ -687,13 +660,7 @@ void free_channels(eep &image, int bank, int first, csv_import_summary &summary)
             }
             ++summary.freed.back().count;
         }
-        u8 *record = channel_record(image, bank, channel);
-        if (bank <= 3) {
-            blank_channel_123(reinterpret_cast<ch *>(record));
-        } else {
-            blank_channel_45(reinterpret_cast<cb_ch *>(record));
-        }
-        flags[channel] = 0;
+        free_channel(image, bank, channel);
     }
 }
 
@@ -701,24 +668,27 @@ void free_channels(eep &image, int bank, int first, csv_import_summary &summary)
 bool channel_cells(const eep &image, int bank, int channel, std::vector<std::string> &cells,
                    std::string &reason)
 {
-    const u8 *record = channel_record(image, bank, channel);
+    // Every field as the radio reads it, through the field model.
+    auto value = [&](const char *key) { return channel_value(image, bank, channel, key); };
+    auto on = [&](const char *key) { return value(key) == 1L; };
     cells.assign(std::size(csv_columns), "");
-    const std::optional<long> receive = frequency_units(record);
+    const std::optional<long> receive = value("receive_frequency");
     if (!receive) {
         reason = "its receive frequency bytes are not decimal digits";
         return false;
     }
-    const bool decode = record[6] & 0x80;
-    const bool encode = record[7] & 0x80;
-    if ((decode && tone_text(record[6]) == nullptr) ||
-        (encode && tone_text(record[7]) == nullptr)) {
+    const bool decode = on("receive_decode");
+    const bool encode = on("transmit_encode");
+    const long decode_tone = *value("receive_tone");
+    const long encode_tone = *value("transmit_tone");
+    if ((decode && decode_tone >= tone_count) || (encode && encode_tone >= tone_count)) {
         reason = "a tone in use has an index that names no tone";
         return false;
     }
     cells[col_location] = std::to_string(bank * 100 + channel);
     cells[col_frequency] = mhz_text(*receive);
     if (bank <= 3) {
-        const std::optional<long> transmit = frequency_units(record + 3);
+        const std::optional<long> transmit = value("transmit_frequency");
         if (!transmit) {
             reason = "its transmit frequency bytes are not decimal digits";
             return false;
@@ -735,46 +705,51 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
             cells[col_offset] = mhz_text(*transmit);
         }
     } else {
-        const std::optional<long> offset = offset_units(record + 3);
+        const std::optional<long> offset = value("offset");
         if (!offset) {
             reason = "its offset bytes are not decimal digits";
             return false;
         }
-        cells[col_duplex] = (record[9] & 1) ? "+" : "-";
+        cells[col_duplex] = on("shift") ? "+" : "-";
         cells[col_offset] = mhz_text(*offset);
     }
     cells[col_rtone] = cells[col_ctone] = "88.5";
     cells[col_cross_mode] = "Tone->Tone";
     if (encode && !decode) {
         cells[col_tone] = "Tone";
-        cells[col_rtone] = tone_column_text(record[7]);
-    } else if (encode && decode && (record[6] & 0x3F) == (record[7] & 0x3F)) {
+        cells[col_rtone] = tone_column_text(encode_tone);
+    } else if (encode && decode && decode_tone == encode_tone) {
         cells[col_tone] = "TSQL";
-        cells[col_ctone] = tone_column_text(record[6]);
+        cells[col_ctone] = tone_column_text(decode_tone);
     } else if (encode && decode) {
         cells[col_tone] = "Cross";
-        cells[col_rtone] = tone_column_text(record[7]);
-        cells[col_ctone] = tone_column_text(record[6]);
+        cells[col_rtone] = tone_column_text(encode_tone);
+        cells[col_ctone] = tone_column_text(decode_tone);
     } else if (decode) {
         cells[col_tone] = "Cross";
         cells[col_cross_mode] = "->Tone";
-        cells[col_ctone] = tone_column_text(record[6]);
+        cells[col_ctone] = tone_column_text(decode_tone);
     }
     cells[col_dtcs_code] = cells[col_rx_dtcs_code] = "023";
     cells[col_dtcs_polarity] = "NN";
     cells[col_mode] = "FM";
-    cells[col_tstep] = tstep_texts[image.STEP[bank - 1] & 0x07];
+    cells[col_tstep] = tstep_texts[image.STEP[bank - 1] & step_code_mask];
 
     std::string name = byte_text(image.BANK[bank - 1].NAME, 5);
     while (!name.empty() && name.back() == ' ') {
         name.pop_back();
     }
     std::string comment = name.empty() ? "" : name + "; ";
-    comment += std::string("RxScrambler=") + ((record[6] & 0x40) ? "On" : "Off");
-    comment += std::string("; TxScrambler=") + ((record[7] & 0x40) ? "On" : "Off");
-    comment += std::string("; RxRef=") + ((record[8] & 1) ? "6.25" : "5.00");
+    // The references as the text form shows them.
+    auto shown = [&](const char *key) {
+        const channel_field *field = find_channel_field(bank, key);
+        return field->format->show(channel_record(image, bank, channel) + field->at);
+    };
+    comment += std::string("RxScrambler=") + (on("receive_scrambler") ? "On" : "Off");
+    comment += std::string("; TxScrambler=") + (on("transmit_scrambler") ? "On" : "Off");
+    comment += "; RxRef=" + shown("receive_reference");
     if (bank <= 3) {
-        comment += std::string("; TxRef=") + ((record[9] & 1) ? "6.25" : "5.00");
+        comment += "; TxRef=" + shown("transmit_reference");
     }
     cells[col_comment] = comment;
     return true;

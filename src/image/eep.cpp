@@ -3,43 +3,17 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "image/geometry.h"
+
 eep EEPROM;
 eep EEPROM2; // all zero until a Hardware Read
 eep EEPROM_KEPT;
 
 namespace {
 
-u8 *flags_of_bank(int bank, eep &image = EEPROM)
-{
-    switch (bank) {
-    case 1: return image.BANK1_FLG;
-    case 2: return image.BANK2_FLG;
-    case 3: return image.BANK3_FLG;
-    case 4: return image.BANK4_FLG;
-    default: return image.BANK5_FLG;
-    }
-}
-
-u8 mode_of_bank(int bank)
-{
-    const u8 *inf = &EEPROM.BANK1_INF;
-    return static_cast<u8>(inf[bank - 1] & (bank <= 3 ? 0x03 : 0x01));
-}
-
-// The channel data of a record: what blanking a channel sets, the bytes before the reserved ones.
-constexpr std::size_t channel_data_bytes = 10;
-
 void clear_channel_bytes(u8 *record)
 {
-    std::memset(record, 0x00, channel_data_bytes);
-}
-
-u8 *channel_record(eep &image, int bank, int k)
-{
-    if (bank <= 3) {
-        return reinterpret_cast<u8 *>(&image.B_CH[bank - 1][k]);
-    }
-    return reinterpret_cast<u8 *>(bank == 4 ? &image.B4_CH[k] : &image.B5_CH[k]);
+    std::memset(record, 0x00, channel_data_size);
 }
 
 } // namespace
@@ -51,7 +25,7 @@ void blank_image(eep &image)
     image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x00;
     image.BANK4_INF = image.BANK5_INF = 0x00;
     const char *names[5] = {"BANK1", "BANK2", "BANK3", "BANK4", "BANK5"};
-    for (int b = 0; b < 5; ++b) {
+    for (int b = 0; b < bank_count; ++b) {
         std::memcpy(image.BANK[b].NAME, names[b], 5);
     }
     std::memset(&image.TRK_ON, 0x00, 5);
@@ -93,8 +67,8 @@ void blank_image(eep &image)
     for (auto &c : image.B4_CH) {
         clear_channel_bytes(reinterpret_cast<u8 *>(&c));
     }
-    for (int b = 1; b <= 5; ++b) {
-        std::memset(flags_of_bank(b, image), 0x00, b <= 3 ? 20 : 10);
+    for (int b = 1; b <= bank_count; ++b) {
+        std::memset(bank_flags(image, b), flag_free, static_cast<std::size_t>(channels_of_bank(b)));
     }
     for (auto &d : image.DIALER) {
         std::memset(d.MEM, 0xBB, sizeof d.MEM);
@@ -116,7 +90,7 @@ void blank_channel_123(ch *channel)
 void blank_channel_45(cb_ch *channel)
 {
     clear_channel_bytes(reinterpret_cast<u8 *>(channel));
-    channel->OFFSET[1] = 0x60;
+    channel->OFFSET[1] = 0x60; // 06.000 MHz
 }
 
 void ch_init()
@@ -124,21 +98,17 @@ void ch_init()
     // The clean-up touches only records no channel uses: an image with nothing to lose before it
     // has nothing to lose after it (a failed Open or Radio Read runs it on the image as it was).
     const bool kept = !image_unsaved();
-    for (int bank = 1; bank <= 5; ++bank) {
-        u8 *flags = flags_of_bank(bank);
-        int channels = bank <= 3 ? 20 : 10;
-        bool off = mode_of_bank(bank) == 0;
-        for (int k = 0; k < channels; ++k) {
+    for (int bank = 1; bank <= bank_count; ++bank) {
+        // Mode 0 empties the bank; any other mode, mode 1 of banks 1 to 3 included, keeps the
+        // channels marked in use (see `bank_kept_by_clean_up`).
+        const bool off = !bank_kept_by_clean_up(EEPROM, bank);
+        u8 *flags = bank_flags(EEPROM, bank);
+        for (int k = 0; k < channels_of_bank(bank); ++k) {
             if (off) {
-                flags[k] = 0;
+                flags[k] = flag_free;
             }
-            if (flags[k] != 0) {
-                continue;
-            }
-            if (bank <= 3) {
-                blank_channel_123(&EEPROM.B_CH[bank - 1][k]);
-            } else {
-                blank_channel_45(bank == 4 ? &EEPROM.B4_CH[k] : &EEPROM.B5_CH[k]);
+            if (flags[k] == flag_free) {
+                blank_channel_record(channel_record(EEPROM, bank, k), bank);
             }
         }
     }
@@ -165,14 +135,13 @@ bool image_unsaved()
     // not the user's work: opening a free channel or blanking it rewrites it, and nothing of it
     // is lost. Such records are compared as if they matched.
     eep working = EEPROM;
-    for (int bank = 1; bank <= 5; ++bank) {
-        const u8 *flags = flags_of_bank(bank, working);
-        const u8 *kept_flags = flags_of_bank(bank, EEPROM_KEPT);
-        const int channels = bank <= 3 ? 20 : 10;
-        for (int k = 0; k < channels; ++k) {
-            if (flags[k] == 0 && kept_flags[k] == 0) {
+    for (int bank = 1; bank <= bank_count; ++bank) {
+        const u8 *flags = bank_flags(working, bank);
+        const u8 *kept_flags = bank_flags(EEPROM_KEPT, bank);
+        for (int k = 0; k < channels_of_bank(bank); ++k) {
+            if (flags[k] == flag_free && kept_flags[k] == flag_free) {
                 std::memcpy(channel_record(working, bank, k), channel_record(EEPROM_KEPT, bank, k),
-                            channel_data_bytes);
+                            channel_data_size);
             }
         }
     }

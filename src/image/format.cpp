@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/catalogue.h"
+#include "image/check.h"
 #include "image/codec.h"
 #include "platform/safe_text.h"
 
@@ -259,6 +260,22 @@ bool fixed_form(std::string_view text, std::size_t whole_digits, std::string &wo
     }
 }
 
+// The value of a fixed text ("145.5220"), none when a digit is not decimal.
+std::optional<long> text_units(const std::string &work)
+{
+    long units = 0;
+    for (char c : work) {
+        if (c == '.') {
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        units = units * 10 + (c - '0');
+    }
+    return units;
+}
+
 bool read_frequency(std::string_view text, u8 *out, std::string &why)
 {
     std::string work;
@@ -266,6 +283,11 @@ bool read_frequency(std::string_view text, u8 *out, std::string &why)
         return false;
     }
     if (work[7] != hundred_hz_digit(work[6])) {
+        const std::optional<long> units = text_units(work);
+        if (units) {
+            why = "the radio keeps 1 kHz steps, so it would show as " +
+                  frequency_text(shown_frequency(*units)) + "; " + nearest_frequencies_text(*units);
+        }
         return false;
     }
     fsave(out, work.c_str());
@@ -280,6 +302,15 @@ bool read_offset(std::string_view text, u8 *out, std::string &why)
     }
     if (work[6] != '0') {
         why = "its 100 Hz digit is not stored";
+        const std::optional<long> units = text_units(work);
+        if (units) {
+            const long below = *units / 10 * 10;
+            char near[64];
+            std::snprintf(near, sizeof near,
+                          "; the nearest it holds are %02ld.%04ld and %02ld.%04ld", below / 10000,
+                          below % 10000, (below + 10) / 10000, (below + 10) % 10000);
+            why += near;
+        }
         return false;
     }
     offsave(out, work.c_str());
@@ -329,6 +360,26 @@ std::string dtmf_show(const u8 *bytes, std::size_t digits)
     return text;
 }
 
+field_format with_note(field_format f, std::function<std::string(const u8 *)> note)
+{
+    f.note = std::move(note);
+    return f;
+}
+
+// The digits of a DTMF field that holds more than its digits tell (nibbles after the end mark,
+// the unread low nibble of the DSQ code's second byte).
+std::string dtmf_note(const u8 *bytes, std::size_t digits)
+{
+    u8 read[8] = {};
+    std::string why;
+    const std::string shown = dtmf_show(bytes, digits);
+    const std::size_t length = digits == 16 ? 8 : 2;
+    if (read_dtmf(shown, read, digits, why) && std::memcmp(read, bytes, length) == 0) {
+        return {};
+    }
+    return held_note("\"" + shown + "\"", "bytes");
+}
+
 field_format made(std::size_t length, bool quoted, std::function<std::string(const u8 *)> show,
                   std::function<bool(std::string_view, u8 *, std::string &)> read,
                   std::string accepts)
@@ -365,6 +416,14 @@ field_format make_text_format(std::size_t length)
         std::memset(out, ' ', length);
         std::memcpy(out, bytes.data(), bytes.size());
         return true;
+    };
+    f.note = [length](const u8 *bytes) -> std::string {
+        for (std::size_t k = 0; k < length; ++k) {
+            if (bytes[k] < 0x20 || bytes[k] >= 0x7F) {
+                return " cannot type the byte \\x" + hex2(bytes[k]);
+            }
+        }
+        return {};
     };
     f.accepts = "up to " + std::to_string(length) +
                 " characters in double quotes (\\xNN for a byte that is not printable ASCII, "
@@ -589,7 +648,16 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
     }
     field_format f;
     f.mask = mask;
-    f.show = [show_byte, mask](const u8 *bytes) { return show_byte(bytes[0] & mask); };
+    // The text shows what the radio reads; a stored byte other than the one the choice writes
+    // is told by the exact text (`exact_text`), not by the text.
+    f.show = [show_byte, mask](const u8 *bytes) {
+        std::string shown = show_byte(bytes[0] & mask);
+        const std::size_t held = shown.find(" (0x");
+        if (held != std::string::npos) {
+            shown.erase(held);
+        }
+        return shown;
+    };
     f.read = [texts](std::string_view text, u8 *out, std::string &) {
         const auto found = texts->find(choice_key(text));
         if (found == texts->end()) {
@@ -600,7 +668,82 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
     };
     f.accepts = accepts;
     f.suggest = [names](std::string_view text) { return nearest_name(text, *names); };
+    set_reads(f, mask);
+    f.note = [show_byte, mask](const u8 *bytes) -> std::string {
+        const std::string shown = show_byte(bytes[0] & mask);
+        if (shown.rfind("code ", 0) == 0) {
+            return " has no choice for this value";
+        }
+        const std::size_t held = shown.find(" (0x");
+        if (held != std::string::npos) {
+            return held_note(shown.substr(0, held), "byte");
+        }
+        return {};
+    };
     return f;
+}
+
+void set_reads(field_format &format, u8 reads)
+{
+    format.reads = reads;
+    unsigned shift = 0;
+    while (shift < 8 && ((reads >> shift) & 1u) == 0) {
+        ++shift;
+    }
+    format.value = [reads, shift](const u8 *bytes) -> std::optional<long> {
+        return static_cast<long>((bytes[0] & reads) >> shift);
+    };
+    format.put = [reads, shift](long value, u8 *bytes) {
+        if (value < 0 || value > (reads >> shift)) {
+            return false;
+        }
+        const auto bits = static_cast<u8>(static_cast<unsigned>(value) << shift);
+        bytes[0] = static_cast<u8>((bytes[0] & ~reads) | bits);
+        return true;
+    };
+}
+
+std::string held_note(const std::string &shown, const char *bytes)
+{
+    return " shows it as " + shown + "; an OK that does not change the field keeps the " + bytes;
+}
+
+long shown_frequency(long units)
+{
+    const long khz = units / 10;
+    const long last = khz % 10;
+    return khz * 10 + ((last == 2 || last == 7) ? 5 : 0);
+}
+
+bool frequency_holds(long units)
+{
+    return units >= 0 && units <= frequency_top && shown_frequency(units) == units;
+}
+
+std::string nearest_frequencies_text(long units)
+{
+    long below = units;
+    while (below >= 0 && !frequency_holds(below)) {
+        --below;
+    }
+    long above = units;
+    while (above <= frequency_top && !frequency_holds(above)) {
+        ++above;
+    }
+    if (below < 0) {
+        return "the nearest it holds is " + frequency_text(above);
+    }
+    if (above > frequency_top) {
+        return "the nearest it holds is " + frequency_text(below);
+    }
+    return "the nearest it holds are " + frequency_text(below) + " and " + frequency_text(above);
+}
+
+void store_value(const field_format &format, u8 *field, const u8 *value)
+{
+    for (std::size_t k = 0; k < format.length; ++k) {
+        field[k] = static_cast<u8>((field[k] & ~format.mask) | (value[k] & format.mask));
+    }
 }
 
 const field_format &text_format(std::size_t length)
@@ -612,84 +755,165 @@ const field_format &text_format(std::size_t length)
 
 const field_format &password_format()
 {
-    static const field_format f = made(
-        6, true,
-        [](const u8 *bytes) {
-            return byte_text(bytes,
-                             static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
-        },
-        [](std::string_view text, u8 *out, std::string &why) {
-            std::string bytes;
-            if (!unescape(text, bytes, &why)) {
-                return false;
+    static const field_format f = with_note(
+        made(
+            6, true,
+            [](const u8 *bytes) {
+                return byte_text(bytes,
+                                 static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
+            },
+            [](std::string_view text, u8 *out, std::string &why) {
+                std::string bytes;
+                if (!unescape(text, bytes, &why)) {
+                    return false;
+                }
+                if (bytes.size() > 6) {
+                    why = too_long(bytes.size(), 6);
+                    return false;
+                }
+                if (bytes.find('\0') != std::string::npos) {
+                    why = "\\x00 marks the end of the password, it cannot be inside it";
+                    return false;
+                }
+                std::memset(out, 0, 6);
+                std::memcpy(out, bytes.data(), bytes.size());
+                return true;
+            },
+            "up to 6 characters in double quotes (\\xNN for a byte that is not printable ASCII; no "
+            "\\x00)"),
+        [](const u8 *bytes) -> std::string {
+            for (std::size_t k = 0; k < 6 && bytes[k] != 0; ++k) {
+                if (bytes[k] < 0x20 || bytes[k] >= 0x80) {
+                    return " refuses bytes below 0x20 and from 0x80 up";
+                }
             }
-            if (bytes.size() > 6) {
-                why = too_long(bytes.size(), 6);
-                return false;
+            for (std::size_t k = 0; k < 6 && bytes[k] != 0; ++k) {
+                if (bytes[k] >= 'a' && bytes[k] <= 'z') {
+                    return " types capitals only; an OK that does not change the field keeps the "
+                           "small letters";
+                }
             }
-            if (bytes.find('\0') != std::string::npos) {
-                why = "\\x00 marks the end of the password, it cannot be inside it";
-                return false;
-            }
-            std::memset(out, 0, 6);
-            std::memcpy(out, bytes.data(), bytes.size());
-            return true;
-        },
-        "up to 6 characters in double quotes (\\xNN for a byte that is not printable ASCII; no "
-        "\\x00)");
+            return {};
+        });
     return f;
 }
 
+namespace
+{
+
+std::string digits_note(const std::optional<long> &value)
+{
+    return value ? std::string() : std::string(" takes decimal digits only");
+}
+
+// Writes a frequency or an offset by its fixed text, the bytes kept when they hold the value
+// already (a value may be held in other bytes: nibbles the codec ignores).
+bool put_packed(long units, u8 *bytes, bool offset)
+{
+    const std::optional<long> now = offset ? offset_units(bytes) : frequency_units(bytes);
+    if (now == units) {
+        return true;
+    }
+    char work[32];
+    if (offset) {
+        std::snprintf(work, sizeof work, "%02ld.%04ld", units / 10000, units % 10000);
+        offsave(bytes, work);
+    } else {
+        std::snprintf(work, sizeof work, "%03ld.%04ld", units / 10000, units % 10000);
+        fsave(bytes, work);
+    }
+    return true;
+}
+
+} // namespace
+
 const field_format &frequency_format()
 {
-    static const field_format f = made(
-        3, false,
-        [](const u8 *bytes) {
-            char work[9];
-            fload(work, bytes);
-            return std::string(work);
-        },
-        read_frequency,
-        "a frequency in MHz from 000.0000 to 999.9975 in 1 kHz steps, its last digit 5 after a "
-        "1 kHz digit of 2 or 7 and 0 otherwise (145.5125, 433.5000)");
+    static const field_format f = [] {
+        field_format m = made(
+            3, false,
+            [](const u8 *bytes) {
+                char work[9];
+                fload(work, bytes);
+                return std::string(work);
+            },
+            read_frequency,
+            "a frequency in MHz from 000.0000 to " + frequency_text(frequency_top) +
+                " in 1 kHz steps, its last digit 5 after a 1 kHz digit of 2 or 7 and 0 otherwise "
+                "(145.5125, 433.5000)");
+        m.value = frequency_units;
+        m.put = [](long units, u8 *bytes) {
+            if (units < 0 || units > frequency_top || shown_frequency(units) != units) {
+                return false;
+            }
+            return put_packed(units, bytes, false);
+        };
+        m.note = [](const u8 *bytes) { return digits_note(frequency_units(bytes)); };
+        return m;
+    }();
     return f;
 }
 
 const field_format &offset_format()
 {
-    static const field_format f = made(
-        3, false,
-        [](const u8 *bytes) {
-            char work[8];
-            offload(work, bytes);
-            return std::string(work);
-        },
-        read_offset,
-        "an offset in MHz from 00.0000 to 99.9990 in 1 kHz steps, its last digit 0 (the radio "
-        "uses up to 15.9990)");
+    static const field_format f = [] {
+        field_format m = made(
+            3, false,
+            [](const u8 *bytes) {
+                char work[8];
+                offload(work, bytes);
+                return std::string(work);
+            },
+            read_offset,
+            "an offset in MHz from 00.0000 to 99.9990 in 1 kHz steps, its last digit 0 (the radio "
+            "uses up to 15.9990)");
+        m.value = offset_units;
+        m.put = [](long units, u8 *bytes) {
+            if (units < 0 || units > offset_top || units % 10 != 0) {
+                return false;
+            }
+            return put_packed(units, bytes, true);
+        };
+        m.note = [](const u8 *bytes) -> std::string {
+            const std::optional<long> units = offset_units(bytes);
+            if (!units) {
+                return digits_note(units);
+            }
+            if (offset_beyond_radio(*units)) {
+                return " takes offsets up to 15.9990 MHz (and export refuses the channel)";
+            }
+            return {};
+        };
+        return m;
+    }();
     return f;
 }
 
 const field_format &dtmf16_format()
 {
-    static const field_format f = made(
-        8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
-        [](std::string_view text, u8 *out, std::string &why) {
-            return read_dtmf(text, out, 16, why);
-        },
-        "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be stored, it ends "
-        "the digits");
+    static const field_format f =
+        with_note(made(
+                      8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
+                      [](std::string_view text, u8 *out, std::string &why) {
+                          return read_dtmf(text, out, 16, why);
+                      },
+                      "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be "
+                      "stored, it ends "
+                      "the digits"),
+                  [](const u8 *bytes) { return dtmf_note(bytes, 16); });
     return f;
 }
 
 const field_format &dtmf3_format()
 {
-    static const field_format f = made(
-        2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
-        [](std::string_view text, u8 *out, std::string &why) {
-            return read_dtmf(text, out, 3, why);
-        },
-        "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes");
+    static const field_format f =
+        with_note(made(
+                      2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
+                      [](std::string_view text, u8 *out, std::string &why) {
+                          return read_dtmf(text, out, 3, why);
+                      },
+                      "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes"),
+                  [](const u8 *bytes) { return dtmf_note(bytes, 3); });
     return f;
 }
 

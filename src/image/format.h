@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,41 @@ struct field_format {
     std::string accepts; // what the field accepts, for the messages
     // The choice nearest a text that names none, for the messages; empty when none is near.
     std::function<std::string(std::string_view)> suggest;
+    // The bits of a one-byte field the radio reads; the other bits of the mask are held: the
+    // text shows them as the stored byte, and `put` keeps them.
+    u8 reads = 0xFF;
+    // The value the radio uses of the stored bytes: a frequency or offset in 100 Hz units, a
+    // choice's code (the bits it reads), a bit as 0 or 1; none when the bytes are not one (a
+    // digit that is not decimal) and for text fields.
+    std::function<std::optional<long>(const u8 *)> value;
+    // Writes a value the radio uses into stored bytes, keeping every bit the value does not set
+    // (and the bytes as they are when they already hold the value); false, with the bytes as
+    // they were, when the field cannot hold it.
+    std::function<bool(long, u8 *)> put;
+    // What the panel that edits the field cannot show or type of stored bytes, though the image
+    // holds them, as the words after the panel's name ("takes offsets up to 15.9990 MHz"); empty
+    // when the panel takes them as they are. The warnings of every command that reads a text.
+    std::function<std::string(const u8 *)> note;
 };
+
+// The largest frequency a frequency field holds and shows as stored: 999.9990 MHz, in 100 Hz
+// units (999.9995 would show as 999.9990).
+constexpr long frequency_top = 9999990;
+// The largest offset an offset field holds: 99.9990 MHz (the radio uses up to 15.9990).
+constexpr long offset_top = 999990;
+// The value a frequency field shows for a frequency: the 100 Hz digit is not stored and reads
+// as 5 after a 1 kHz digit of 2 or 7, else 0. A frequency is one the field holds exactly when
+// it equals its shown value.
+long shown_frequency(long units);
+// True when a frequency field holds the frequency and shows it as it is.
+bool frequency_holds(long units);
+// The frequencies a field holds nearest to one it does not: "the nearest it holds are 145.5200
+// and 145.5225" (one of them at either end of the range), for the messages of every face.
+std::string nearest_frequencies_text(long units);
+
+// Writes a value read by `read_value` (format.length bytes, the bits outside the mask zero) into
+// a field's stored bytes: the bits of the mask, the others kept.
+void store_value(const field_format &format, u8 *field, const u8 *value);
 
 // A one-byte field whose texts are listed by `show_byte` (of the byte's bits under `mask`). A text
 // stands for the lowest value showing it, compared in any case and spacing and with numbers by
@@ -34,6 +69,12 @@ struct field_format {
 // names no choice is refused with the nearest choice, when one is near.
 field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask = 0xFF,
                            std::string accepts = {});
+// Makes a one-byte field's value the bits `reads` of its byte (shifted down: a single bit reads
+// as 0 or 1) and its `put` write them, keeping the others.
+void set_reads(field_format &format, u8 reads);
+// The note of a value shown with the stored bytes it does not tell: " shows it as TEXT; an OK
+// that does not change the field keeps the byte" (`bytes` "byte" or "bytes").
+std::string held_note(const std::string &shown, const char *bytes);
 // A text of exactly `length` bytes, as `byte_text` writes it; shorter texts are padded with spaces.
 const field_format &text_format(std::size_t length);
 // The password: up to 6 characters, NUL bytes after them.

@@ -188,24 +188,19 @@ std::string channel_number(int channel)
     return text;
 }
 
-// The columns of a channel row in the dump's order, by bank.
+// The columns of a channel row in the dump's order, by bank: the keys of the dump's table.
 const std::vector<std::string> &row_keys(int bank)
 {
-    static const std::vector<std::string> low = {
-        "receive_frequency",  "receive_decode",     "receive_tone",    "receive_scrambler",
-        "receive_reference",  "transmit_frequency", "transmit_encode", "transmit_tone",
-        "transmit_scrambler", "transmit_reference"};
-    static const std::vector<std::string> high = {"receive_frequency",
-                                                  "receive_decode",
-                                                  "receive_tone",
-                                                  "receive_scrambler",
-                                                  "receive_reference",
-                                                  "offset",
-                                                  "shift",
-                                                  "transmit_encode",
-                                                  "transmit_tone",
-                                                  "transmit_scrambler"};
-    return bank <= 3 ? low : high;
+    static const std::array<std::vector<std::string>, 2> keys = [] {
+        std::array<std::vector<std::string>, 2> built;
+        for (int kind = 0; kind < 2; ++kind) {
+            for (const table_column &column : table_columns(kind == 0 ? 1 : 4)) {
+                built[kind].push_back(column.key);
+            }
+        }
+        return built;
+    }();
+    return keys[has_transmit_frequency(bank) ? 0 : 1];
 }
 
 // The panel that shows a field, for the warnings; null for the fields no panel edits.
@@ -224,78 +219,17 @@ const char *panel_of(const std::string &path)
     return nullptr;
 }
 
-bool ends_with(const std::string &text, const char *end)
-{
-    const std::size_t n = std::strlen(end);
-    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
-}
-
-// What the panels would say of a stored value they refuse or would not keep, though the image
-// holds it; empty when a panel takes it as it is (or no panel edits the field).
+// What the panel that edits a field would say of a stored value it cannot show or type, though
+// the image holds it (the field format's note); empty when a panel takes it as it is or no panel
+// edits the field.
 std::string panel_note(const known_field &field, const u8 *bytes)
 {
     const char *panel = panel_of(field.path);
-    if (panel == nullptr) {
+    if (panel == nullptr || !field.format->note) {
         return {};
     }
-    const std::string &path = field.path;
-    const field_format &format = *field.format;
-    if (ends_with(path, "/receive_frequency") || ends_with(path, "/transmit_frequency") ||
-        ends_with(path, "/offset")) {
-        const std::size_t digits = ends_with(path, "/offset") ? 5 : 6;
-        unsigned value = 0;
-        for (std::size_t k = 0; k < digits; ++k) {
-            const std::size_t nibble = digits - 1 - k; // from the highest digit down
-            const u8 byte = bytes[nibble / 2];
-            const unsigned digit = nibble % 2 == 1 ? (byte >> 4) & 0x0F : byte & 0x0F;
-            if (digit > 9) {
-                return std::string(panel) + " takes decimal digits only";
-            }
-            value = value * 10 + digit;
-        }
-        if (digits == 5 && value > 15999) {
-            return std::string(panel) +
-                   " takes offsets up to 15.9990 MHz (and export refuses the channel)";
-        }
-        return {};
-    }
-    if (ends_with(path, "_tone") && tone_text(bytes[0]) == nullptr) {
-        return std::string(panel) + "'s tone list has no tone for index " +
-               std::to_string(bytes[0] & 0x3F);
-    }
-    if (path == "general_2/password") {
-        for (std::size_t k = 0; k < 6 && bytes[k] != 0; ++k) {
-            if (bytes[k] < 0x20 || bytes[k] >= 0x80) {
-                return std::string(panel) + " refuses bytes below 0x20 and from 0x80 up";
-            }
-            if (bytes[k] >= 'a' && bytes[k] <= 'z') {
-                return std::string(panel) + " stores small letters as capitals";
-            }
-        }
-        return {};
-    }
-    if (path.rfind("banks/", 0) == 0 && ends_with(path, "/name")) {
-        for (std::size_t k = 0; k < format.length; ++k) {
-            if (bytes[k] < 0x20 || bytes[k] >= 0x7F) {
-                return std::string(panel) + " cannot type the byte \\x" +
-                       exact_text(hex_format(1), bytes + k);
-            }
-        }
-        return {};
-    }
-    const std::string shown = format.show(bytes);
-    if (shown.rfind("code ", 0) == 0) {
-        return std::string(panel) + " has no choice for this value";
-    }
-    const std::size_t suffix = shown.find(" (0x");
-    if (suffix != std::string::npos) {
-        return std::string(panel) + " would store it as " + shown.substr(0, suffix);
-    }
-    if (exact_text(format, bytes) != shown) {
-        return std::string(panel) + " would store it as " + (format.quoted ? "\"" : "") + shown +
-               (format.quoted ? "\"" : "") + " and no more";
-    }
-    return {};
+    const std::string note = field.format->note(bytes);
+    return note.empty() ? note : panel + note;
 }
 
 // The values read, to be stored once the whole text is known to be good.
@@ -333,7 +267,7 @@ class collector
         const std::string note = panel_note(f, v.bytes.data());
         if (!note.empty() && warnings_ != nullptr) {
             warnings_->push_back(
-                {line, platform::terminal_safe(f.label + ": " + f.format->show(v.bytes.data()) +
+                {line, platform::terminal_safe(f.label + ": " + exact_text(*f.format, v.bytes.data()) +
                                                ": " + note + "; the image holds it as given")});
         }
         values_.push_back(std::move(v));
@@ -372,13 +306,9 @@ class collector
 
     void store(eep &image) const
     {
-        u8 *bytes = image_bytes(image);
         for (const value_ &v : values_) {
             const known_field &f = index().fields[v.field];
-            for (std::size_t k = 0; k < f.format->length; ++k) {
-                u8 &b = bytes[f.offset + k];
-                b = static_cast<u8>((b & ~f.format->mask) | (v.bytes[k] & f.format->mask));
-            }
+            store_value(*f.format, image_bytes(image) + f.offset, v.bytes.data());
         }
     }
 
@@ -536,7 +466,7 @@ void read_header(collector &out, int line, const std::vector<std::string_view> &
                  table_context &table)
 {
     const std::vector<std::string> &keys = row_keys(table.bank);
-    const bool low = table.bank <= 3;
+    const bool low = has_transmit_frequency(table.bank);
     const std::string b = std::to_string(table.bank);
     const std::string dump_header = low ? "chan receive dec tone scrbl ref transmit enc tone "
                                           "scrbl ref"
@@ -735,12 +665,7 @@ void read_blanked(collector &out, int line, const heading &h, std::string_view v
     }
     for (int channel : channels) {
         eep pattern{};
-        u8 *record = channel_record(pattern, h.bank, channel);
-        if (h.bank <= 3) {
-            blank_channel_123(reinterpret_cast<ch *>(record));
-        } else {
-            blank_channel_45(reinterpret_cast<cb_ch *>(record));
-        }
+        blank_channel_record(channel_record(pattern, h.bank, channel), h.bank);
         const std::string prefix =
             "banks/" + std::to_string(h.bank) + "/channels/" + channel_number(channel) + "/";
         out.set_bytes(line, index().by_path.at(prefix + "in_use"), {0});
