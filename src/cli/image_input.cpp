@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/command_io.h"
+#include "image/csv.h"
 #include "image/ewd.h"
 #include "image/text.h"
 #include "platform/fs.h"
@@ -26,6 +27,12 @@ bool named_ewd(const std::string &name)
 }
 
 } // namespace
+
+std::string csv_list_advice(const std::string &name)
+{
+    return "a CSV channel list, not an image: rq417 import " + name +
+           " --into IMAGE -o OUT brings its channels into an image";
+}
 
 // A channel table file is told by its header, or, since the reader does not examine the header,
 // by a second line that begins with an address and its colon, which no line of a text has.
@@ -70,6 +77,11 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
             *form = image_form::ewd;
         }
         return true;
+    }
+    if (looks_like_csv_list(text)) {
+        // Not forty lines of a text's problems: what the file is, and the command that takes it.
+        say_line(prefix + ": " + name + ": " + csv_list_advice(name));
+        return false;
     }
     std::vector<text_problem> problems;
     if (!read_image_text(text, nullptr, image, problems)) {

@@ -25,6 +25,9 @@ struct field_format {
     std::string accepts; // what the field accepts, for the messages
     // The choice nearest a text that names none, for the messages; empty when none is near.
     std::function<std::string(std::string_view)> suggest;
+    // For a choice of consecutive numbers, their run ("00-07"): a number outside it is refused
+    // with the run rather than a nearest choice.
+    std::string range;
 };
 
 // A one-byte field whose texts are listed by `show_byte` (of the byte's bits under `mask`). A text
