@@ -291,7 +291,8 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
                                path("radio.ewd") + " -o " + path("radio.ewd") +
                                " --force (or in the screen program: Bank data, Bank2, Used SMP "
                                "or Used DUP, F10, then save); then import again\n"
-                               "rq417: import: nothing written: 3 problems\n");
+                               "rq417: import: nothing written: 3 problems, 1 of them a row the "
+                               "radio cannot hold, which --skip-unsupported leaves out\n");
     EXPECT_FALSE(fs::exists(path("refused.ewd")));
 
     // --into and -o are needed.
@@ -338,7 +339,8 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                                list +
                                ":5: Tone \"DTCS\": the radio has no DTCS, only CTCSS "
                                "tones\n"
-                               "rq417: import: nothing written: 2 problems\n");
+                               "rq417: import: nothing written: 2 rows the radio cannot hold; "
+                               "--skip-unsupported leaves them out\n");
     EXPECT_FALSE(fs::exists(path("b.ewd")));
 
     const run_result placed = run({"import", list, "--into", path("radio.ewd"), "-o", path("c.ewd"),
@@ -513,7 +515,7 @@ TEST_F(cli_image_commands_test, import_counts_nfm_rows_names_what_check_finds_an
 TEST_F(cli_image_commands_test, a_club_list_imported_into_a_radios_banks_then_checks_clean)
 {
     eep radio = image_;
-    radio.BANK2_INF = radio.BANK3_INF = 0x02;
+    radio.BANK2_INF = radio.BANK3_INF = 0x03; // repeaters go into banks "Used DUP"
     set_radio_limits(radio);
     write_all(path("radio.ewd"), ewd_text(radio));
     const std::string list = std::string(RQ417_SOURCE_DIR) + "/tests/data/club_repeaters.csv";
@@ -652,7 +654,8 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
     EXPECT_EQ(refused.status, cli::exit_file_error);
     EXPECT_EQ(refused.err, path("bad.csv") +
                                ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
-                               "rq417: import: nothing written: 1 problem\n");
+                               "rq417: import: nothing written: 1 row the radio cannot hold; "
+                               "--skip-unsupported leaves it out\n");
     EXPECT_FALSE(fs::exists(path("bad.ewd")));
 }
 

@@ -39,7 +39,7 @@ eep programmed()
 {
     eep image{};
     blank_image(image);
-    image.BANK1_INF = 0x02;
+    image.BANK1_INF = 0x03; // "Used DUP": channel 002 is a repeater
     fsave(image.B_CH[0][2].RXF, "145.5000");
     fsave(image.B_CH[0][2].TXF, "144.9000");
     image.B_CH[0][2].TRN_TS = 0x88;
@@ -436,6 +436,12 @@ TEST_F(cli_text_commands_test, write_and_edit_of_a_radio_say_what_check_finds_an
     const std::size_t said = r.err.find(finding);
     ASSERT_NE(said, std::string::npos) << r.err;
     EXPECT_GT(r.err.find("Write these changes to the radio? [y/N]"), said) << r.err;
+    // The question decides: nothing is said of writing before it is answered.
+    EXPECT_NE(r.err.find("rq417: edit: 1 finding of rq417 check: the radio does not do these as "
+                         "written (--strict refuses the write)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("writing anyway"), std::string::npos) << r.err;
     EXPECT_TRUE(same(image_of(work + "/written4.ewd"), odd));
 }
 
@@ -449,7 +455,8 @@ TEST_F(cli_text_commands_test, load_reads_standard_input_and_writes_by_the_outpu
     EXPECT_EQ(read_text(work + "/a.ewd"), ewd_text(image));
     r = run({"load", "-", "--into", work + "/a.ewd", "-o", work + "/b.ewd"}, "Volume level: 9\n");
     EXPECT_EQ(r.status, cli::exit_file_error);
-    EXPECT_EQ(r.err.rfind("standard input:1: Volume level: \"9\" cannot be stored", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "standard input:1: Volume level: 9 is not one of 00-07\n"
+                     "rq417: load: nothing written: 1 problem\n");
     EXPECT_FALSE(file_exists(work + "/b.ewd"));
     // The output's name says its form, in either case: .txt the text, .json the JSON, any other
     // name a channel table.
@@ -491,7 +498,10 @@ TEST_F(cli_text_commands_test, load_takes_values_the_panels_refuse_and_names_the
                             "image holds it as given\n" +
                          text + ":3: warning: bank 1 channel 000 receive tone: ?45: the channel "
                                 "editor's tone list has no tone for index 45; the image holds it "
-                                "as given\n");
+                                "as given\n"
+                                "rq417: load: " +
+                         work + "/out.ewd written (a channel table): 3 fields changed from " +
+                         base + "\n");
     const eep out = image_of(work + "/out.ewd");
     EXPECT_EQ(out.B4_CH[0].OFFSET[2], 0x02);
     EXPECT_EQ(out.B4_CH[0].OFFSET[1], 0x06);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +15,14 @@ namespace
 {
 
 // The blank image with banks 1 to 3 "Used SMP" and banks 4 and 5 "Used".
+// The row with empty cells added up to `cells`: a row of fewer cells than the header is not
+// placed.
+std::string padded(const std::string &row, std::size_t cells)
+{
+    const std::size_t have = 1 + static_cast<std::size_t>(std::count(row.begin(), row.end(), ','));
+    return row + std::string(cells > have ? cells - have : 0, ',');
+}
+
 eep in_use_image()
 {
     data_init();
@@ -311,7 +320,7 @@ TEST(image_csv_test, import_reads_the_forms_export_does_not_write)
         const std::string text =
             std::string("Location,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,CrossMode,"
                         "Comment\n") +
-            c.row + "\n";
+            padded(c.row, 9) + "\n";
         ASSERT_TRUE(import_csv(text, image, problems)) << c.row << problems_text(problems);
         EXPECT_EQ(hex(channel_record(image, c.bank, c.channel), 10), c.bytes) << c.row;
         EXPECT_EQ(bank_flags(image, c.bank)[c.channel], 1) << c.row;
@@ -417,10 +426,14 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
     const eep before = image;
     for (const auto &c : cases) {
         // The bad row after a good one, so the good one is not written either.
-        const std::string text = std::string(header) + "102,146.52\n" + c.row + "\n";
+        const std::string text =
+            std::string(header) + padded("102,146.52", 9) + "\n" + padded(c.row, 9) + "\n";
         std::vector<csv_problem> problems;
         EXPECT_FALSE(import_csv(text, image, problems)) << c.row;
         EXPECT_EQ(problems_text(problems), "line 3: " + c.reason + "\n") << c.row;
+        // The refusal tells a row --skip-unsupported would leave out from a fault of the file.
+        ASSERT_FALSE(problems.empty()) << c.row;
+        EXPECT_EQ(problems.front().skippable, c.unsupported) << c.row;
         EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0) << c.row;
 
         // Asked to, the import leaves out a row the radio cannot hold and writes the others.

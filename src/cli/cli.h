@@ -42,8 +42,6 @@ bool read_image_input(const std::string &prefix, const std::string &name, eep &i
 // The same for a file's text already read.
 bool image_of_input(const std::string &prefix, const std::string &name, const std::string &text,
                     eep &image, image_form *form = nullptr);
-// True when a text is a channel table file: by its header, or by an address line after it.
-bool looks_like_ewd(const std::string &text);
 // What is said of a CSV channel list given where an image belongs: that it is one, and the
 // import line that brings it in.
 std::string csv_list_advice(const std::string &name);

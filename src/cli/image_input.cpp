@@ -34,25 +34,6 @@ std::string csv_list_advice(const std::string &name)
            " --into IMAGE -o OUT brings its channels into an image";
 }
 
-// A channel table file is told by its header, or, since the reader does not examine the header,
-// by a second line that begins with an address and its colon, which no line of a text has.
-bool looks_like_ewd(const std::string &text)
-{
-    if (text.rfind("GW418:", 0) == 0) {
-        return true;
-    }
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos || text.size() < end + 6) {
-        return false;
-    }
-    for (std::size_t i = end + 1; i < end + 5; ++i) {
-        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
-            return false;
-        }
-    }
-    return text[end + 5] == ':';
-}
-
 bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
                       image_form *form)
 {
