@@ -324,8 +324,8 @@ std::vector<csv_problem> findings_of_rows(const eep &image, const csv_import_sum
     return out;
 }
 
-// "3 problems", and when rows the radio cannot hold are among them, the option that leaves them
-// out: the next step.
+// "3 problems", and when rows that cannot be placed (the radio cannot hold them, or their cells
+// do not match the header) are among them, the option that leaves them out: the next step.
 std::string refusal_summary(const std::vector<csv_problem> &problems, bool skipping)
 {
     const std::size_t skippable = static_cast<std::size_t>(std::count_if(
@@ -337,13 +337,13 @@ std::string refusal_summary(const std::vector<csv_problem> &problems, bool skipp
     }
     const bool one = skippable == 1;
     if (skippable == problems.size()) {
-        return (one ? "1 row the radio cannot hold; --skip-unsupported leaves it out"
-                    : std::to_string(skippable) +
-                          " rows the radio cannot hold; --skip-unsupported leaves them out");
+        return one ? "1 row that cannot be placed; --skip-unsupported leaves it out"
+                   : std::to_string(skippable) +
+                         " rows that cannot be placed; --skip-unsupported leaves them out";
     }
     return count + ", " + std::to_string(skippable) +
-           (one ? " of them a row the radio cannot hold, which --skip-unsupported leaves out"
-                : " of them rows the radio cannot hold, which --skip-unsupported leaves out");
+           (one ? " of them a row that cannot be placed, which --skip-unsupported leaves out"
+                : " of them rows that cannot be placed, which --skip-unsupported leaves out");
 }
 
 // The banks of --bank: bank numbers 1 to 5 separated by commas ("1,2,3"), each once; false with
