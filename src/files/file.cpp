@@ -83,8 +83,11 @@ bool read_whole_image(const std::string &text, eep &image)
     bool whole = false;
     if (!read_image_text(text, nullptr, read, problems, &whole)) {
         // A text that names only some fields reads only over a base, which Open does not have.
-        const bool partial = problems.size() == 1 && problems.front().line == 0;
-        error_panel_with_help(" File Data Format Error ", partial ? "FILE_PARTIAL" : "FILE_TEXT");
+        if (problems.size() == 1 && problems.front().line == 0) {
+            error_panel_with_help(" File Data Format Error ", "FILE_PARTIAL");
+        } else {
+            error_panel_with_help(" File Data Format Error ", "FILE_TEXT");
+        }
         return false;
     }
     image = read;
