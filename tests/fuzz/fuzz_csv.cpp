@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string_view text(reinterpret_cast<const char *>(data), size);
     csv_import_options options;
     bool limited = false;
-    if (!text.empty() && (text[0] & 0xE0) != 0 && (text[0] & 0xC0) == 0) {
+    // A first byte 0x10 to 0x3F is the option byte.
+    if (!text.empty() && (text[0] & 0xF0) != 0 && (text[0] & 0xC0) == 0) {
         limited = (text[0] & 0x20) != 0;
         options.skip_unsupported = text[0] & 1;
         options.banks = bank_choices[(text[0] >> 1) & 7];
