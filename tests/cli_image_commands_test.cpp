@@ -717,14 +717,15 @@ std::string simplex_list(int rows)
     for (int k = 0; k < rows; ++k) {
         char row[160];
         std::snprintf(row, sizeof row,
-                      "%d,S%d,%.6f,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,\r\n",
-                      k, k, 146.0 + 0.025 * k);
+                      "%d,S%d,%.6f,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,\r\n", k,
+                      k, 146.0 + 0.025 * k);
         text += row;
     }
     return text;
 }
 
-TEST_F(cli_image_program_test, import_needs_only_the_banks_it_fills_and_the_hint_frees_what_a_bank_off_holds)
+TEST_F(cli_image_program_test,
+       import_needs_only_the_banks_it_fills_and_the_hint_frees_what_a_bank_off_holds)
 {
     // Bank 2 is off and still holds three channels marked in use, one far down the bank.
     eep radio = image_;
@@ -774,8 +775,8 @@ TEST_F(cli_image_program_test, import_needs_only_the_banks_it_fills_and_the_hint
         text.replace(at, 2, "\n");
     }
     write_all(path("on.txt"), text);
-    r = program({"load", path("on.txt"), "--into", path("radio.ewd"), "-o", path("radio.ewd"),
-                 "--force"});
+    r = program(
+        {"load", path("on.txt"), "--into", path("radio.ewd"), "-o", path("radio.ewd"), "--force"});
     EXPECT_EQ(r.status, cli::exit_ok) << r.err;
     r = program({"import", path("long.csv"), "--into", path("radio.ewd"), "-o", path("b.ewd"),
                  "--bank", "1,2"});
@@ -849,14 +850,15 @@ TEST_F(cli_image_program_test, a_csv_list_where_an_image_belongs_is_named_with_t
         {{"diff", path("radio.ewd"), list}, 2, "rq417: diff: "},
         {{"check", list}, 2, "rq417: check: "},
         {{"export", list}, cli::exit_file_error, "rq417: export: "},
-        {{"import", list, "--into", list, "-o", path("x.ewd")}, cli::exit_file_error,
+        {{"import", list, "--into", list, "-o", path("x.ewd")},
+         cli::exit_file_error,
          "rq417: import: "},
         {{"load", list, "-o", path("x.ewd")}, cli::exit_file_error, "rq417: load: "},
-        {{"load", path("radio.ewd"), "--into", list, "-o", path("x.ewd")}, cli::exit_file_error,
+        {{"load", path("radio.ewd"), "--into", list, "-o", path("x.ewd")},
+         cli::exit_file_error,
          "rq417: load: "},
         {{"write", list, "--port", path("no-such-tty")}, cli::exit_file_error, "rq417: write: "},
-        {{"verify", list, "--port", path("no-such-tty")}, cli::exit_file_error,
-         "rq417: verify: "},
+        {{"verify", list, "--port", path("no-such-tty")}, cli::exit_file_error, "rq417: verify: "},
         {{"edit", list}, cli::exit_file_error, "rq417: edit: "},
     };
     for (const auto &c : cases) {
@@ -871,8 +873,7 @@ TEST_F(cli_image_program_test, a_csv_list_where_an_image_belongs_is_named_with_t
     }
     // load --into with a text: the CSV base is named.
     write_all(path("quiet.txt"), "Volume level: 02\n");
-    const run_result r =
-        program({"load", path("quiet.txt"), "--into", list, "-o", path("x.ewd")});
+    const run_result r = program({"load", path("quiet.txt"), "--into", list, "-o", path("x.ewd")});
     EXPECT_EQ(r.status, cli::exit_file_error);
     EXPECT_EQ(r.err, "rq417: load: " + says);
 }

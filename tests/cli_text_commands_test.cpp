@@ -387,8 +387,9 @@ TEST_F(cli_text_commands_test, edit_again_shows_each_problem_above_its_line_and_
     editor("if [ \"$(wc -l < '" + work +
            "/runs.txt')\" -eq 1 ]; then sed -i 's/^Beep: .*/Beep: loud/; s/^Bell level: .*/Bell "
            "level: 9/' \"$1\"; else cp \"$1\" '" +
-           work + "/seen.txt'; sed -i 's/^Beep: .*/Beep: beep off/; s/^Bell level: .*/Bell "
-                  "level: 07/' \"$1\"; fi");
+           work +
+           "/seen.txt'; sed -i 's/^Beep: .*/Beep: beep off/; s/^Bell level: .*/Bell "
+           "level: 07/' \"$1\"; fi");
     run_result r = run({"edit", text}, "y\ny\n");
     EXPECT_EQ(r.status, cli::exit_ok) << r.err;
     EXPECT_EQ(editor_runs(), 2);
@@ -458,7 +459,8 @@ TEST_F(cli_text_commands_test, edit_again_shows_each_problem_above_its_line_and_
     EXPECT_EQ(read_text(json), dump_json(programmed()));
 }
 
-TEST_F(cli_text_commands_test, edit_of_a_radio_whose_question_gets_no_answer_has_a_status_of_its_own)
+TEST_F(cli_text_commands_test,
+       edit_of_a_radio_whose_question_gets_no_answer_has_a_status_of_its_own)
 {
     eep memory = programmed();
     memory.BANK1_INF = 0x02; // "Used SMP": channel 002 is a finding of check
@@ -609,13 +611,15 @@ TEST_F(cli_text_commands_test, load_takes_values_the_panels_refuse_and_names_the
                                              "bank 1 channel 000 receive tone: ?45\n");
     const run_result r = run({"load", text, "--into", base, "-o", work + "/out.ewd"});
     EXPECT_EQ(r.status, cli::exit_ok) << r.err;
-    EXPECT_EQ(r.err, text + ":1: warning: bank 4 channel 000 offset: 20.6000: the channel editor "
-                            "takes offsets up to 15.9990 MHz (and export refuses the channel); the "
-                            "image holds it as given\n" +
-                         text + ":3: warning: bank 1 channel 000 receive tone: ?45: the channel "
-                                "editor's tone list has no tone for index 45; the image holds it "
-                                "as given\n"
-                                "rq417: load: " +
+    EXPECT_EQ(r.err, text +
+                         ":1: warning: bank 4 channel 000 offset: 20.6000: the channel editor "
+                         "takes offsets up to 15.9990 MHz (and export refuses the channel); the "
+                         "image holds it as given\n" +
+                         text +
+                         ":3: warning: bank 1 channel 000 receive tone: ?45: the channel "
+                         "editor's tone list has no tone for index 45; the image holds it "
+                         "as given\n"
+                         "rq417: load: " +
                          work + "/out.ewd written (a channel table): 3 fields changed from " +
                          base + "\n");
     const eep out = image_of(work + "/out.ewd");

@@ -16,11 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "image/eep.h"
+#include "files/file.h"
 #include "image/catalogue.h"
 #include "image/codec.h"
+#include "image/eep.h"
 #include "image/ewd.h"
-#include "files/file.h"
 #include "kit/base.h"
 #include "kit/stdpanel/cerror.h"
 #include "platform/critical.h"

@@ -170,10 +170,10 @@ class help_files_test : public screen_test
 TEST_F(help_files_test, every_topic_of_the_program_is_a_chapter)
 {
     const std::set<std::string> topics = program_topics();
-    for (const char *expected : {"FILE_PROMPT", "FILE_PARTIAL", "FILE_CSV", "FILE_TEXT",
-                                 "CONFIRM%File Exists.  Overwrite?",
-                                 "CONFIRM%Write the blank memory image to the radio?", "BANK_SELECT",
-                                 "BANK_INFOMATION", "CHANNEL_DATA", "CHANNEL_NUMBER"}) {
+    for (const char *expected :
+         {"FILE_PROMPT", "FILE_PARTIAL", "FILE_CSV", "FILE_TEXT",
+          "CONFIRM%File Exists.  Overwrite?", "CONFIRM%Write the blank memory image to the radio?",
+          "BANK_SELECT", "BANK_INFOMATION", "CHANNEL_DATA", "CHANNEL_NUMBER"}) {
         EXPECT_EQ(topics.count(expected), 1u) << expected << " not found in the sources";
     }
     // The topics of the editor panels, also when their panels are not in this tree.

@@ -325,7 +325,8 @@ TEST(image_check_test, the_advice_to_turn_a_bank_on_can_free_its_channels)
               "channels blanked by the editor: 000-019\\n' | rq417 load - --into radio.ewd -o "
               "radio.ewd --force (or in the screen program: Bank data, Bank3, Used SMP or Used "
               "DUP, F10, Del on each old channel of its channel list, then save)");
-    EXPECT_NE(bank_on_advice(4, "radio.ewd", true)
-                  .find("bank 4 use mode: Used\\nbank 4 channels blanked by the editor: 000-009\\n"),
-              std::string::npos);
+    EXPECT_NE(
+        bank_on_advice(4, "radio.ewd", true)
+            .find("bank 4 use mode: Used\\nbank 4 channels blanked by the editor: 000-009\\n"),
+        std::string::npos);
 }

@@ -762,7 +762,8 @@ TEST(image_csv_test, damaged_files_get_their_line_and_reason)
 {
     const std::string header = "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq";
     const std::string good = "101,A,145.500000,,0.000000,,88.5";
-    const std::string short_row = "the row has 4 cells and the header 7: a row cut short, not placed";
+    const std::string short_row =
+        "the row has 4 cells and the header 7: a row cut short, not placed";
     const std::string long_row = "the row has 8 cells and the header 7: a comma too many (or a "
                                  "cell that needs quotes), not placed";
     struct {
@@ -782,16 +783,15 @@ TEST(image_csv_test, damaged_files_get_their_line_and_reason)
         {"an extra cell", header + "\n" + good + ",x\n102,B,146.520000,,0.000000,,88.5\n",
          "line 2: " + long_row + "\n", 0, 1},
         {"a comma in a name without quotes",
-         header + "\n101,Smith, John,145.500000,,0.000000,,88.5\n",
-         "line 2: " + long_row + "\n", 0, 0},
+         header + "\n101,Smith, John,145.500000,,0.000000,,88.5\n", "line 2: " + long_row + "\n", 0,
+         0},
         {"a quote left open", header + "\n101,\"A,145.500000,,0.000000,,88.5\n",
          "line 2: a quoted field is not closed\n", 0, 0, true},
         {"a quote left open, closed rows later",
-         header + "\n101,\"A,145.500000,,0.000000,,88.5\n102,B\",146.520000,,0.000000,,88.5\n",
-         "", 1, 1},
+         header + "\n101,\"A,145.500000,,0.000000,,88.5\n102,B\",146.520000,,0.000000,,88.5\n", "",
+         1, 1},
         {"a byte order mark", "\xEF\xBB\xBF" + header + "\r\n" + good + "\r\n", "", 1, 1},
-        {"CR-only lines", header + "\r" + good + "\r102,B,146.520000,,0.000000,,88.5\r", "", 2,
-         2},
+        {"CR-only lines", header + "\r" + good + "\r102,B,146.520000,,0.000000,,88.5\r", "", 2, 2},
         {"CR-only lines, a row cut short",
          header + "\r" + good + "\r102,GB3JJ,439.000000,-\r103,C,146.520000,,0.000000,,88.5\r",
          "line 3: " + short_row + "\n", 0, 2},
@@ -825,8 +825,8 @@ TEST(image_csv_test, damaged_files_get_their_line_and_reason)
     options.skip_unsupported = true;
     csv_import_summary summary;
     std::vector<csv_problem> problems;
-    ASSERT_TRUE(import_csv(header + "\n" + good + "\n102,GB3JJ,439.000000,-\n" + good + "\n",
-                           image, options, summary, problems));
+    ASSERT_TRUE(import_csv(header + "\n" + good + "\n102,GB3JJ,439.000000,-\n" + good + "\n", image,
+                           options, summary, problems));
     EXPECT_EQ(summary.placed, 2);
     EXPECT_EQ(image.BANK2_FLG[1], 1);
     EXPECT_EQ(image.BANK2_FLG[2], 0);

@@ -131,7 +131,7 @@ image_form output_form(const std::string &name)
         const std::size_t n = std::strlen(end);
         return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, end) == 0;
     };
-    return ends_with(".txt") ? image_form::text
+    return ends_with(".txt")    ? image_form::text
            : ends_with(".json") ? image_form::json
                                 : image_form::ewd;
 }

@@ -71,12 +71,12 @@ std::string load_summary(const load_options &o, bool whole, const eep &base, con
         eep blank{};
         blank_image(blank);
         const std::size_t differ = diff_lines(blank, image).size();
-        return text + " from a whole text: " +
-               count_text(differ, "field differs", "fields differ") + " from the blank image";
+        return text +
+               " from a whole text: " + count_text(differ, "field differs", "fields differ") +
+               " from the blank image";
     }
     const std::size_t changed = diff_lines(base, image).size();
-    return text + ": " + count_text(changed, "field changed", "fields changed") + " from " +
-           o.into;
+    return text + ": " + count_text(changed, "field changed", "fields changed") + " from " + o.into;
 }
 
 int run_load(const load_options &o)
@@ -601,8 +601,8 @@ class temporary_file
         };
         bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                        ftruncate(fd, 0) == 0;
-        written = written && ::write(fd, text.data(), text.size()) ==
-                                 static_cast<ssize_t>(text.size());
+        written =
+            written && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         const int err = errno;
         if (::close(fd) != 0 || !written) {
             error = std::strerror(written ? errno : err);
@@ -743,12 +743,14 @@ void edit_session::keep_text()
         }
     }
     std::sort(lines.begin(), lines.end());
-    const std::string mend =
-        problem_lines_.empty() ? ""
-        : lines.empty()        ? "mend the problems named above first, then "
-                               : "mend " + lines_text(lines) + " of it first (" +
-                                     (problem_lines_.size() == 1 ? "the problem" : "the problems") +
-                                     " named above), then ";
+    std::string mend;
+    if (!problem_lines_.empty() && lines.empty()) {
+        mend = "mend the problems named above first, then ";
+    } else if (!lines.empty()) {
+        mend = "mend " + lines_text(lines) + " of it first (" +
+               (problem_lines_.size() == 1 ? "the problem" : "the problems") +
+               " named above), then ";
+    }
     if (!o_.port.empty()) {
         // The radio as read is the text's base: a text cut short still loads over it.
         const std::string base = path.substr(0, path.size() - std::strlen(ext)) + "-read.ewd";
@@ -760,8 +762,8 @@ void edit_session::keep_text()
         say("edit", mend + "to load it: rq417 load " + path + " --into " + o_.file + " -o " +
                         o_.file + " --force (or rq417 edit " + path + ")");
     } else {
-        say("edit", mend + "to use it: cp " + path + " " + o_.file + " (or rq417 edit " + path +
-                        ")");
+        say("edit",
+            mend + "to use it: cp " + path + " " + o_.file + " (or rq417 edit " + path + ")");
     }
 }
 

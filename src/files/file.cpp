@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/eep.h"
 #include "image/csv.h"
+#include "image/eep.h"
 #include "image/ewd.h"
 #include "image/text.h"
 #include "kit/dialog.h"

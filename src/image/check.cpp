@@ -299,7 +299,8 @@ std::string bank_on_advice(int bank, const std::string &file, bool free_channels
     char freed[64];
     std::snprintf(freed, sizeof freed, "bank %d channels blanked by the editor: 000-%03d\\n", bank,
                   channels_of_bank(bank) - 1);
-    return std::string(free_channels ? "turn it on with its channels freed: " : "turn it on with: ") +
+    return std::string(free_channels ? "turn it on with its channels freed: "
+                                     : "turn it on with: ") +
            "printf 'bank " + b + " use mode: " + bank_on_mode(bank) + "\\n" +
            (free_channels ? freed : "") + "' | rq417 load - --into " + f + " -o " + f +
            " --force (or in the screen program: Bank data, Bank" + b + ", " +

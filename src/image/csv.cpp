@@ -645,8 +645,9 @@ std::string bank_off_text(const eep &image, int bank, const csv_import_options &
            (marked == 1 ? " channel" : " channels") +
            " marked in use, which turning it on brings back: " +
            bank_on_advice(bank, options.into_name, true) + "; then import again" +
-           (options.replace ? "" : " (or turn it on alone and import with --replace, which frees "
-                                   "the channels of the bank the list does not reach)");
+           (options.replace ? ""
+                            : " (or turn it on alone and import with --replace, which frees "
+                              "the channels of the bank the list does not reach)");
 }
 
 // A row that cannot be placed: left out and named with skip_unsupported, else a problem.

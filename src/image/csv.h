@@ -51,14 +51,14 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
 
 // Imports the rows of a CSV text into `image`: every row is checked first, and only when all pass
 // are the channels written, each marked in use; a row with fewer or more cells than the header
-// is a row that cannot be placed (a line cut short, a comma too many); channels not in the text stay as they were, and
-// so do the bits of a channel that the columns do not carry. Each side of a channel gets the
-// reference on whose raster its frequency lies (where both do, the TStep chooses, and without one
-// the channel keeps its own), unless the Comment gives it. Rows of a Mode other than FM and NFM,
-// or outside the radio's bands (its factory data's limits), are rows the radio cannot hold; a
-// row of Frequency 0 is an empty memory and left out. Returns false with every refused
-// row in `problems` and `image` untouched. Export then import into the same image gives the same
-// bytes.
+// is a row that cannot be placed (a line cut short, a comma too many); channels not in the text
+// stay as they were, and so do the bits of a channel that the columns do not carry. Each side of a
+// channel gets the reference on whose raster its frequency lies (where both do, the TStep chooses,
+// and without one the channel keeps its own), unless the Comment gives it. Rows of a Mode other
+// than FM and NFM, or outside the radio's bands (its factory data's limits), are rows the radio
+// cannot hold; a row of Frequency 0 is an empty memory and left out. Returns false with every
+// refused row in `problems` and `image` untouched. Export then import into the same image gives the
+// same bytes.
 bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems);
 
 struct csv_import_options {

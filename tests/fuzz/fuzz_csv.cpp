@@ -31,8 +31,8 @@ namespace
 
 // Bank lists for --bank: {1, 3} takes rows only up to bank 1's end, since bank 3 is not in use;
 // the last is refused (a bank given twice, none 6).
-const std::vector<int> bank_choices[8] = {{},     {1},    {4}, {1, 2}, {5, 4, 1},
-                                          {2, 5}, {1, 3}, {1, 6, 1}};
+const std::vector<int> bank_choices[8] = {{},        {1},    {4},    {1, 2},
+                                          {5, 4, 1}, {2, 5}, {1, 3}, {1, 6, 1}};
 
 void check(bool good)
 {
