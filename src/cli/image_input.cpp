@@ -59,13 +59,14 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
         }
         return true;
     }
-    if (looks_like_csv_list(text)) {
-        // Not forty lines of a text's problems: what the file is, and the command that takes it.
-        say_line(prefix + ": " + name + ": " + csv_list_advice(name));
-        return false;
-    }
     std::vector<text_problem> problems;
     if (!read_image_text(text, nullptr, image, problems)) {
+        if (looks_like_csv_list(text)) {
+            // Not forty lines of a text's problems: what the file is, and the command that
+            // takes it.
+            say_line(prefix + ": " + name + ": " + csv_list_advice(name));
+            return false;
+        }
         if (named_ewd(name)) {
             // Neither form, under a channel table's name: the channel table's fault says more
             // than the text reader's.

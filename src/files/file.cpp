@@ -74,16 +74,13 @@ bool read_whole_image(const std::string &text, eep &image)
         }
         return true;
     }
-    if (looks_like_csv_list(text)) {
-        error_panel_with_help(" File Data Format Error ", "FILE_CSV");
-        return false;
-    }
     eep read{};
     std::vector<text_problem> problems;
-    bool whole = false;
-    if (!read_image_text(text, nullptr, read, problems, &whole)) {
-        // A text that names only some fields reads only over a base, which Open does not have.
-        if (problems.size() == 1 && problems.front().line == 0) {
+    if (!read_image_text(text, nullptr, read, problems)) {
+        if (looks_like_csv_list(text)) {
+            error_panel_with_help(" File Data Format Error ", "FILE_CSV");
+        } else if (problems.size() == 1 && problems.front().line == 0) {
+            // A text that names only some fields reads only over a base, which Open has not.
             error_panel_with_help(" File Data Format Error ", "FILE_PARTIAL");
         } else {
             error_panel_with_help(" File Data Format Error ", "FILE_TEXT");
