@@ -374,7 +374,8 @@ TEST_F(cli_hardening_test, an_edit_not_saved_is_kept_with_how_to_load_it)
     } cases[] = {
         {"declined", volume_01, "n\n", cli::exit_ok, "nothing written"},
         {"Enter at the question", volume_01, "\n", cli::exit_ok, "nothing written"},
-        {"no answer (end of input)", volume_01, "", cli::exit_ok, "nothing written"},
+        {"no answer (end of input)", volume_01, "", cli::exit_unanswered,
+         "no answer (end of input): nothing written"},
         {"gave up on a problem",
          "sed -i 's/^Volume level: .*/Volume level: 01/; s/^Beep: .*/Beep: loud/' \"$1\"", "n\n",
          cli::exit_file_error, "gave up"},
@@ -398,7 +399,7 @@ TEST_F(cli_hardening_test, an_edit_not_saved_is_kept_with_how_to_load_it)
         const std::string load =
             "rq417 load " + kept + " --into " + ewd + " -o " + ewd + " --force";
         EXPECT_NE(r.err.find("to load it: " + load), std::string::npos) << c.what << r.err;
-        if (c.status == cli::exit_ok) {
+        if (c.status == cli::exit_ok || c.status == cli::exit_unanswered) {
             // The command printed gives the edit back.
             EXPECT_EQ(run({"load", kept, "--into", ewd, "-o", ewd, "--force"}).status,
                       cli::exit_ok);

@@ -291,7 +291,8 @@ TEST_F(cli_image_commands_test, import_writes_a_new_image_only_when_every_row_pa
                                path("radio.ewd") + " -o " + path("radio.ewd") +
                                " --force (or in the screen program: Bank data, Bank2, Used SMP "
                                "or Used DUP, F10, then save); then import again\n"
-                               "rq417: import: nothing written: 3 problems\n");
+                               "rq417: import: nothing written: 3 problems, 1 of them a row that "
+                               "cannot be placed, which --skip-unsupported leaves out\n");
     EXPECT_FALSE(fs::exists(path("refused.ewd")));
 
     // --into and -o are needed.
@@ -338,7 +339,8 @@ TEST_F(cli_image_commands_test, import_bank_and_skip_unsupported)
                                list +
                                ":5: Tone \"DTCS\": the radio has no DTCS, only CTCSS "
                                "tones\n"
-                               "rq417: import: nothing written: 2 problems\n");
+                               "rq417: import: nothing written: 2 rows that cannot be placed; "
+                               "--skip-unsupported leaves them out\n");
     EXPECT_FALSE(fs::exists(path("b.ewd")));
 
     const run_result placed = run({"import", list, "--into", path("radio.ewd"), "-o", path("c.ewd"),
@@ -513,7 +515,7 @@ TEST_F(cli_image_commands_test, import_counts_nfm_rows_names_what_check_finds_an
 TEST_F(cli_image_commands_test, a_club_list_imported_into_a_radios_banks_then_checks_clean)
 {
     eep radio = image_;
-    radio.BANK2_INF = radio.BANK3_INF = 0x02;
+    radio.BANK2_INF = radio.BANK3_INF = 0x03; // repeaters go into banks "Used DUP"
     set_radio_limits(radio);
     write_all(path("radio.ewd"), ewd_text(radio));
     const std::string list = std::string(RQ417_SOURCE_DIR) + "/tests/data/club_repeaters.csv";
@@ -652,7 +654,8 @@ TEST_F(cli_image_program_test, export_then_import_gives_the_same_file)
     EXPECT_EQ(refused.status, cli::exit_file_error);
     EXPECT_EQ(refused.err, path("bad.csv") +
                                ":2: Tone \"DTCS\": the radio has no DTCS, only CTCSS tones\n"
-                               "rq417: import: nothing written: 1 problem\n");
+                               "rq417: import: nothing written: 1 row that cannot be placed; "
+                               "--skip-unsupported leaves it out\n");
     EXPECT_FALSE(fs::exists(path("bad.ewd")));
 }
 
@@ -704,3 +707,173 @@ TEST_F(cli_image_program_test, standard_output_on_a_full_disk_is_an_error)
 }
 
 } // namespace
+
+// A list of `rows` simplex rows 146.000, 146.025, ... MHz with all of CHIRP's columns.
+std::string simplex_list(int rows)
+{
+    std::string text = "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+                       "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Comment,URCALL,"
+                       "RPT1CALL,RPT2CALL,DVCODE\r\n";
+    for (int k = 0; k < rows; ++k) {
+        char row[160];
+        std::snprintf(row, sizeof row,
+                      "%d,S%d,%.6f,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,\r\n", k,
+                      k, 146.0 + 0.025 * k);
+        text += row;
+    }
+    return text;
+}
+
+TEST_F(cli_image_program_test,
+       import_needs_only_the_banks_it_fills_and_the_hint_frees_what_a_bank_off_holds)
+{
+    // Bank 2 is off and still holds three channels marked in use, one far down the bank.
+    eep radio = image_;
+    radio.BANK2_INF = 0x00;
+    for (int channel : {0, 1, 15}) {
+        fsave(radio.B_CH[1][channel].RXF, "446.0060");
+        fsave(radio.B_CH[1][channel].TXF, "446.0060");
+        radio.BANK2_FLG[channel] = 1;
+    }
+    write_all(path("radio.ewd"), ewd_text(radio));
+    write_all(path("short.csv"), simplex_list(20));
+    write_all(path("long.csv"), simplex_list(25));
+
+    // The rows fit bank 1: bank 2 is not needed and is left as it was.
+    run_result r = program({"import", path("short.csv"), "--into", path("radio.ewd"), "-o",
+                            path("a.ewd"), "--bank", "1,2"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.err, "rq417: import: " + path("a.ewd") +
+                         " written: 20 rows placed (bank 1 channels 000-019)\n");
+
+    // Five rows reach bank 2: refused, with what it holds and the line that frees it.
+    r = program({"import", path("long.csv"), "--into", path("radio.ewd"), "-o", path("b.ewd"),
+                 "--bank", "1,2"});
+    EXPECT_EQ(r.status, cli::exit_file_error);
+    const std::string hint = "rq417: import: bank 2 is not in use and holds 3 channels marked in "
+                             "use, which turning it on brings back: turn it on with its channels "
+                             "freed: printf 'bank 2 use mode: Used DUP\\nbank 2 channels blanked "
+                             "by the editor: 000-019\\n' | rq417 load - --into " +
+                             path("radio.ewd") + " -o " + path("radio.ewd") + " --force";
+    EXPECT_EQ(r.err.rfind(hint, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(or turn it on alone and import with --replace, which frees the "
+                         "channels of the bank the list does not reach)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(path("b.ewd")));
+    // With --replace given the hint does not offer it again.
+    r = program({"import", path("long.csv"), "--into", path("radio.ewd"), "-o", path("b.ewd"),
+                 "--bank", "1,2", "--replace"});
+    EXPECT_EQ(r.status, cli::exit_file_error);
+    EXPECT_EQ(r.err.find("import with --replace"), std::string::npos) << r.err;
+
+    // The hint's own line (its printf text in a file), then the import: only the list's rows
+    // are in bank 2 and check finds nothing.
+    const std::size_t from = r.err.find("printf '") + 8;
+    std::string text = r.err.substr(from, r.err.find("' |", from) - from);
+    for (std::size_t at; (at = text.find("\\n")) != std::string::npos;) {
+        text.replace(at, 2, "\n");
+    }
+    write_all(path("on.txt"), text);
+    r = program(
+        {"load", path("on.txt"), "--into", path("radio.ewd"), "-o", path("radio.ewd"), "--force"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    r = program({"import", path("long.csv"), "--into", path("radio.ewd"), "-o", path("b.ewd"),
+                 "--bank", "1,2"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    eep b{};
+    ASSERT_TRUE(parse_ewd(read_all(path("b.ewd")), b));
+    for (int channel = 0; channel < 20; ++channel) {
+        EXPECT_EQ(b.BANK2_FLG[channel], channel < 5 ? 1 : 0) << channel;
+    }
+    r = program({"check", path("b.ewd")});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.out;
+}
+
+TEST_F(cli_image_commands_test, a_row_cut_short_is_named_and_skipped_on_request)
+{
+    write_all(path("club.csv"), "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq\n"
+                                "106,GB3AA,145.787500,-,0.600000,Tone,67.0\n"
+                                "107,GB3BB,433.200000,+,1.600000,,88.5\n"
+                                "108,GB3JJ,439.000000,-");
+    run_result r =
+        run({"import", path("club.csv"), "--into", path("radio.ewd"), "-o", path("club.ewd")});
+    EXPECT_EQ(r.status, cli::exit_file_error);
+    EXPECT_EQ(r.err, path("club.csv") +
+                         ":4: the row has 4 cells and the header 7: a row cut short, not placed\n"
+                         "rq417: import: nothing written: 1 row that cannot be placed; "
+                         "--skip-unsupported leaves it out\n");
+    EXPECT_FALSE(fs::exists(path("club.ewd")));
+    r = run({"import", path("club.csv"), "--into", path("radio.ewd"), "-o", path("club.ewd"),
+             "--skip-unsupported"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.err, path("club.csv") +
+                         ":4: the row has 4 cells and the header 7: a row cut short, not placed\n"
+                         "rq417: import: " +
+                         path("club.ewd") + " written: 2 rows placed, 1 left out\n");
+    eep club{};
+    ASSERT_TRUE(parse_ewd(read_all(path("club.ewd")), club));
+    EXPECT_EQ(club.BANK1_FLG[8], 0);
+}
+
+TEST_F(cli_image_commands_test, rows_placed_in_a_simplex_bank_with_a_shift_are_named)
+{
+    eep radio = image_;
+    radio.BANK1_INF = 0x02; // "Used SMP"
+    write_all(path("radio.ewd"), ewd_text(radio));
+    write_all(path("list.csv"), "Frequency,Duplex,Offset\n"
+                                "145.500000,,0.000000\n"
+                                "145.700000,-,0.600000\n");
+    const run_result r = run({"import", path("list.csv"), "--into", path("radio.ewd"), "-o",
+                              path("out.ewd"), "--bank", "1"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(r.err, path("list.csv") +
+                         ":3: bank 1 channel 001 transmit frequency: 145.1000 differs from the "
+                         "receive frequency 145.7000, but bank 1 is Used SMP (simplex): Used DUP "
+                         "makes it a bank of repeaters\n"
+                         "rq417: import: " +
+                         path("out.ewd") + " written: 2 rows placed (bank 1 channels 000-001)\n");
+}
+
+TEST_F(cli_image_program_test, a_csv_list_where_an_image_belongs_is_named_with_the_import_line)
+{
+    const std::string list = path("list.csv");
+    write_all(list, "\xEF\xBB\xBFLocation,Name,Frequency\r\n101,A,145.5\r\n102,B,146.52\r\n");
+    const std::string says = list + ": a CSV channel list, not an image: rq417 import " + list +
+                             " --into IMAGE -o OUT brings its channels into an image\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string prefix;
+    } cases[] = {
+        {{"dump", list}, cli::exit_file_error, "rq417: dump: "},
+        {{"diff", path("radio.ewd"), list}, 2, "rq417: diff: "},
+        {{"check", list}, 2, "rq417: check: "},
+        {{"export", list}, cli::exit_file_error, "rq417: export: "},
+        {{"import", list, "--into", list, "-o", path("x.ewd")},
+         cli::exit_file_error,
+         "rq417: import: "},
+        {{"load", list, "-o", path("x.ewd")}, cli::exit_file_error, "rq417: load: "},
+        {{"load", path("radio.ewd"), "--into", list, "-o", path("x.ewd")},
+         cli::exit_file_error,
+         "rq417: load: "},
+        {{"write", list, "--port", path("no-such-tty")}, cli::exit_file_error, "rq417: write: "},
+        {{"verify", list, "--port", path("no-such-tty")}, cli::exit_file_error, "rq417: verify: "},
+        {{"edit", list}, cli::exit_file_error, "rq417: edit: "},
+    };
+    for (const auto &c : cases) {
+        const run_result r = program(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+        if (c.args[1] == path("radio.ewd") && c.args[0] == "load") {
+            // load refuses a channel table as its text first.
+            continue;
+        }
+        EXPECT_EQ(r.err, c.prefix + says) << c.args[0];
+        EXPECT_FALSE(fs::exists(path("x.ewd")));
+    }
+    // load --into with a text: the CSV base is named.
+    write_all(path("quiet.txt"), "Volume level: 02\n");
+    const run_result r = program({"load", path("quiet.txt"), "--into", list, "-o", path("x.ewd")});
+    EXPECT_EQ(r.status, cli::exit_file_error);
+    EXPECT_EQ(r.err, "rq417: load: " + says);
+}

@@ -1131,7 +1131,7 @@ TEST_F(cli_radio_test, every_commands_help_fits_80_columns_and_lists_its_own_exi
         {"export", {0, 2, 3}, false, false},
         {"import", {0, 2, 3}, false, false},
         {"load", {0, 2, 3}, false, false},
-        {"edit", {0, 2, 3, 4, 5, 130}, false, true},
+        {"edit", {0, 2, 3, 4, 5, 6, 130}, false, true},
         {"help", {0, 2}, false, false},
     };
     for (const auto &c : cases) {

@@ -39,7 +39,7 @@ eep programmed()
 {
     eep image{};
     blank_image(image);
-    image.BANK1_INF = 0x02;
+    image.BANK1_INF = 0x03; // "Used DUP": channel 002 is a repeater
     fsave(image.B_CH[0][2].RXF, "145.5000");
     fsave(image.B_CH[0][2].TXF, "144.9000");
     image.B_CH[0][2].TRN_TS = 0x88;
@@ -364,6 +364,124 @@ TEST_F(cli_text_commands_test, edit_shows_a_problem_and_offers_to_edit_again)
     EXPECT_NE(read_text(text).find("\nVolume level: 04\n"), std::string::npos);
 }
 
+// The line number (from 1) of the first line of `text` that is `line`, 0 when none is.
+int line_of(const std::string &text, const std::string &line)
+{
+    std::size_t at = 0;
+    for (int n = 1; at < text.size(); ++n) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (text.compare(at, end - at, line) == 0) {
+            return n;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
+
+TEST_F(cli_text_commands_test, edit_again_shows_each_problem_above_its_line_and_drops_the_comments)
+{
+    // A text file, saved as edited: the comments of the problems must not reach it.
+    const std::string text = file("image.txt", "# kept in git\n" + dump_text(programmed()));
+    // The first run leaves two problems; the second keeps a copy of what it was given and mends
+    // them.
+    editor("if [ \"$(wc -l < '" + work +
+           "/runs.txt')\" -eq 1 ]; then sed -i 's/^Beep: .*/Beep: loud/; s/^Bell level: .*/Bell "
+           "level: 9/' \"$1\"; else cp \"$1\" '" +
+           work +
+           "/seen.txt'; sed -i 's/^Beep: .*/Beep: beep off/; s/^Bell level: .*/Bell "
+           "level: 07/' \"$1\"; fi");
+    run_result r = run({"edit", text}, "y\ny\n");
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(editor_runs(), 2);
+    const std::string seen = read_text(work + "/seen.txt");
+    const int beep = line_of(seen, "Beep: loud");
+    const int bell = line_of(seen, "Bell level: 9");
+    ASSERT_GT(beep, 1);
+    ASSERT_GT(bell, 1);
+    EXPECT_EQ(line_of(seen, "# rq417: Beep: \"loud\" cannot be stored; it takes beep off or beep "
+                            "on"),
+              beep - 1)
+        << seen;
+    EXPECT_EQ(line_of(seen, "# rq417: Bell level: 9 is not one of 00-07"), bell - 1) << seen;
+    // The problems listed name the lines of the text the editor reopens.
+    EXPECT_NE(r.err.find(":" + std::to_string(beep) + ": Beep: \"loud\""), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(":" + std::to_string(bell) + ": Bell level: 9"), std::string::npos)
+        << r.err;
+    const std::string saved = read_text(text);
+    EXPECT_EQ(saved.find("# rq417:"), std::string::npos) << saved;
+    EXPECT_EQ(saved.rfind("# kept in git\n", 0), 0u);
+    EXPECT_NE(saved.find("\nBell level: 07\n"), std::string::npos);
+
+    // Given up: the text is kept with its problems marked, and the advice names their lines in
+    // the kept file first.
+    std::remove((work + "/runs.txt").c_str());
+    const std::string ewd = file("image.ewd", ewd_text(programmed()));
+    editor("sed -i 's/^Beep: .*/Beep: loud/' \"$1\"");
+    r = run({"edit", ewd}, "n\n");
+    EXPECT_EQ(r.status, cli::exit_file_error);
+    const std::size_t at = r.err.find("the edited text is kept in ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::size_t from = at + std::strlen("the edited text is kept in ");
+    const std::string kept = r.err.substr(from, r.err.find('\n', from) - from);
+    const std::string kept_text = read_text(kept);
+    const int line = line_of(kept_text, "Beep: loud");
+    ASSERT_GT(line, 1);
+    EXPECT_EQ(line_of(kept_text, "# rq417: Beep: \"loud\" cannot be stored; it takes beep off or "
+                                 "beep on"),
+              line - 1);
+    EXPECT_NE(r.err.find("rq417: edit: mend line " + std::to_string(line) +
+                         " of it first (the problem named above), then to load it: rq417 load " +
+                         kept + " --into " + ewd),
+              std::string::npos)
+        << r.err;
+    // Mended there, the kept text loads; its comments are comments.
+    std::string mended = kept_text;
+    mended.replace(mended.find("Beep: loud"), 10, "Beep: beep off");
+    write_text(kept, mended);
+    r = run({"load", kept, "--into", ewd, "-o", work + "/mended.ewd"});
+    EXPECT_EQ(r.status, cli::exit_ok) << r.err;
+    EXPECT_EQ(image_of(work + "/mended.ewd").BEEP, 0);
+
+    // JSON has no comments: the problem is marked for the editor, and the kept text is the
+    // user's own.
+    const std::string json = file("image.json", dump_json(programmed()));
+    editor("if [ \"$(wc -l < '" + work +
+           "/runs.txt')\" -eq 1 ]; then sed -i 's/\"volume_level\": \"05\"/\"volume_level\": "
+           "\"loud\"/' \"$1\"; else cp \"$1\" '" +
+           work + "/seen.json'; fi");
+    std::remove((work + "/runs.txt").c_str());
+    r = run({"edit", json}, "y\nn\n");
+    EXPECT_EQ(r.status, cli::exit_file_error) << r.err;
+    EXPECT_NE(read_text(work + "/seen.json").find("# rq417: general.volume_level"),
+              std::string::npos)
+        << read_text(work + "/seen.json");
+    EXPECT_EQ(read_text(json), dump_json(programmed()));
+}
+
+TEST_F(cli_text_commands_test,
+       edit_of_a_radio_whose_question_gets_no_answer_has_a_status_of_its_own)
+{
+    eep memory = programmed();
+    memory.BANK1_INF = 0x02; // "Used SMP": channel 002 is a finding of check
+    const std::string device = radio(memory);
+    editor("sed -i 's/^Volume level: .*/Volume level: 06/' \"$1\"");
+    const run_result r = run({"edit", "--port", device, "--backup-dir", work + "/backups"}, "");
+    EXPECT_EQ(r.status, cli::exit_unanswered) << r.err;
+    EXPECT_NE(r.err.find("Write these changes to the radio? [y/N] \nrq417: edit: no answer (end "
+                         "of input): nothing written\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("writing anyway"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(simplex)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the edited text is kept in "), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(work + "/written0.ewd"));
+    // Answered no, the status is 0, as before.
+    const run_result no = run({"edit", "--port", device, "--backup-dir", work + "/backups"}, "n\n");
+    EXPECT_EQ(no.status, cli::exit_ok) << no.err;
+    EXPECT_FALSE(file_exists(work + "/written0.ewd"));
+}
+
 TEST_F(cli_text_commands_test, edit_of_a_radio_backs_up_writes_and_verifies_after_yes)
 {
     eep memory = programmed();
@@ -436,6 +554,12 @@ TEST_F(cli_text_commands_test, write_and_edit_of_a_radio_say_what_check_finds_an
     const std::size_t said = r.err.find(finding);
     ASSERT_NE(said, std::string::npos) << r.err;
     EXPECT_GT(r.err.find("Write these changes to the radio? [y/N]"), said) << r.err;
+    // The question decides: nothing is said of writing before it is answered.
+    EXPECT_NE(r.err.find("rq417: edit: 1 finding of rq417 check: the radio does not do these as "
+                         "written (--strict refuses the write)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("writing anyway"), std::string::npos) << r.err;
     EXPECT_TRUE(same(image_of(work + "/written4.ewd"), odd));
 }
 
@@ -449,7 +573,8 @@ TEST_F(cli_text_commands_test, load_reads_standard_input_and_writes_by_the_outpu
     EXPECT_EQ(read_text(work + "/a.ewd"), ewd_text(image));
     r = run({"load", "-", "--into", work + "/a.ewd", "-o", work + "/b.ewd"}, "Volume level: 9\n");
     EXPECT_EQ(r.status, cli::exit_file_error);
-    EXPECT_EQ(r.err.rfind("standard input:1: Volume level: \"9\" cannot be stored", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "standard input:1: Volume level: 9 is not one of 00-07\n"
+                     "rq417: load: nothing written: 1 problem\n");
     EXPECT_FALSE(file_exists(work + "/b.ewd"));
     // The output's name says its form, in either case: .txt the text, .json the JSON, any other
     // name a channel table.
@@ -486,12 +611,17 @@ TEST_F(cli_text_commands_test, load_takes_values_the_panels_refuse_and_names_the
                                              "bank 1 channel 000 receive tone: ?45\n");
     const run_result r = run({"load", text, "--into", base, "-o", work + "/out.ewd"});
     EXPECT_EQ(r.status, cli::exit_ok) << r.err;
-    EXPECT_EQ(r.err, text + ":1: warning: bank 4 channel 000 offset: 20.6000: the channel editor "
-                            "takes offsets up to 15.9990 MHz (and export refuses the channel); the "
-                            "image holds it as given\n" +
-                         text + ":3: warning: bank 1 channel 000 receive tone: ?45: the channel "
-                                "editor's tone list has no tone for index 45; the image holds it "
-                                "as given\n");
+    EXPECT_EQ(r.err, text +
+                         ":1: warning: bank 4 channel 000 offset: 20.6000: the channel editor "
+                         "takes offsets up to 15.9990 MHz (and export refuses the channel); the "
+                         "image holds it as given\n" +
+                         text +
+                         ":3: warning: bank 1 channel 000 receive tone: ?45: the channel "
+                         "editor's tone list has no tone for index 45; the image holds it "
+                         "as given\n"
+                         "rq417: load: " +
+                         work + "/out.ewd written (a channel table): 3 fields changed from " +
+                         base + "\n");
     const eep out = image_of(work + "/out.ewd");
     EXPECT_EQ(out.B4_CH[0].OFFSET[2], 0x02);
     EXPECT_EQ(out.B4_CH[0].OFFSET[1], 0x06);

@@ -16,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files/file.h"
+#include "image/catalogue.h"
+#include "image/codec.h"
 #include "image/eep.h"
 #include "image/ewd.h"
-#include "files/file.h"
 #include "kit/base.h"
 #include "kit/stdpanel/cerror.h"
 #include "platform/critical.h"
@@ -461,6 +463,74 @@ TEST_F(file_command_test, open_by_name_takes_a_good_file_whole)
     EXPECT_TRUE(same(EEPROM, wanted));
     EXPECT_STREQ(filename, "GW418.EWD"); // Open does not change the current name
     EXPECT_EQ(hl().keys_read, 0);        // no panel, no message
+}
+
+TEST_F(file_command_test, open_takes_a_whole_text_or_json_of_dump_and_save_writes_a_channel_table)
+{
+    eep wanted = settled_image(0x42);
+    wanted.BANK1_INF = 0x03;
+    fsave(wanted.B_CH[0][2].RXF, "145.5000");
+    fsave(wanted.B_CH[0][2].TXF, "144.9000");
+    wanted.BANK1_FLG[2] = 1;
+    wanted.VOL = 6;
+    // A radio kept as a text, comments and all, in either form and in CR LF.
+    std::string crlf;
+    for (char c : "# the club radio\n" + dump_text(wanted)) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    for (const std::string &text : {dump_text(wanted), dump_json(wanted), crlf}) {
+        write_all(tmp.path("radio.txt"), text);
+        data_init();
+        ch_init();
+        shots.clear();
+        open_file(tmp.path("radio.txt").c_str());
+        EXPECT_TRUE(same(EEPROM, wanted)) << text.substr(0, 20);
+        EXPECT_EQ(hl().keys_read, 0);
+        EXPECT_STREQ(filename, "GW418.EWD");
+    }
+    // Save still writes the channel table.
+    save_file();
+    EXPECT_EQ(read_all(tmp.path("GW418.EWD")), ewd_text(wanted));
+    // The clean-up of a load runs after a text too: a channel marked in use in a bank that is
+    // off is freed.
+    eep off = wanted;
+    off.BANK1_INF = 0x00;
+    write_all(tmp.path("off.txt"), dump_text(off));
+    open_file(tmp.path("off.txt").c_str());
+    EXPECT_EQ(EEPROM.BANK1_FLG[2], 0);
+}
+
+TEST_F(file_command_test, a_text_open_refuses_leaves_the_image_as_it_was)
+{
+    std::string broken = dump_text(settled_image(0x17));
+    broken.replace(broken.find("Volume level: "), 16, "Volume level: loud");
+    const std::string whole = dump_text(settled_image(0x17));
+    struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"a partial text", "Volume level: 02\n"},
+        {"a partial JSON", "{\"general\": {\"volume_level\": \"02\"}}"},
+        {"a whole text with a fault", broken},
+        {"a whole text cut short", whole.substr(0, whole.size() / 2)},
+        {"a CSV channel list", "Location,Name,Frequency\r\n101,A,145.5\r\n"},
+        {"a CSV list with a byte order mark", "\xEF\xBB\xBF# exported\nFrequency,Duplex\n145.5,\n"},
+        {"bytes", std::string("\x01\x02\xFF\n", 4)},
+    };
+    for (const auto &c : cases) {
+        settled_image(0x99);
+        EEPROM.BANK1_INF = 0x00;
+        EEPROM.BANK1_FLG[3] = 1;
+        const eep before = EEPROM;
+        write_all(tmp.path("case.txt"), c.text);
+        shots.clear();
+        feed({keys::enter});
+        open_file(tmp.path("case.txt").c_str());
+        EXPECT_TRUE(same(EEPROM, before)) << c.what;
+        EXPECT_TRUE(shown(" File Data Format Error ")) << c.what;
+        EXPECT_TRUE(shown("<F1 Help, any other key to continue>")) << c.what;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.what;
+    }
 }
 
 TEST_F(file_command_test, a_faulty_or_missing_file_leaves_the_image_as_it_was)

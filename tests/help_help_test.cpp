@@ -19,6 +19,7 @@
 #include "help/dohelp.h"
 #include "help/help.h"
 #include "help/mischelp.h"
+#include "image/eep.h"
 #include "kit/history.h"
 #include "support/screen_fixture.h"
 
@@ -42,7 +43,8 @@ std::string read_all(const std::string &name)
 std::set<std::string> program_topics()
 {
     std::set<std::string> topics = {"", "*", "INDEX"};
-    const std::regex call(R"re(help_system\("([^"]*)"\)|panel_focus \w+\{[^}]*"([^"]*)"\})re");
+    const std::regex call(
+        R"re(help_system\("([^"]*)"\)|panel_focus \w+\{[^}]*"([^"]*)"\}|_with_help\([^,]+,\s*"([^"]*)"\))re");
     const std::regex question(R"re((?:confirmation_panel\([^,]+,\s*|_question\s*=\s*)"([^"]+)")re");
     for (const auto &e : fs::recursive_directory_iterator(std::string(RQ417_SOURCE_DIR) + "/src")) {
         if (e.path().extension() != ".cpp" && e.path().extension() != ".h") {
@@ -50,7 +52,9 @@ std::set<std::string> program_topics()
         }
         const std::string text = read_all(e.path().string());
         for (std::sregex_iterator i(text.begin(), text.end(), call), end; i != end; ++i) {
-            topics.insert((*i)[1].matched ? (*i)[1].str() : (*i)[2].str());
+            topics.insert((*i)[1].matched   ? (*i)[1].str()
+                          : (*i)[2].matched ? (*i)[2].str()
+                                            : (*i)[3].str());
         }
         for (std::sregex_iterator i(text.begin(), text.end(), question), end; i != end; ++i) {
             topics.insert("CONFIRM%" + (*i)[1].str());
@@ -166,9 +170,10 @@ class help_files_test : public screen_test
 TEST_F(help_files_test, every_topic_of_the_program_is_a_chapter)
 {
     const std::set<std::string> topics = program_topics();
-    for (const char *expected : {"FILE_PROMPT", "CONFIRM%File Exists.  Overwrite?",
-                                 "CONFIRM%Write the blank memory image to the radio?", "BANK_SELECT",
-                                 "BANK_INFOMATION", "CHANNEL_DATA", "CHANNEL_NUMBER"}) {
+    for (const char *expected :
+         {"FILE_PROMPT", "FILE_PARTIAL", "FILE_CSV", "FILE_TEXT",
+          "CONFIRM%File Exists.  Overwrite?", "CONFIRM%Write the blank memory image to the radio?",
+          "BANK_SELECT", "BANK_INFOMATION", "CHANNEL_DATA", "CHANNEL_NUMBER"}) {
         EXPECT_EQ(topics.count(expected), 1u) << expected << " not found in the sources";
     }
     // The topics of the editor panels, also when their panels are not in this tree.
@@ -521,6 +526,50 @@ TEST_F(panel_help_test, f1_in_the_overwrite_question_marks_the_question)
     }
     EXPECT_GE(row, 2) << "the question is not marked";
     EXPECT_EQ(read_all(dir + "/GW418.EWD"), "old");
+}
+
+TEST_F(panel_help_test, a_refused_open_says_why_on_f1)
+{
+    // A partial text, a text with a fault, a CSV channel list: the format error, and on F1 the
+    // page that says why and what to do instead; the image stays as it was.
+    struct {
+        const char *name;
+        const char *content;
+        const char *title;
+        const char *says;
+    } cases[] = {
+        {"quiet.txt", "Volume level: 02\n", "A text that names only some fields",
+         "rq417 load FILE.txt --into RADIO.EWD -o NEW.EWD"},
+        {"bad.txt", "Volume level: loud\n", "A text with faults", "rq417 dump FILE.txt"},
+        {"club.csv", "Location,Name,Frequency\r\n101,A,145.5\r\n", "A CSV channel list",
+         "rq417 import LIST.csv --into RADIO.EWD -o NEW.EWD --bank 1,2,3"},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(dir + "/" + c.name) << c.content;
+        data_init();
+        const eep before = EEPROM;
+        hl().frames.clear();
+        feed({keys::f1, keys::esc, keys::enter});
+        open_file((dir + "/" + c.name).c_str());
+        EXPECT_EQ(hl().keys_left(), 0u) << c.name;
+        EXPECT_EQ(std::memcmp(&EEPROM, &before, sizeof before), 0) << c.name;
+        const int shown = frame_with_title(c.title);
+        ASSERT_GE(shown, 0) << c.name;
+        const platform::frame &f = hl().frames[static_cast<std::size_t>(shown)];
+        bool found = false;
+        for (int r = 2; r <= 22 && !found; ++r) {
+            found = f.text(r, 0, 80).find(c.says) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << c.name;
+        // Before F1 the error panel stood with its prompt.
+        ASSERT_GE(shown, 1);
+        const platform::frame &before_f1 = hl().frames[static_cast<std::size_t>(shown - 1)];
+        EXPECT_NE(before_f1.text(10, 0, 80).find(" File Data Format Error "), std::string::npos)
+            << c.name;
+        EXPECT_NE(before_f1.text(11, 0, 80).find("<F1 Help, any other key to continue>"),
+                  std::string::npos)
+            << c.name;
+    }
 }
 
 TEST_F(panel_help_test, f1_in_the_file_panel_and_in_a_history_list)

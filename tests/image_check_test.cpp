@@ -11,13 +11,14 @@
 namespace
 {
 
-// The blank image with banks 1 to 3 "Used SMP", banks 4 and 5 "Used", and the band limits of a
-// radio: VHF 136-174 MHz, UHF 400-470 MHz, transceiver mode 144-148 MHz.
+// The blank image with banks 1 to 3 "Used DUP" (repeater channels are what they are for), banks 4
+// and 5 "Used", and the band limits of a radio: VHF 136-174 MHz, UHF 400-470 MHz, transceiver
+// mode 144-148 MHz.
 eep radio_image()
 {
     data_init();
     eep image = EEPROM;
-    image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x02;
+    image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x03;
     image.BANK4_INF = image.BANK5_INF = 0x01;
     set_radio_limits(image);
     return image;
@@ -278,4 +279,54 @@ TEST(image_check_test, the_advice_to_turn_a_bank_on_quotes_the_file_for_a_shell)
     EXPECT_NE(advice.find("--into 'my radio'\\''s $(x).ewd' -o 'my radio'\\''s $(x).ewd'"),
               std::string::npos)
         << advice;
+}
+
+TEST(image_check_test, a_simplex_bank_names_a_channel_that_transmits_off_its_receive_frequency)
+{
+    const std::string finding = "bank 1 channel 000 transmit frequency: 144.9000 differs from the "
+                                "receive frequency 145.5000, but bank 1 is Used SMP (simplex): "
+                                "Used DUP makes it a bank of repeaters\n";
+    struct {
+        u8 mode; // BANK1_INF
+        const char *transmit;
+        bool in_use;
+        bool found;
+    } cases[] = {
+        {0x02, "144.9000", true, true},   {0x82, "144.9000", true, true}, // DSQ bit apart
+        {0x02, "145.5000", true, false},  {0x03, "144.9000", true, false},
+        {0x02, "144.9000", false, false}, {0x00, "145.5000", false, false},
+    };
+    for (const auto &c : cases) {
+        eep image = radio_image();
+        set_channel(image, "145.5000", c.transmit, 0, 0);
+        image.BANK1_INF = c.mode;
+        image.BANK1_FLG[0] = c.in_use ? 1 : 0;
+        EXPECT_EQ(findings_text(image), c.found ? finding : "")
+            << int(c.mode) << " " << c.transmit << " " << c.in_use;
+    }
+    // A cross-band channel is named the same way; banks 4 and 5 have no simplex mode.
+    eep image = radio_image();
+    image.BANK2_INF = 0x02;
+    fsave(image.B_CH[1][3].RXF, "145.5000");
+    fsave(image.B_CH[1][3].TXF, "435.0000");
+    image.BANK2_FLG[3] = 1;
+    fsave(image.B5_CH[0].VHF, "145.5000");
+    image.BANK5_FLG[0] = 1;
+    EXPECT_EQ(findings_text(image),
+              "bank 2 channel 003 transmit frequency: 435.0000 differs from the receive frequency "
+              "145.5000, but bank 2 is Used SMP (simplex): Used DUP makes it a bank of "
+              "repeaters\n");
+}
+
+TEST(image_check_test, the_advice_to_turn_a_bank_on_can_free_its_channels)
+{
+    EXPECT_EQ(bank_on_advice(3, "radio.ewd", true),
+              "turn it on with its channels freed: printf 'bank 3 use mode: Used DUP\\nbank 3 "
+              "channels blanked by the editor: 000-019\\n' | rq417 load - --into radio.ewd -o "
+              "radio.ewd --force (or in the screen program: Bank data, Bank3, Used SMP or Used "
+              "DUP, F10, Del on each old channel of its channel list, then save)");
+    EXPECT_NE(
+        bank_on_advice(4, "radio.ewd", true)
+            .find("bank 4 use mode: Used\\nbank 4 channels blanked by the editor: 000-009\\n"),
+        std::string::npos);
 }

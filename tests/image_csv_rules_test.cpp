@@ -19,12 +19,13 @@
 namespace
 {
 
-// The blank image with banks 1 to 3 "Used SMP" and banks 4 and 5 "Used".
+// The blank image with banks 1 to 3 "Used DUP" (a list of repeaters is what they take) and banks
+// 4 and 5 "Used".
 eep in_use_image()
 {
     data_init();
     eep image = EEPROM;
-    image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x02;
+    image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x03;
     image.BANK4_INF = image.BANK5_INF = 0x01;
     return image;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +15,14 @@ namespace
 {
 
 // The blank image with banks 1 to 3 "Used SMP" and banks 4 and 5 "Used".
+// The row with empty cells added up to `cells`: a row of fewer cells than the header is not
+// placed.
+std::string padded(const std::string &row, std::size_t cells)
+{
+    const std::size_t have = 1 + static_cast<std::size_t>(std::count(row.begin(), row.end(), ','));
+    return row + std::string(cells > have ? cells - have : 0, ',');
+}
+
 eep in_use_image()
 {
     data_init();
@@ -93,6 +102,14 @@ const form_case form_cases[] = {
      "88.5", "88.5", "Tone->Tone", "BANK4; RxScrambler=Off; TxScrambler=Off; RxRef=5.00"},
     {5, 9, "145.6000", "15.9990", 0, 0x00, 0xC0, 1, 0, "509", "145.600000", "-", "15.999000",
      "Tone", "67.0", "88.5", "Tone->Tone", "BANK5; RxScrambler=Off; TxScrambler=On; RxRef=6.25"},
+    // No offset is a simplex channel, whichever way the shift bit points: an empty Duplex, as
+    // CHIRP takes a simplex row; the last offset before it, 00.0010, is a repeater.
+    {4, 3, "438.5000", "00.0000", 0, 0x00, 0x00, 0, 0, "403", "438.500000", "", "0.000000", "",
+     "88.5", "88.5", "Tone->Tone", "BANK4; RxScrambler=Off; TxScrambler=Off; RxRef=5.00"},
+    {5, 4, "145.5000", "00.0000", 1, 0x00, 0x00, 0, 0, "504", "145.500000", "", "0.000000", "",
+     "88.5", "88.5", "Tone->Tone", "BANK5; RxScrambler=Off; TxScrambler=Off; RxRef=5.00"},
+    {5, 5, "145.5000", "00.0050", 1, 0x00, 0x00, 0, 0, "505", "145.500000", "+", "0.005000", "",
+     "88.5", "88.5", "Tone->Tone", "BANK5; RxScrambler=Off; TxScrambler=Off; RxRef=5.00"},
 };
 
 void set_up(eep &image, const form_case &c)
@@ -131,6 +148,15 @@ TEST(image_csv_test, channel_forms_and_their_rows_both_ways)
         eep target = in_use_image();
         std::vector<csv_problem> problems;
         ASSERT_TRUE(import_csv(text, target, problems)) << problems_text(problems);
+        if (c.bank > 3 && std::string(c.duplex).empty()) {
+            // The shift of a channel without offset does nothing and has no column: the free
+            // channel keeps the blank one's; into the same image it stays as it was.
+            EXPECT_EQ(channel_record(target, c.bank, c.channel)[9], 0);
+            channel_record(target, c.bank, c.channel)[9] = c.shift;
+            eep same = image;
+            ASSERT_TRUE(import_csv(text, same, problems));
+            EXPECT_EQ(std::memcmp(&same, &image, sizeof image), 0);
+        }
         EXPECT_EQ(hex(channel_record(target, c.bank, c.channel), 16),
                   hex(channel_record(image, c.bank, c.channel), 16));
         EXPECT_EQ(bank_flags(target, c.bank)[c.channel], 1);
@@ -311,7 +337,7 @@ TEST(image_csv_test, import_reads_the_forms_export_does_not_write)
         const std::string text =
             std::string("Location,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,CrossMode,"
                         "Comment\n") +
-            c.row + "\n";
+            padded(c.row, 9) + "\n";
         ASSERT_TRUE(import_csv(text, image, problems)) << c.row << problems_text(problems);
         EXPECT_EQ(hex(channel_record(image, c.bank, c.channel), 10), c.bytes) << c.row;
         EXPECT_EQ(bank_flags(image, c.bank)[c.channel], 1) << c.row;
@@ -417,10 +443,14 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
     const eep before = image;
     for (const auto &c : cases) {
         // The bad row after a good one, so the good one is not written either.
-        const std::string text = std::string(header) + "102,146.52\n" + c.row + "\n";
+        const std::string text =
+            std::string(header) + padded("102,146.52", 9) + "\n" + padded(c.row, 9) + "\n";
         std::vector<csv_problem> problems;
         EXPECT_FALSE(import_csv(text, image, problems)) << c.row;
         EXPECT_EQ(problems_text(problems), "line 3: " + c.reason + "\n") << c.row;
+        // The refusal tells a row --skip-unsupported would leave out from a fault of the file.
+        ASSERT_FALSE(problems.empty()) << c.row;
+        EXPECT_EQ(problems.front().skippable, c.unsupported) << c.row;
         EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0) << c.row;
 
         // Asked to, the import leaves out a row the radio cannot hold and writes the others.
@@ -724,3 +754,80 @@ TEST(image_csv_test, without_bank_a_list_numbered_from_zero_is_refused_once_nami
 }
 
 } // namespace
+
+// Damaged files as a list keeper meets them: each gets the line and the reason, and with
+// --skip-unsupported a row that cannot be placed (a row of the wrong length) is left out while
+// a fault of the file (a quote left open) still refuses it.
+TEST(image_csv_test, damaged_files_get_their_line_and_reason)
+{
+    const std::string header = "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq";
+    const std::string good = "101,A,145.500000,,0.000000,,88.5";
+    const std::string short_row =
+        "the row has 4 cells and the header 7: a row cut short, not placed";
+    const std::string long_row = "the row has 8 cells and the header 7: a comma too many (or a "
+                                 "cell that needs quotes), not placed";
+    struct {
+        const char *what;
+        std::string text;
+        std::string problems; // empty: imported
+        int placed;           // rows placed, without and with skip_unsupported
+        int placed_skipping;
+        bool fault = false; // a fault of the file: refused with skip_unsupported too
+    } cases[] = {
+        {"a last row cut off", header + "\n" + good + "\n102,GB3JJ,439.000000,-\n",
+         "line 3: " + short_row + "\n", 0, 1},
+        {"cut off without its line end", header + "\n" + good + "\n102,GB3JJ,439.000000,-",
+         "line 3: " + short_row + "\n", 0, 1},
+        {"one cell short", header + "\n" + good + "\n102,B,146.520000,,0.000000,\n",
+         "line 3: the row has 6 cells and the header 7: a row cut short, not placed\n", 0, 1},
+        {"an extra cell", header + "\n" + good + ",x\n102,B,146.520000,,0.000000,,88.5\n",
+         "line 2: " + long_row + "\n", 0, 1},
+        {"a comma in a name without quotes",
+         header + "\n101,Smith, John,145.500000,,0.000000,,88.5\n", "line 2: " + long_row + "\n", 0,
+         0},
+        {"a quote left open", header + "\n101,\"A,145.500000,,0.000000,,88.5\n",
+         "line 2: a quoted field is not closed\n", 0, 0, true},
+        {"a quote left open, closed rows later",
+         header + "\n101,\"A,145.500000,,0.000000,,88.5\n102,B\",146.520000,,0.000000,,88.5\n", "",
+         1, 1},
+        {"a byte order mark", "\xEF\xBB\xBF" + header + "\r\n" + good + "\r\n", "", 1, 1},
+        {"CR-only lines", header + "\r" + good + "\r102,B,146.520000,,0.000000,,88.5\r", "", 2, 2},
+        {"CR-only lines, a row cut short",
+         header + "\r" + good + "\r102,GB3JJ,439.000000,-\r103,C,146.520000,,0.000000,,88.5\r",
+         "line 3: " + short_row + "\n", 0, 2},
+        {"a line of commas only", header + "\n,,,,,,\n" + good + "\n", "", 1, 1},
+    };
+    for (const auto &c : cases) {
+        for (bool skipping : {false, true}) {
+            eep image = in_use_image();
+            const eep before = image;
+            csv_import_options options;
+            options.skip_unsupported = skipping;
+            csv_import_summary summary;
+            std::vector<csv_problem> problems;
+            const bool written = import_csv(c.text, image, options, summary, problems);
+            const bool refused = !c.problems.empty() && (!skipping || c.fault);
+            EXPECT_EQ(written, !refused) << c.what << skipping << problems_text(problems);
+            if (refused) {
+                EXPECT_EQ(problems_text(problems), c.problems) << c.what << skipping;
+                EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0) << c.what;
+                continue;
+            }
+            EXPECT_EQ(summary.placed, skipping ? c.placed_skipping : c.placed) << c.what;
+            // Left out with --skip-unsupported: named by its line with the same reason.
+            EXPECT_EQ(problems_text(summary.left_out), skipping ? c.problems : "") << c.what;
+        }
+    }
+    // With --bank a row left out takes no channel: the next row goes into channel 001.
+    eep image = in_use_image();
+    csv_import_options options;
+    options.banks = {2};
+    options.skip_unsupported = true;
+    csv_import_summary summary;
+    std::vector<csv_problem> problems;
+    ASSERT_TRUE(import_csv(header + "\n" + good + "\n102,GB3JJ,439.000000,-\n" + good + "\n", image,
+                           options, summary, problems));
+    EXPECT_EQ(summary.placed, 2);
+    EXPECT_EQ(image.BANK2_FLG[1], 1);
+    EXPECT_EQ(image.BANK2_FLG[2], 0);
+}

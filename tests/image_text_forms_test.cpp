@@ -265,7 +265,12 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
              {"Volume level", "7", "07", ""},
              {"Volume level", "007", "07", ""},
              {"Volume level", "7.0", "07", ""},
-             {"Volume level", "8", "", "it takes 00, 01"},
+             // a number past the run of a numbered choice is refused with the run
+             {"Volume level", "8", "", "8 is not one of 00-07"},
+             {"Volume level", "08", "", "08 is not one of 00-07"},
+             {"Bell level", "9", "", "9 is not one of 00-07"},
+             {"Volume level", "eight", "", "it takes 00, 01"},
+             {"TOT", "17", "", "it takes 000, 030"}, // not a run of numbers
              {"Volume level", "code 8", "08", ""},
              {"Volume level", "CODE 08", "08", ""},
              {"Volume level", "code 255", "FF", ""},

@@ -245,6 +245,40 @@ TEST_F(stdpanel_test, error_panel_is_silent_without_beeps)
     EXPECT_EQ(hl().bells, 0);
 }
 
+TEST_F(stdpanel_test, an_error_panel_with_help_shows_its_page_on_f1_and_stays)
+{
+    help_dir dir;
+    dir.write("H.HLP", chapter("WHY", "Why it failed", {"Do this instead."}));
+    dir.use("H.HLP");
+    fill_pattern();
+    const std::string before = cells();
+    std::vector<std::string> screens;
+    std::string help_title;
+    hl().on_read = [&] {
+        screens.push_back(cells());
+        if (screens.size() == 2) {
+            help_title = text(1, 33, 13);
+        }
+    };
+    feed({keys::f1, keys::esc, keys::f1, keys::esc, keys::enter});
+    error_panel_with_help(" File Data Format Error ", "WHY");
+    EXPECT_EQ(hl().keys_left(), 0u);
+    ASSERT_EQ(screens.size(), 5u);
+    EXPECT_EQ(help_title, "Why it failed");
+    // The panel is as it was after each visit to the help, and gone after another key.
+    EXPECT_EQ(screens[0], screens[2]);
+    EXPECT_EQ(screens[0], screens[4]);
+    EXPECT_EQ(cells(), before);
+    // The prompt names F1; the window is as wide as the prompt needs (38 columns inside).
+    hl().on_read = nullptr;
+    first_screen.clear();
+    keep_first_screen();
+    feed({keys::enter});
+    error_panel_with_help("x", "WHY");
+    EXPECT_EQ(first_text(10, 20, 40), "│x" + std::string(37, ' ') + "║");
+    EXPECT_EQ(first_text(11, 20, 40), "│ <F1 Help, any other key to continue> ║");
+}
+
 // Critical-error panel.
 
 TEST_F(stdpanel_test, critical_error_with_retry_and_fail)

@@ -67,7 +67,7 @@ int run_check(const check_options &o)
 } // namespace
 
 bool findings_allow_write(const std::string &command, const std::string &name, const eep &image,
-                          bool strict)
+                          bool strict, bool question_follows)
 {
     const std::vector<check_finding> findings = check_image(image);
     if (findings.empty()) {
@@ -81,6 +81,12 @@ bool findings_allow_write(const std::string &command, const std::string &name, c
     if (strict) {
         say(command, "nothing written: " + count + " of rq417 check, and --strict is given");
         return false;
+    }
+    if (question_follows) {
+        // The question that follows decides: no word of writing before it is answered.
+        say(command, count + " of rq417 check: the radio does not do these as written "
+                             "(--strict refuses the write)");
+        return true;
     }
     say(command, count + " of rq417 check: the radio does not do these as written; writing "
                          "anyway (--strict refuses)");

@@ -20,6 +20,7 @@ enum exit_status : int {
     exit_file_error = 3,
     exit_transfer_failed = 4,
     exit_verify_mismatch = 5,
+    exit_unanswered = 6, // edit: its save or write question got no answer (end of input)
     exit_interrupted = 130,
 };
 
@@ -42,15 +43,17 @@ bool read_image_input(const std::string &prefix, const std::string &name, eep &i
 // or type) are said, as load says them, unless `warn` is false.
 bool image_of_input(const std::string &prefix, const std::string &name, const std::string &text,
                     eep &image, image_form *form = nullptr, bool warn = true);
-// True when a text is a channel table file: by its header, or by an address line after it.
-bool looks_like_ewd(const std::string &text);
+// What is said of a CSV channel list given where an image belongs: that it is one, and the
+// import line that brings it in.
+std::string csv_list_advice(const std::string &name);
 
 // Adds the check command to the command-line app (the image commands add it).
 void add_check_command(CLI::App &app, int &status);
 // Says the findings of rq417 check on an image a command is about to write (each after
-// "rq417: COMMAND: NAME: "); false when there is one and `strict` refuses the write.
+// "rq417: COMMAND: NAME: "); false when there is one and `strict` refuses the write. With
+// `question_follows` the command asks before it writes, so nothing is said of writing anyway.
 bool findings_allow_write(const std::string &command, const std::string &name, const eep &image,
-                          bool strict);
+                          bool strict, bool question_follows = false);
 
 // Adds the text commands (load, edit) to the command-line app.
 void add_text_commands(CLI::App &app, int &status);

@@ -156,19 +156,27 @@ bool read_input_or_stdin(const std::string &prefix, const std::string &name, std
     return true;
 }
 
-std::string image_file_data(const std::string &name, const eep &image)
+image_form output_form(const std::string &name)
 {
     auto ends_with = [&name](const char *end) {
         const std::size_t n = std::strlen(end);
         return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, end) == 0;
     };
-    if (ends_with(".txt")) {
+    return ends_with(".txt")    ? image_form::text
+           : ends_with(".json") ? image_form::json
+                                : image_form::ewd;
+}
+
+std::string image_file_data(const std::string &name, const eep &image)
+{
+    switch (output_form(name)) {
+    case image_form::text:
         return dump_text(image);
-    }
-    if (ends_with(".json")) {
+    case image_form::json:
         return dump_json(image);
+    default:
+        return ewd_text(image);
     }
-    return ewd_text(image);
 }
 
 void print_text_problems(const std::string &name, const std::vector<text_problem> &problems)

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli.h"
 #include "image/eep.h"
 #include "image/text.h"
 
@@ -78,6 +79,8 @@ bool read_input_or_stdin(const std::string &prefix, const std::string &name, std
 // What an image output file holds, by the end of its name (either case): ".txt" the text of
 // rq417 dump, ".json" its JSON, anything else a channel table file (.EWD).
 std::string image_file_data(const std::string &name, const eep &image);
+// The form image_file_data writes for the name.
+image_form output_form(const std::string &name);
 
 // Prints the problems of a text as NAME:LINE: MESSAGE (NAME: MESSAGE for those of no line), at
 // most problem_limit of them.

@@ -325,6 +325,28 @@ std::vector<csv_problem> findings_of_rows(const eep &image, const csv_import_sum
     return out;
 }
 
+// "3 problems", and when rows that cannot be placed (the radio cannot hold them, or their cells
+// do not match the header) are among them, the option that leaves them out: the next step.
+std::string refusal_summary(const std::vector<csv_problem> &problems, bool skipping)
+{
+    const std::size_t skippable = static_cast<std::size_t>(std::count_if(
+        problems.begin(), problems.end(), [](const csv_problem &p) { return p.skippable; }));
+    const std::string count =
+        std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems");
+    if (skipping || skippable == 0) {
+        return count;
+    }
+    const bool one = skippable == 1;
+    if (skippable == problems.size()) {
+        return one ? "1 row that cannot be placed; --skip-unsupported leaves it out"
+                   : std::to_string(skippable) +
+                         " rows that cannot be placed; --skip-unsupported leaves them out";
+    }
+    return count + ", " + std::to_string(skippable) +
+           (one ? " of them a row that cannot be placed, which --skip-unsupported leaves out"
+                : " of them rows that cannot be placed, which --skip-unsupported leaves out");
+}
+
 // The banks of --bank: bank numbers 1 to 5 separated by commas ("1,2,3"), each once; false with
 // what is wrong when the list is not that.
 bool parse_banks(const std::string &text, std::vector<int> &banks, std::string &error)
@@ -391,8 +413,7 @@ int run_import(const import_options &o)
     std::vector<csv_problem> problems;
     if (!import_csv(text, image, options, summary, problems)) {
         say_rows(o.csv, problems);
-        say("import", "nothing written: " + std::to_string(problems.size()) +
-                          (problems.size() == 1 ? " problem" : " problems"));
+        say("import", "nothing written: " + refusal_summary(problems, o.skip_unsupported));
         return exit_file_error;
     }
     if (!write_output("import", o.output, image_file_data(o.output, image), o.force)) {

@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/command_io.h"
+#include "image/csv.h"
 #include "image/ewd.h"
 #include "image/text.h"
 #include "platform/fs.h"
@@ -27,23 +28,10 @@ bool named_ewd(const std::string &name)
 
 } // namespace
 
-// A channel table file is told by its header, or, since the reader does not examine the header,
-// by a second line that begins with an address and its colon, which no line of a text has.
-bool looks_like_ewd(const std::string &text)
+std::string csv_list_advice(const std::string &name)
 {
-    if (text.rfind("GW418:", 0) == 0) {
-        return true;
-    }
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos || text.size() < end + 6) {
-        return false;
-    }
-    for (std::size_t i = end + 1; i < end + 5; ++i) {
-        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
-            return false;
-        }
-    }
-    return text[end + 5] == ':';
+    return "a CSV channel list, not an image: rq417 import " + name +
+           " --into IMAGE -o OUT brings its channels into an image";
 }
 
 bool read_image_input(const std::string &prefix, const std::string &name, eep &image,
@@ -74,6 +62,12 @@ bool image_of_input(const std::string &prefix, const std::string &name, const st
     std::vector<text_problem> problems;
     std::vector<text_problem> warnings;
     if (!read_image_text(text, nullptr, image, problems, nullptr, &warnings)) {
+        if (looks_like_csv_list(text)) {
+            // Not forty lines of a text's problems: what the file is, and the command that
+            // takes it.
+            say_line(prefix + ": " + name + ": " + csv_list_advice(name));
+            return false;
+        }
         if (named_ewd(name)) {
             // Neither form, under a channel table's name: the channel table's fault says more
             // than the text reader's.

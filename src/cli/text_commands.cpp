@@ -1,6 +1,7 @@
 // The text commands: load (a text or JSON of dump back into a channel table file), edit (an
 // image in the user's editor, then saved or written to the radio), and write --dry-run.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "cli/output.h"
 #include "cli/radio.h"
 #include "image/catalogue.h"
+#include "image/csv.h"
 #include "image/ewd.h"
 #include "image/text.h"
 #include "platform/fs.h"
@@ -55,6 +57,28 @@ struct load_options {
     const CLI::App *app = nullptr;
 };
 
+// What load wrote, in one line: "radio.ewd written (a channel table): 2 fields changed from
+// radio.ewd".
+std::string load_summary(const load_options &o, bool whole, const eep &base, const eep &image)
+{
+    const image_form form = output_form(o.output);
+    std::string text = o.output + " written (" +
+                       (form == image_form::text   ? "the text of dump"
+                        : form == image_form::json ? "the JSON of dump"
+                                                   : "a channel table") +
+                       ")";
+    if (whole) {
+        eep blank{};
+        blank_image(blank);
+        const std::size_t differ = diff_lines(blank, image).size();
+        return text +
+               " from a whole text: " + count_text(differ, "field differs", "fields differ") +
+               " from the blank image";
+    }
+    const std::size_t changed = diff_lines(base, image).size();
+    return text + ": " + count_text(changed, "field changed", "fields changed") + " from " + o.into;
+}
+
 int run_load(const load_options &o)
 {
     if (!no_trace_before("load", *o.app)) {
@@ -82,8 +106,13 @@ int run_load(const load_options &o)
     eep image{};
     std::vector<text_problem> problems;
     std::vector<text_problem> warnings;
-    if (!read_image_text(text, o.into.empty() ? nullptr : &base, image, problems, nullptr,
+    bool whole = false;
+    if (!read_image_text(text, o.into.empty() ? nullptr : &base, image, problems, &whole,
                          &warnings)) {
+        if (looks_like_csv_list(text)) {
+            say("load", name + ": " + csv_list_advice(o.text));
+            return exit_file_error;
+        }
         print_text_problems(name, problems);
         say("load", std::string("nothing written: ") +
                         count_text(problems.size(), "problem", "problems") +
@@ -99,6 +128,7 @@ int run_load(const load_options &o)
         say("load", output_failure(o.output, errno));
         return exit_file_error;
     }
+    say("load", load_summary(o, whole, base, image));
     return exit_ok;
 }
 
@@ -339,12 +369,12 @@ editor_outcome run_editor(const std::string &path)
     return outcome;
 }
 
-// An answer to a question.
-enum class answer { yes, no, stopped };
+// An answer to a question: none when the input ended before one came.
+enum class answer { yes, no, none, stopped };
 
 // Asks on standard error and reads the answer from standard input (a terminal or not, so a
-// script can answer); the end of the input is the default answer "no". A termination signal
-// while it waits is no answer: the edit stops.
+// script can answer); the end of the input is no answer, which the caller takes as "no" but
+// reports as its own. A termination signal while it waits is no answer: the edit stops.
 answer ask(const std::string &question, bool empty_is_yes)
 {
     if (edit_signal != 0) {
@@ -357,7 +387,7 @@ answer ask(const std::string &question, bool empty_is_yes)
     if (std::fgets(line, sizeof line, stdin) == nullptr) {
         std::fputc('\n', stderr);
         std::clearerr(stdin);
-        return edit_signal != 0 ? answer::stopped : answer::no;
+        return edit_signal != 0 ? answer::stopped : answer::none;
     }
     // The rest of a longer line belongs to this answer, not to the next question.
     if (std::strchr(line, '\n') == nullptr) {
@@ -376,6 +406,85 @@ answer ask(const std::string &question, bool empty_is_yes)
         return empty_is_yes ? answer::yes : answer::no;
     }
     return line[k] == 'y' || line[k] == 'Y' ? answer::yes : answer::no;
+}
+
+// The start of the comment lines edit writes above each line of the text that has a problem, as
+// git writes its hints into a commit message; they are dropped when the text is read back.
+constexpr const char problem_mark[] = "# rq417: ";
+
+// The text without the comment lines of problem_mark.
+std::string without_problem_marks(const std::string &text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        if (text.compare(at, std::strlen(problem_mark), problem_mark) != 0) {
+            out.append(text, at, end - at);
+        }
+        at = end;
+    }
+    return out;
+}
+
+// The text with each problem as a comment line above the line it names (those of no line, or of
+// a line past the end, above the first line); `problems` then name the lines of the new text.
+std::string with_problem_marks(const std::string &text, std::vector<text_problem> &problems)
+{
+    std::vector<std::size_t> starts; // where each line begins
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        const std::size_t newline = text.find('\n', at);
+        at = newline == std::string::npos ? text.size() : newline + 1;
+    }
+    const int lines = static_cast<int>(starts.size());
+    // The line each problem's comment stands above.
+    std::vector<int> above_line;
+    for (const text_problem &p : problems) {
+        above_line.push_back(p.line >= 1 && p.line <= lines ? p.line : 1);
+    }
+    std::string out;
+    int inserted = 0;
+    std::vector<int> new_line(static_cast<std::size_t>(lines) + 1, 0);
+    for (int line = 1; line <= std::max(lines, 1); ++line) {
+        const std::size_t from = line <= lines ? starts[line - 1] : text.size();
+        const std::size_t to = line < lines ? starts[line] : text.size();
+        // The comment ends as the line it stands above does (CR LF or LF).
+        const bool crlf = to > from + 1 && text[to - 1] == '\n' && text[to - 2] == '\r';
+        for (std::size_t k = 0; k < problems.size(); ++k) {
+            if (above_line[k] == line) {
+                std::string message = problems[k].message;
+                for (char &c : message) {
+                    c = c == '\n' || c == '\r' ? ' ' : c;
+                }
+                out += problem_mark + message + (crlf ? "\r\n" : "\n");
+                ++inserted;
+            }
+        }
+        if (line <= lines) {
+            new_line[static_cast<std::size_t>(line)] = line + inserted;
+        }
+        out.append(text, from, to - from);
+    }
+    for (text_problem &p : problems) {
+        if (p.line >= 1 && p.line <= lines) {
+            p.line = new_line[static_cast<std::size_t>(p.line)];
+        } else if (p.line > lines) {
+            p.line += inserted;
+        }
+    }
+    return out;
+}
+
+// "line 3", "lines 3 and 7", "lines 3, 7 and 9": the lines the problems name.
+std::string lines_text(const std::vector<int> &lines)
+{
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == lines.size() ? " and " : ", ") + std::to_string(lines[k]);
+    }
+    return text;
 }
 
 // The directory of the temporary file: $TMPDIR, else /tmp. One that others may write without
@@ -478,6 +587,28 @@ class temporary_file
             path_.clear();
         }
     }
+    // Puts the text into the file again, in place (the editor reopens the same file); false with
+    // `error` when the file is no longer a regular file of this user's.
+    bool rewrite(const std::string &text, std::string &error)
+    {
+        const int fd = open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        struct stat st {
+        };
+        bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                       ftruncate(fd, 0) == 0;
+        written =
+            written && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const int err = errno;
+        if (::close(fd) != 0 || !written) {
+            error = std::strerror(written ? errno : err);
+            return false;
+        }
+        return true;
+    }
     // Gives the file up without removing it.
     void keep() { path_.clear(); }
     const std::string &path() const { return path_; }
@@ -512,6 +643,12 @@ class edit_session
     temporary_file file_;
     bool file_checked_ = false; // the temporary file was found to be ours when last read
     bool kept_ = false;
+    // When the edited text was last read with problems: the lines they name (0 for the text as a
+    // whole) in the text as the user saved it and in the text with the problems marked above
+    // them, which is kept in its place unless it is JSON (which has no comments).
+    std::vector<int> problem_lines_;
+    std::vector<int> marked_lines_;
+    std::string marked_text_;
 };
 
 int edit_session::read_start()
@@ -569,7 +706,11 @@ void edit_session::keep_text()
         return; // kept already, nothing was edited, or the text cannot be trusted as the user's
     }
     kept_ = true;
-    const char *ext = is_json_text(edited_text_) ? ".json" : ".txt";
+    const bool json = is_json_text(edited_text_);
+    const char *ext = json ? ".json" : ".txt";
+    // A text kept with its problems marked, so the lines named are those of the kept file.
+    const bool marked = !problem_lines_.empty() && !json;
+    const std::string &kept_text = marked ? marked_text_ : edited_text_;
     std::string error;
     const std::string dir = kept_edits_dir();
     std::string path;
@@ -579,7 +720,7 @@ void edit_session::keep_text()
         name = name.substr(0, name.size() - 4);
         path = dir + "/" + name + ext;
         for (int n = 2;
-             !platform::save_atomic(path.c_str(), edited_text_, platform::save_mode::new_only);
+             !platform::save_atomic(path.c_str(), kept_text, platform::save_mode::new_only);
              ++n) {
             if (errno != EEXIST) {
                 error = "cannot write " + path + ": " + std::strerror(errno);
@@ -596,18 +737,35 @@ void edit_session::keep_text()
         file_.keep();
     }
     say("edit", "the edited text is kept in " + path);
+    // A text with problems loads only once they are mended: the advice says so first.
+    std::vector<int> lines;
+    for (int line : (marked ? marked_lines_ : problem_lines_)) {
+        if (line > 0 && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string mend;
+    if (!problem_lines_.empty() && lines.empty()) {
+        mend = "mend the problems named above first, then ";
+    } else if (!lines.empty()) {
+        mend = "mend " + lines_text(lines) + " of it first (" +
+               (problem_lines_.size() == 1 ? "the problem" : "the problems") +
+               " named above), then ";
+    }
     if (!o_.port.empty()) {
         // The radio as read is the text's base: a text cut short still loads over it.
         const std::string base = path.substr(0, path.size() - std::strlen(ext)) + "-read.ewd";
         if (platform::save_atomic(base.c_str(), ewd_text(original_))) {
-            say("edit", "to load it: rq417 load " + path + " --into " + base +
+            say("edit", mend + "to load it: rq417 load " + path + " --into " + base +
                             " -o radio.ewd, then rq417 write radio.ewd --port " + o_.port);
         }
     } else if (form_ == image_form::ewd) {
-        say("edit", "to load it: rq417 load " + path + " --into " + o_.file + " -o " + o_.file +
-                        " --force (or rq417 edit " + path + ")");
+        say("edit", mend + "to load it: rq417 load " + path + " --into " + o_.file + " -o " +
+                        o_.file + " --force (or rq417 edit " + path + ")");
     } else {
-        say("edit", "to use it: cp " + path + " " + o_.file + " (or rq417 edit " + path + ")");
+        say("edit",
+            mend + "to use it: cp " + path + " " + o_.file + " (or rq417 edit " + path + ")");
     }
 }
 
@@ -660,18 +818,39 @@ int edit_session::run()
             say("edit", "nothing changed");
             return finish(exit_file_error);
         }
+        // The comments of the last round's problems are not the user's: dropped.
+        edited_text_ = without_problem_marks(edited_text_);
         std::vector<text_problem> problems;
         std::vector<text_problem> warnings;
         if (read_image_text(edited_text_, &original_, edited, problems, nullptr, &warnings)) {
             print_text_warnings(file_.path(), warnings);
+            problem_lines_.clear();
             break;
         }
-        print_text_problems(file_.path(), problems);
+        // The editor reopens the text with each problem written above the line it names; the
+        // problems listed here name the lines of the file so marked.
+        std::vector<text_problem> marked = problems;
+        marked_text_ = with_problem_marks(edited_text_, marked);
+        problem_lines_.clear();
+        marked_lines_.clear();
+        for (std::size_t k = 0; k < problems.size(); ++k) {
+            problem_lines_.push_back(problems[k].line);
+            marked_lines_.push_back(marked[k].line);
+        }
+        std::string why_not;
+        if (file_.rewrite(marked_text_, why_not)) {
+            print_text_problems(file_.path(), marked);
+        } else {
+            say("edit", file_.path() + ": cannot mark the problems in it (" + why_not + ")");
+            print_text_problems(file_.path(), problems);
+        }
         const answer again =
             ask(count_text(problems.size(), "problem.", "problems.") + " Edit again? [Y/n]", true);
         if (again != answer::yes) {
             if (again == answer::no) {
                 say("edit", "gave up: nothing changed");
+            } else if (again == answer::none) {
+                say("edit", "no answer (end of input): gave up, nothing changed");
             }
             return finish(exit_file_error);
         }
@@ -704,7 +883,7 @@ int edit_session::run()
     }
     // The findings of check on what the radio is to get, before the question; --strict refuses
     // the write and keeps the text, as a declined one is kept.
-    if (!o_.port.empty() && !findings_allow_write("edit", o_.port, target, o_.strict)) {
+    if (!o_.port.empty() && !findings_allow_write("edit", o_.port, target, o_.strict, true)) {
         keep_text();
         return finish(exit_file_error);
     }
@@ -715,10 +894,13 @@ int edit_session::run()
     if (go != answer::yes) {
         if (go == answer::no) {
             say("edit", "nothing written");
+        } else if (go == answer::none) {
+            say("edit", "no answer (end of input): nothing written");
         }
-        // Declined is no failure; the text is kept all the same.
+        // Declined is no failure; the text is kept all the same. No answer is a status of its
+        // own, so a script tells it from a write.
         keep_text();
-        return finish(exit_ok);
+        return finish(go == answer::none ? exit_unanswered : exit_ok);
     }
     if (o_.port.empty()) {
         const std::string data = form_ == image_form::ewd ? ewd_text(target) : edited_text_;
@@ -771,6 +953,8 @@ const char *const edit_exit_text =
     "  3    file error, the editor failed, or gave up on a problem in the text\n"
     "  4    transfer failed\n"
     "  5    verify mismatch\n"
+    "  6    the save or write question got no answer (end of input): nothing\n"
+    "       written, the text kept\n"
     "  130  interrupted (Ctrl-C)";
 
 } // namespace

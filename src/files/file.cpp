@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "image/csv.h"
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/text.h"
 #include "kit/dialog.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/confirm.h"
@@ -58,6 +61,36 @@ bool refused_as_pattern(const char *name)
     return false;
 }
 
+// Reads a file's text into `image` by its content, as the command line's load does: a channel
+// table file, or a whole text or JSON of rq417 dump. False with the refusal shown: the format
+// error, with a help page on F1 for a text that names only some fields, a text with faults, and
+// a CSV channel list, each saying why and what to do instead.
+bool read_whole_image(const std::string &text, eep &image)
+{
+    if (looks_like_ewd(text)) {
+        if (!parse_ewd(text, image)) {
+            error_panel(" File Data Format Error ");
+            return false;
+        }
+        return true;
+    }
+    eep read{};
+    std::vector<text_problem> problems;
+    if (!read_image_text(text, nullptr, read, problems)) {
+        if (looks_like_csv_list(text)) {
+            error_panel_with_help(" File Data Format Error ", "FILE_CSV");
+        } else if (problems.size() == 1 && problems.front().line == 0) {
+            // A text that names only some fields reads only over a base, which Open has not.
+            error_panel_with_help(" File Data Format Error ", "FILE_PARTIAL");
+        } else {
+            error_panel_with_help(" File Data Format Error ", "FILE_TEXT");
+        }
+        return false;
+    }
+    image = read;
+    return true;
+}
+
 } // namespace
 
 int is_directory(const char *path)
@@ -98,8 +131,7 @@ void open_file(const char *given)
         return;
     }
     eep scratch = EEPROM;
-    if (!parse_ewd(text, scratch)) {
-        error_panel(" File Data Format Error ");
+    if (!read_whole_image(text, scratch)) {
         return;
     }
     EEPROM = scratch;

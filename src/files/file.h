@@ -15,7 +15,8 @@ extern char filespec[file_pattern_size];
 extern _history_data filename_history;
 
 // The Open command: with a null name the file panel asks for one; a name given is loaded
-// directly. The working image changes only when the whole file was read without a fault.
+// directly: a channel table file, or a whole text or JSON of rq417 dump. The working image
+// changes only when the whole file was read without a fault.
 void open_file(const char *name);
 // The Save command: writes the image to `filename`, asking first when that file exists.
 void save_file();

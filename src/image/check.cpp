@@ -168,6 +168,24 @@ struct checker {
         return key;
     }
 
+    // A bank "Used SMP" is a simplex bank: a channel of it that transmits on another frequency
+    // than it receives on asks for a repeater shift the bank's mode does not give.
+    void simplex(int bank, int channel)
+    {
+        if (bank > 3 || (bank_info(image, bank) & 0x03) != 0x02) {
+            return;
+        }
+        const u8 *record = channel_record(image, bank, channel);
+        const std::optional<long> receive = frequency_units(record);
+        const std::optional<long> transmit = frequency_units(record + 3);
+        if (receive && transmit && *receive != *transmit) {
+            add(bank, channel, "transmit frequency",
+                frequency_text(*transmit) + " differs from the receive frequency " +
+                    frequency_text(*receive) + ", but bank " + std::to_string(bank) +
+                    " is Used SMP (simplex): Used DUP makes it a bank of repeaters");
+        }
+    }
+
     void alike(int bank)
     {
         const u8 *flags = bank_flags(image, bank);
@@ -291,14 +309,21 @@ const char *bank_on_mode(int bank)
     return has_transmit_frequency(bank) ? "Used DUP" : "Used";
 }
 
-std::string bank_on_advice(int bank, const std::string &file)
+std::string bank_on_advice(int bank, const std::string &file, bool free_channels)
 {
     const std::string b = std::to_string(bank);
     const std::string f = shell_word(file);
-    return "turn it on with: printf 'bank " + b + " use mode: " + bank_on_mode(bank) +
-           "\\n' | rq417 load - --into " + f + " -o " + f +
+    // The text form's line for channels blanked as the channel list's Del leaves them.
+    char freed[64];
+    std::snprintf(freed, sizeof freed, "bank %d channels blanked by the editor: 000-%03d\\n", bank,
+                  channels_of_bank(bank) - 1);
+    return std::string(free_channels ? "turn it on with its channels freed: "
+                                     : "turn it on with: ") +
+           "printf 'bank " + b + " use mode: " + bank_on_mode(bank) + "\\n" +
+           (free_channels ? freed : "") + "' | rq417 load - --into " + f + " -o " + f +
            " --force (or in the screen program: Bank data, Bank" + b + ", " +
-           (has_transmit_frequency(bank) ? "Used SMP or Used DUP" : "Used") + ", F10, then save)";
+           (has_transmit_frequency(bank) ? "Used SMP or Used DUP" : "Used") + ", F10, " +
+           (free_channels ? "Del on each old channel of its channel list, " : "") + "then save)";
 }
 
 std::string finding_text(const check_finding &finding)
@@ -323,6 +348,7 @@ std::vector<check_finding> check_image(const eep &image)
                 continue;
             }
             c.channel(bank, channel);
+            c.simplex(bank, channel);
         }
         if (on) {
             c.alike(bank);

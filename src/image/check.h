@@ -1,7 +1,8 @@
 // What the radio would not do as an image has it written: channels whose frequency is not on
 // their reference's raster or outside the radio's band limits, offsets beyond what the editor
-// takes, tones in use that name no tone, channels in use in a bank that is not, and two channels
-// of one bank alike. Each finding is named by the field names `diff` uses. Pure functions over an
+// takes, tones in use that name no tone, channels in use in a bank that is not, channels of a
+// simplex bank ("Used SMP") that transmit off their receive frequency, and two channels of one
+// bank alike. Each finding is named by the field names `diff` uses. Pure functions over an
 // image; nothing here draws. The rules are shared with the channel list import.
 #pragma once
 
@@ -50,8 +51,9 @@ std::string bands_text(const std::vector<band_range> &bands);
 // "Used" for banks 4 and 5.
 const char *bank_on_mode(int bank);
 // How a user turns a bank on, from the command line (a partial text loaded into the image file
-// `file`, shell-quoted) and in the screen program.
-std::string bank_on_advice(int bank, const std::string &file);
+// `file`, shell-quoted) and in the screen program; with `free_channels` the line also frees every
+// channel of the bank, so none it still holds marked in use comes back.
+std::string bank_on_advice(int bank, const std::string &file, bool free_channels = false);
 
 struct check_finding {
     int bank;

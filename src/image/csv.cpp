@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "image/catalogue.h"
 #include "image/check.h"
@@ -599,11 +600,33 @@ bool location_channel(const std::string &location, int &bank, int &channel)
     return bank >= 1 && bank <= bank_count && channel < channels_of_bank(bank);
 }
 
-// How the user turns a bank on, for the refusal that names it.
-std::string bank_off_text(int bank, const std::string &into)
+// How the user turns a bank on, for the refusal that names it. Channels the bank still holds
+// marked in use would come back with it, so then the line given frees the bank's channels too
+// (or --replace frees those the list does not reach).
+std::string bank_off_text(const eep &image, int bank, const csv_import_options &options)
 {
-    return "bank " + std::to_string(bank) + " is not in use: " + bank_on_advice(bank, into) +
-           "; then import again";
+    const u8 *flags = bank_flags(image, bank);
+    const int marked = static_cast<int>(
+        std::count_if(flags, flags + channels_of_bank(bank), [](u8 flag) { return flag != 0; }));
+    const std::string b = std::to_string(bank);
+    if (marked == 0) {
+        return "bank " + b + " is not in use: " + bank_on_advice(bank, options.into_name) +
+               "; then import again";
+    }
+    return "bank " + b + " is not in use and holds " + std::to_string(marked) +
+           (marked == 1 ? " channel" : " channels") +
+           " marked in use, which turning it on brings back: " +
+           bank_on_advice(bank, options.into_name, true) + "; then import again" +
+           (options.replace ? ""
+                            : " (or turn it on alone and import with --replace, which frees "
+                              "the channels of the bank the list does not reach)");
+}
+
+// A row that cannot be placed: left out and named with skip_unsupported, else a problem.
+void problems_or_left_out(const csv_import_options &options, std::vector<csv_problem> &problems,
+                          csv_import_summary &summary, csv_problem problem)
+{
+    (options.skip_unsupported ? summary.left_out : problems).push_back(std::move(problem));
 }
 
 // Writes the fields of a channel through the field model, which keeps the bits a field does not
@@ -710,7 +733,11 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
             reason = "its offset bytes are not decimal digits";
             return false;
         }
-        cells[col_duplex] = on("shift") ? "+" : "-";
+        // No offset is a simplex channel, as CHIRP takes an empty Duplex; the shift bit it keeps
+        // is left as it is by the import.
+        if (*offset != 0) {
+            cells[col_duplex] = on("shift") ? "+" : "-";
+        }
         cells[col_offset] = mhz_text(*offset);
     }
     cells[col_rtone] = cells[col_ctone] = "88.5";
@@ -827,6 +854,40 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
     return true;
 }
 
+bool looks_like_csv_list(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::string line = trim(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.empty() || line[0] == '#' || line.rfind("\"#", 0) == 0) {
+            continue;
+        }
+        if (line.find(',') == std::string::npos) {
+            return false;
+        }
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t comma = std::min(line.find(',', from), line.size());
+            std::string cell = trim(std::string_view(line).substr(from, comma - from));
+            if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
+                cell = trim(std::string_view(cell).substr(1, cell.size() - 2));
+            }
+            if (same_word(cell, "Location") || same_word(cell, "Frequency")) {
+                return true;
+            }
+            if (comma == line.size()) {
+                return false;
+            }
+            from = comma + 1;
+        }
+    }
+    return false;
+}
+
 bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &problems)
 {
     text.clear();
@@ -910,9 +971,9 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         }
         if (twice) {
             problems.push_back({0, "bank " + std::to_string(bank) + " is given twice"});
-        } else if (!bank_in_use(image, bank)) {
-            problems.push_back({0, bank_off_text(bank, options.into_name)});
         } else {
+            // A bank that is not in use takes its place all the same: it is refused only if a
+            // row reaches it.
             for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
                 slots.emplace_back(bank, channel);
             }
@@ -990,6 +1051,23 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         if (blank) {
             continue; // a line of separators or spaces only
         }
+        if (record.fields.size() != header.fields.size()) {
+            // A row cut short (its last cells would be taken as the columns' defaults) or with a
+            // cell too many (every cell after it would be read as the next column's): which
+            // value is meant cannot be told, so the row is not placed, as CHIRP refuses it.
+            const std::size_t has = record.fields.size();
+            problems_or_left_out(options, problems, summary,
+                                 {record.line,
+                                  "the row has " + std::to_string(has) +
+                                      (has == 1 ? " cell" : " cells") + " and the header " +
+                                      std::to_string(header.fields.size()) +
+                                      (has < header.fields.size()
+                                           ? ": a row cut short, not placed"
+                                           : ": a comma too many (or a cell that needs quotes), "
+                                             "not placed"),
+                                  true});
+            continue;
+        }
         for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
             const int f = where[c];
             // A missing column, and an empty cell of one, stand for the column's default.
@@ -1015,10 +1093,10 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
             if (v == verdict::refused) {
                 problems.push_back({record.line, reason});
             } else if (v == verdict::unsupported && options.skip_unsupported) {
-                summary.left_out.push_back({record.line, reason});
+                summary.left_out.push_back({record.line, reason, true});
             } else {
                 if (v == verdict::unsupported) {
-                    problems.push_back({record.line, reason});
+                    problems.push_back({record.line, reason, true});
                 } else if (next_slot < slots.size()) {
                     row.channel = slots[next_slot].second;
                     rows.push_back(row);
@@ -1048,13 +1126,13 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         const verdict v = check_row(cells, bank, context, row, reason);
         row.channel = channel;
         if (v == verdict::refused || (v == verdict::unsupported && !options.skip_unsupported)) {
-            problems.push_back({record.line, reason});
+            problems.push_back({record.line, reason, v == verdict::unsupported && fresh});
         } else if (!fresh) {
             problems.push_back({record.line, "Location " + std::to_string(bank * 100 + channel) +
                                                  " is also on line " +
                                                  std::to_string(seen->second)});
         } else if (v == verdict::unsupported) {
-            summary.left_out.push_back({record.line, reason});
+            summary.left_out.push_back({record.line, reason, true});
         } else {
             rows.push_back(row);
         }
@@ -1072,8 +1150,15 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
                             message + ": to place the rows into banks in file order, give "
                                       "--bank (e.g. --bank 1,2,3)"});
     }
+    // With --bank, only the banks the rows reach must be in use.
+    for (const channel_row &row : rows) {
+        if (by_bank && !bank_in_use(image, row.bank) &&
+            std::find(banks_off.begin(), banks_off.end(), row.bank) == banks_off.end()) {
+            banks_off.push_back(row.bank);
+        }
+    }
     for (int bank : banks_off) {
-        problems.push_back({0, bank_off_text(bank, options.into_name)});
+        problems.push_back({0, bank_off_text(image, bank, options)});
     }
     if (by_bank && needed > slots.size()) {
         const bool one = options.banks.size() == 1;

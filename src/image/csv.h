@@ -34,7 +34,15 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
 struct csv_problem {
     int line;
     std::string reason;
+    // A row the radio cannot hold (or one whose cells do not match the header): left out, rather
+    // than refused, with skip_unsupported.
+    bool skippable = false;
 };
+
+// True when the text's first line (after a byte order mark, blank and comment lines) is the
+// header of a CSV channel list: fields separated by commas, one of them Location or Frequency.
+// The commands that take an image say so, and that import brings such a list in.
+bool looks_like_csv_list(std::string_view text);
 
 // The CSV text (CR LF line ends) of the channels in use of the banks in use, one row each.
 // Returns false with `problems` naming every channel that has no CSV form (a frequency whose
@@ -42,19 +50,21 @@ struct csv_problem {
 bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &problems);
 
 // Imports the rows of a CSV text into `image`: every row is checked first, and only when all pass
-// are the channels written, each marked in use; channels not in the text stay as they were, and
-// so do the bits of a channel that the columns do not carry. Each side of a channel gets the
-// reference on whose raster its frequency lies (where both do, the TStep chooses, and without one
-// the channel keeps its own), unless the Comment gives it. Rows of a Mode other than FM and NFM,
-// or outside the radio's bands (its factory data's limits), are rows the radio cannot hold; a
-// row of Frequency 0 is an empty memory and left out. Returns false with every refused
-// row in `problems` and `image` untouched. Export then import into the same image gives the same
-// bytes.
+// are the channels written, each marked in use; a row with fewer or more cells than the header
+// is a row that cannot be placed (a line cut short, a comma too many); channels not in the text
+// stay as they were, and so do the bits of a channel that the columns do not carry. Each side of a
+// channel gets the reference on whose raster its frequency lies (where both do, the TStep chooses,
+// and without one the channel keeps its own), unless the Comment gives it. Rows of a Mode other
+// than FM and NFM, or outside the radio's bands (its factory data's limits), are rows the radio
+// cannot hold; a row of Frequency 0 is an empty memory and left out. Returns false with every
+// refused row in `problems` and `image` untouched. Export then import into the same image gives the
+// same bytes.
 bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &problems);
 
 struct csv_import_options {
     // The banks whose channels take the rows in file order, each from its first channel (the
     // file's Location is then ignored); empty: each row goes to the channel its Location names.
+    // Only the banks that receive a row must be in use.
     std::vector<int> banks;
     // Leave out the rows the radio cannot hold (DTCS, a frequency, offset or tone it cannot
     // store) instead of refusing the file; a row is judged against the bank it would go into.

@@ -1,5 +1,6 @@
 #include "image/ewd.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -216,4 +217,21 @@ bool parse_ewd(std::string_view text, eep &image, ewd_fault *fault)
 std::string ewd_fault_text(const std::string &name, const ewd_fault &fault)
 {
     return name + ":" + std::to_string(fault.line) + ": " + fault.reason;
+}
+
+bool looks_like_ewd(std::string_view text)
+{
+    if (text.substr(0, 6) == "GW418:") {
+        return true;
+    }
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || text.size() < end + 6) {
+        return false;
+    }
+    for (std::size_t i = end + 1; i < end + 5; ++i) {
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+            return false;
+        }
+    }
+    return text[end + 5] == ':';
 }

@@ -33,3 +33,8 @@ bool parse_ewd(std::string_view text, eep &image, ewd_fault *fault = nullptr);
 
 // "NAME:LINE: reason", the form in which a command reports a fault of a file it read.
 std::string ewd_fault_text(const std::string &name, const ewd_fault &fault);
+
+// True when a text is meant as a channel table file: by its header, or, since the reader does
+// not examine the header, by a second line that begins with an address and its colon, which no
+// line of a text of dump has.
+bool looks_like_ewd(std::string_view text);

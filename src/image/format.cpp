@@ -680,6 +680,17 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
         }
         return {};
     };
+    // Choices that are the numbers of a run, as the levels' 00 to 07.
+    bool run = names->size() > 1;
+    for (std::size_t k = 0; run && k < names->size(); ++k) {
+        const std::string &name = (*names)[k];
+        run = !name.empty() && name.size() <= 4 &&
+              name.find_first_not_of("0123456789") == std::string::npos &&
+              std::stoi(name) == std::stoi(names->front()) + static_cast<int>(k);
+    }
+    if (run) {
+        f.range = names->front() + "-" + names->back();
+    }
     return f;
 }
 
@@ -977,7 +988,14 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
     }
     std::memset(out, 0, format.length);
     std::string why;
-    if (!format.read(value, out, why)) {
+    const bool read = format.read(value, out, why);
+    // A short number outside a run of numbered choices is answered with the run.
+    if (!read && !format.range.empty() && !value.empty() && value.size() <= 4 &&
+        value.find_first_not_of("0123456789") == std::string_view::npos) {
+        error = std::string(value) + " is not one of " + format.range;
+        return false;
+    }
+    if (!read) {
         error = platform::quoted_value(value) + " cannot be stored" +
                 (why.empty() ? "" : ": " + why) + "; it takes " + format.accepts;
         const std::string near = format.suggest ? format.suggest(value) : std::string();

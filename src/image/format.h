@@ -41,6 +41,9 @@ struct field_format {
     // holds them, as the words after the panel's name ("takes offsets up to 15.9990 MHz"); empty
     // when the panel takes them as they are. The warnings of every command that reads a text.
     std::function<std::string(const u8 *)> note;
+    // For a choice of consecutive numbers, their run ("00-07"): a number outside it is refused
+    // with the run rather than a nearest choice.
+    std::string range;
 };
 
 // The largest frequency a frequency field holds and shows as stored: 999.9990 MHz, in 100 Hz

@@ -8,6 +8,10 @@
 // radio's band limits, and bit 4 frees the channels the rows do not reach. Every reason it gives
 // is printable ASCII, whatever bytes the cells hold, so no message can drive the terminal, and
 // no longer than a few lines, however long the cells are.
+// A row whose cells are fewer or more than the header's is never placed; only the banks that
+// receive rows must be in use; a refusal made only of rows the radio cannot hold is lifted by
+// skipping them; a channel of a simplex bank that transmits off its receive frequency is named by
+// check; and a bank 4-5 channel without offset exports with an empty Duplex.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +30,10 @@
 namespace
 {
 
-// Bank lists for --bank, the last two refused (a bank not in use; a bank given twice, none 6).
-const std::vector<int> bank_choices[8] = {{}, {1}, {4}, {1, 2}, {5, 4, 1}, {2, 5}, {3}, {1, 6, 1}};
+// Bank lists for --bank: {1, 3} takes rows only up to bank 1's end, since bank 3 is not in use;
+// the last is refused (a bank given twice, none 6).
+const std::vector<int> bank_choices[8] = {{},        {1},    {4},    {1, 2},
+                                          {5, 4, 1}, {2, 5}, {1, 3}, {1, 6, 1}};
 
 void check(bool good)
 {
@@ -65,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string_view text(reinterpret_cast<const char *>(data), size);
     csv_import_options options;
     bool limited = false;
-    if (!text.empty() && (text[0] & 0xE0) != 0 && (text[0] & 0xC0) == 0) {
+    // A first byte 0x10 to 0x3F is the option byte.
+    if (!text.empty() && (text[0] & 0xF0) != 0 && (text[0] & 0xC0) == 0) {
         limited = (text[0] & 0x20) != 0;
         options.skip_unsupported = text[0] & 1;
         options.banks = bank_choices[(text[0] >> 1) & 7];
@@ -95,6 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_reasons(summary.left_out);
     if (!imported) {
         check(!problems.empty() && std::memcmp(&image, &before, sizeof image) == 0);
+        // A refusal made only of rows the radio cannot hold is one --skip-unsupported lifts.
+        bool all_skippable = true;
+        for (const csv_problem &p : problems) {
+            all_skippable = all_skippable && p.skippable && p.line > 0;
+        }
+        if (all_skippable && !options.skip_unsupported) {
+            csv_import_options skipping = options;
+            skipping.skip_unsupported = true;
+            eep copy = before;
+            std::vector<csv_problem> again;
+            csv_import_summary skipped;
+            check(import_csv(text, copy, skipping, skipped, again));
+        }
         return 0;
     }
     check(problems.empty());
@@ -148,6 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(placed.receive_reference_given || on_raster(receive, record[8] & 1));
         check(in_bands(bands, receive) && in_bands(bands, transmit));
         check(bank_flags(image, placed.bank)[placed.channel] == 1);
+        // Only a bank in use takes rows.
+        check(bank_in_use(image, placed.bank));
+        // The row placed has as many cells as the header.
+        for (const csv_record &record : records) {
+            if (record.line == placed.line) {
+                check(record.fields.size() == records.front().fields.size());
+            }
+        }
     }
     // Of what check finds, a placed channel may have only a reference its Comment gave or a
     // twin in its bank.
@@ -156,13 +184,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const csv_placed_channel &placed : summary.channels) {
             if (placed.bank == f.bank && placed.channel == f.channel) {
                 check(f.what.find(" raster of the ") != std::string::npos ||
-                      f.what.find("the same channel as") == 0);
+                      f.what.find("the same channel as") == 0 ||
+                      f.what.find(" is Used SMP (simplex)") != std::string::npos);
             }
+        }
+    }
+    // Every channel of a simplex bank that transmits off its receive frequency is named.
+    for (int bank = 1; bank <= 3; ++bank) {
+        for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
+            const u8 *record = channel_record(image, bank, channel);
+            if ((bank_info(image, bank) & 3) != 2 || bank_flags(image, bank)[channel] == 0 ||
+                frequency_units(record) == frequency_units(record + 3)) {
+                continue;
+            }
+            bool named = false;
+            for (const check_finding &f : check_image(image)) {
+                named = named || (f.bank == bank && f.channel == channel &&
+                                  f.what.find("(simplex)") != std::string::npos);
+            }
+            check(named);
         }
     }
     std::string exported;
     if (!export_csv(image, exported, problems)) {
         std::abort();
+    }
+    // Banks 4 and 5: no offset is a simplex channel, an empty Duplex.
+    std::vector<csv_record> rows;
+    check(parse_csv(exported, rows, line, reason));
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> &cells = rows[r].fields;
+        check(cells.size() == rows.front().fields.size());
+        if (cells[0] >= "400") {
+            check((cells[4] == "0.000000") == cells[3].empty());
+        }
     }
     eep again = image;
     check(import_csv(exported, again, problems) && std::memcmp(&again, &image, sizeof image) == 0);

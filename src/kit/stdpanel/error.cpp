@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/base.h"
+#include "kit/help_hook.h"
 #include "kit/misc.h"
 #include "kit/window.h"
 
@@ -14,7 +16,9 @@ constexpr int max_width = 68;
 
 } // namespace
 
-void error_panel(const char *message)
+namespace {
+
+void show_error(const char *message, const char *topic)
 {
     std::size_t length = std::strlen(message);
     auto *copy =
@@ -23,9 +27,12 @@ void error_panel(const char *message)
     unsigned short cursor_shape = my_getcursor();
     my_setcursor(0x2000);
 
+    const char *prompt =
+        topic != nullptr ? "<F1 Help, any other key to continue>" : "<Press ANY key to continue>";
+    const int least = topic != nullptr ? static_cast<int>(std::strlen(prompt)) + 2 : min_width;
     int n = static_cast<int>(length);
-    if (n < min_width) {
-        n = min_width;
+    if (n < least) {
+        n = least;
     } else if (n > max_width) {
         n = max_width;
         copy[max_width] = '\0';
@@ -38,9 +45,23 @@ void error_panel(const char *message)
     if (beep_errors) {
         platform::bell();
     }
-    center_text(11, left + 1, n + 1, "<Press ANY key to continue>", colour, 0);
-    my_getch();
+    center_text(11, left + 1, n + 1, prompt, colour, 0);
+    while (my_getch() == keys::f1 && topic != nullptr) {
+        kit_help_system(topic);
+    }
     remove_window(window);
     my_setcursor(cursor_shape);
     std::free(copy);
+}
+
+} // namespace
+
+void error_panel(const char *message)
+{
+    show_error(message, nullptr);
+}
+
+void error_panel_with_help(const char *message, const char *topic)
+{
+    show_error(message, topic);
 }
