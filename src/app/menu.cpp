@@ -5,6 +5,7 @@
 #include "editors/channel.h"
 #include "editors/general.h"
 #include "editors/list_edit.h"
+#include "kit/misc.h"
 #include "files/file.h"
 #include "help/help.h"
 #include "image/undo.h"
@@ -67,6 +68,10 @@ bool menu_key(unsigned short key)
     if (key == keys::f1) {
         help_system("");
         return false;
+    }
+    if (key == keys::paste) {
+        show_row_note(paste_note());
+        return true;
     }
     const std::string note = undo_or_redo(key);
     if (note.empty()) {

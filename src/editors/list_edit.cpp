@@ -15,6 +15,9 @@ const unsigned short list_edit_keys[list_edit_key_count] = {
 
 channel_copy copied_channel;
 
+const char *const paste_not_a_command =
+    "Pasted text is not a command: Ctrl-Ins copies channels, Shift-Ins pastes them";
+
 namespace
 {
 

@@ -30,6 +30,9 @@ std::string undo_or_redo(unsigned short key);
 bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows,
                            std::string &note);
 
+// What row 24 says when a terminal's paste reaches a list or a menu.
+extern const char *const paste_not_a_command;
+
 // Writes a note on row 24 (blanks before it, the rest of the row cleared).
 void show_row_note(const std::string &note);
 

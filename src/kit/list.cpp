@@ -67,6 +67,32 @@ struct prefix_buffer {
     char *text;
 };
 
+// Row 24 while a list says that a paste is no command; the row comes back at the next key.
+class paste_note_row
+{
+  public:
+    ~paste_note_row() { put_back(); }
+    void show()
+    {
+        if (saved_ == nullptr) {
+            saved_ = get_screen(24, 0, 1, 80);
+        }
+        put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+        put_part_text(24, 1, paste_note(), 79, color_data.menu_text_color, ' ');
+    }
+    void put_back()
+    {
+        if (saved_ != nullptr) {
+            put_screen(saved_, 24, 0, 1, 80);
+            free_screen(saved_);
+            saved_ = nullptr;
+        }
+    }
+
+  private:
+    screen_element *saved_ = nullptr;
+};
+
 } // namespace
 
 void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
@@ -202,6 +228,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     put_list(row, column, rows, width, entries, count, s, e);
 
     unsigned short key = 0;
+    paste_note_row note;
     for (;;) {
         int chosen_row = row + (e - s);
         if (none) {
@@ -216,6 +243,12 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             key = my_getch_at(row, column);
         }
 
+        note.put_back();
+        if (key == keys::paste && !is_critical(key)) {
+            // Pasted text is never taken as keys: not a letter to jump to, not a command.
+            note.show();
+            continue;
+        }
         if (none && (is_key(key, keys::up, keys::grey_up) ||
                      is_key(key, keys::down, keys::grey_down))) {
             t = 0;
