@@ -105,7 +105,7 @@ class list_edit_test : public screen_test
 std::string note_row(const std::string &note)
 {
     std::string row = " " + note;
-    return row + std::string(80 - row.size(), ' ');
+    return row.size() >= 80 ? row.substr(0, 80) : row + std::string(80 - row.size(), ' ');
 }
 
 TEST_F(list_edit_test, key_line_names_undo_redo_and_f1)
@@ -208,9 +208,10 @@ TEST_F(list_edit_test, each_key_on_used_free_first_and_last_channels_undone_and_
             }
             run_list({keys::alt_backspace, keys::ctrl_y});
             if (!changes) {
-                // Nothing was done, so nothing is undone: the key line stays.
+                // Nothing was done, so nothing is undone, and row 24 says so.
                 EXPECT_EQ(image_bytes_of(EEPROM), before) << what;
-                EXPECT_EQ(row24(1).substr(0, 4), " Del") << what;
+                EXPECT_EQ(row24(1), note_row("Nothing to undo")) << what;
+                EXPECT_EQ(row24(2), note_row("Nothing to redo")) << what;
                 continue;
             }
             EXPECT_EQ(row24(1), note_row(std::string("Undone: ") + label)) << what;
@@ -256,9 +257,61 @@ TEST_F(list_edit_test, paste_with_nothing_copied_and_undo_with_nothing_done_do_n
     const std::string before = image_bytes_of(EEPROM);
     run_list({keys::shift_ins, keys::alt_backspace, keys::ctrl_y, keys::alt_shift_backspace});
     EXPECT_EQ(image_bytes_of(EEPROM), before);
-    for (int f = 0; f <= 4; ++f) {
-        EXPECT_EQ(row24(f).substr(0, 4), " Del") << f;
+    EXPECT_EQ(image_history().undo_count(), 0u);
+    EXPECT_EQ(row24(0).substr(0, 4), " Del");
+    // Each key says that it did nothing.
+    EXPECT_EQ(row24(1), note_row("Nothing copied yet: Ctrl-Ins copies a channel"));
+    EXPECT_EQ(row24(2), note_row("Nothing to undo"));
+    EXPECT_EQ(row24(3), note_row("Nothing to redo"));
+    EXPECT_EQ(row24(4), note_row("Nothing to redo"));
+}
+
+// A list key that changes nothing records no step and says so on row 24, naming the step the
+// next undo would take back instead (here an older, unrelated edit of bank 5), so that undo
+// never takes back what the user did not just do unawares.
+TEST_F(list_edit_test, a_key_that_changes_nothing_says_so_and_names_what_undo_would_take_back)
+{
+    // Bank 1 sorted; channel 6 blank and free; channel 2 copied; one older step on bank 5.
+    sort_bank(EEPROM, 1);
+    blank_channel_123(reinterpret_cast<ch *>(channel_record(EEPROM, 1, 18)));
+    copied_channel.held = true;
+    copied_channel.bank = 1;
+    std::memcpy(copied_channel.record, channel_record(EEPROM, 1, 2), 16);
+    mark_image_kept();
+    select(5, 3);
+    run_list({keys::del});
+    const std::string older = "; undo: Del of bank 5 channel 003";
+    struct nothing_case {
+        int k;
+        unsigned short key;
+        std::string note;
+    } cases[] = {
+        {4, keys::alt_s, "bank 1 is already in order"},
+        {0, keys::alt_up, "channel 000 is already the first"},
+        {19, keys::alt_down, "channel 019 is already the last"},
+        {18, keys::del, "channel 018 is already blank and free"},
+        {18, keys::shift_del, "Copied channel 018, already blank and free"},
+        {2, keys::shift_ins, "channel 002 already holds the copied channel"},
+        {3, keys::enter, "channel 003 is as it was"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note);
+        copied_channel.bank = 1;
+        std::memcpy(copied_channel.record, channel_record(EEPROM, 1, 2), 16);
+        const std::string before = image_bytes_of(EEPROM);
+        select(1, c.k);
+        if (c.key == keys::enter) {
+            run_list({keys::enter, keys::enter}); // the editor's OK with nothing changed
+        } else {
+            run_list({c.key});
+        }
+        EXPECT_EQ(image_bytes_of(EEPROM), before);
+        EXPECT_EQ(image_history().undo_count(), 1u);
+        EXPECT_EQ(row24(c.key == keys::enter ? 2 : 1), note_row(c.note + older));
     }
+    // The undo then takes back the step it named.
+    run_list({keys::alt_backspace});
+    EXPECT_EQ(row24(1), note_row("Undone: Del of bank 5 channel 003"));
 }
 
 TEST_F(list_edit_test, alt_shift_backspace_redoes_as_ctrl_y_does)
@@ -340,7 +393,7 @@ TEST_F(list_edit_test, editor_ok_and_bank_information_f10_are_steps)
     EXPECT_EQ(row24(1), note_row("Undone: Bank information of bank 1"));
     EXPECT_EQ(row24(2), note_row("Undone: Edit of bank 1 channel 006"));
     EXPECT_EQ(row24(3), note_row("Undone: Edit of bank 1 channel 000"));
-    EXPECT_EQ(row24(4).substr(0, 4), " Del"); // nothing more to undo
+    EXPECT_EQ(row24(4), note_row("Nothing to undo"));
     EXPECT_EQ(image_bytes_of(EEPROM), saved);
     EXPECT_FALSE(image_unsaved());
 }

@@ -406,7 +406,11 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
             break;
         case keys::enter:
             edit(records, chno);
-            record_image_step(channel_step_label("Edit", b, chno), before);
+            if (!record_image_step(channel_step_label("Edit", b, chno), before)) {
+                char what[64];
+                std::snprintf(what, sizeof what, "channel %03d is as it was", chno);
+                note = unchanged_note(what);
+            }
             break;
         case keys::f1:
             help_system("CHANNEL_DATA");
@@ -414,7 +418,11 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         case keys::del:
             blank(&records[chno]);
             bank_flags(b)[chno] = 0;
-            record_image_step(channel_step_label("Del", b, chno), before);
+            if (!record_image_step(channel_step_label("Del", b, chno), before)) {
+                char what[64];
+                std::snprintf(what, sizeof what, "channel %03d is already blank and free", chno);
+                note = unchanged_note(what);
+            }
             break;
         default:
             channel_list_edit_key(key, b, chno, layout.list_rows, note);

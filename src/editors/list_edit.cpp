@@ -106,12 +106,20 @@ bool is_redo_key(unsigned short key)
 std::string undo_or_redo(unsigned short key)
 {
     if (is_undo_key(key)) {
-        return undo_image_step();
+        const std::string note = undo_image_step();
+        return note.empty() ? "Nothing to undo" : note;
     }
     if (is_redo_key(key)) {
-        return redo_image_step();
+        const std::string note = redo_image_step();
+        return note.empty() ? "Nothing to redo" : note;
     }
     return {};
+}
+
+std::string unchanged_note(const std::string &what)
+{
+    const undo_step *next = image_history().next_undo();
+    return next == nullptr ? what : what + "; undo: " + next->label;
 }
 
 bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows, std::string &note)
@@ -124,6 +132,10 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
     const image_state before = current_image_state();
     const int last = channels_of_bank(bank) - 1;
     std::string label;
+    // What the note says when the key changed nothing.
+    std::string unchanged;
+    char where[16];
+    std::snprintf(where, sizeof where, "channel %03d", chno % 1000);
     switch (key) {
     case keys::ctrl_ins: {
         copy_channel(bank, chno);
@@ -136,9 +148,11 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
         copy_channel(bank, chno);
         blank_channel(bank, chno);
         label = channel_step_label("Cut", bank, chno);
+        unchanged = std::string("Copied ") + where + ", already blank and free";
         break;
     case keys::shift_ins: {
         if (!copied_channel.held) {
+            note = unchanged_note("Nothing copied yet: Ctrl-Ins copies a channel");
             return true;
         }
         const paste_outcome outcome = paste_channel(EEPROM, copied_channel, bank, chno);
@@ -149,29 +163,40 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
         char text[48];
         std::snprintf(text, sizeof text, "Paste onto bank %d channel %03d", bank, chno);
         label = text;
+        unchanged = std::string(where) + " already holds the copied channel";
         break;
     }
     case keys::alt_up:
     case keys::alt_down: {
         const int to = key == keys::alt_up ? chno - 1 : chno + 1;
         if (to < 0 || to > last) {
+            note = unchanged_note(std::string(where) + " is already the " +
+                                  (to < 0 ? "first" : "last"));
             return true;
         }
         swap_channels(EEPROM, bank, chno, to);
         follow(bank, to, list_rows);
-        char where[16];
-        std::snprintf(where, sizeof where, " to %03d", to);
-        label = channel_step_label("Move", bank, chno) + where;
+        char to_where[16];
+        std::snprintf(to_where, sizeof to_where, " to %03d", to);
+        label = channel_step_label("Move", bank, chno) + to_where;
+        // Two channels with the same record and mark of use swap to the same bank.
+        unchanged = std::string(where) + " and its neighbour are alike";
         break;
     }
-    case keys::alt_s:
+    case keys::alt_s: {
         sort_bank(EEPROM, bank);
         label = bank_label("Sort", bank);
+        char text[40];
+        std::snprintf(text, sizeof text, "bank %d is already in order", bank);
+        unchanged = text;
         break;
+    }
     default:
         return false;
     }
-    record_image_step(label, before);
+    if (!record_image_step(label, before)) {
+        note = unchanged_note(unchanged);
+    }
     return true;
 }
 

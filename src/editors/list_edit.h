@@ -33,6 +33,10 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
 // What row 24 says when a terminal's paste reaches a list or a menu.
 extern const char *const paste_not_a_command;
 
+// The note of a key that changed nothing: `what` ("bank 1 is already in order"), and the step
+// the next undo would take back, since that step is not this key's ("; undo: Open of A.EWD").
+std::string unchanged_note(const std::string &what);
+
 // Writes a note on row 24 (blanks before it, the rest of the row cleared).
 void show_row_note(const std::string &note);
 
