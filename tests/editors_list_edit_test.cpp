@@ -398,4 +398,69 @@ TEST_F(list_edit_test, editor_ok_and_bank_information_f10_are_steps)
     EXPECT_FALSE(image_unsaved());
 }
 
+// Marking: Ins marks or unmarks and moves on, Shift-Down and Shift-Up mark the channel and the
+// one moved to, Ctrl-A marks the whole bank and unmarks it when all is marked. Marked lines start
+// with a check mark and are drawn in their own colour, told apart in monochrome as well; row 24
+// says how many are marked. Marking changes nothing in the image and is no step.
+TEST_F(list_edit_test, marking_channels_in_a_list)
+{
+    const std::string before = image_bytes_of(EEPROM);
+    select(1, 2);
+    run_list({keys::ins, keys::ins, keys::up, keys::ins, keys::shift_down, keys::shift_down,
+              keys::shift_up});
+    // Ins on 2 (marked, to 3), Ins on 3 (marked, to 4), Up (to 3), Ins on 3 (unmarked, to 4),
+    // Shift-Down on 4 (4 and 5, to 5), Shift-Down (5 and 6, to 6), Shift-Up (6 and 5, to 5).
+    const unsigned char expected[20] = {0, 0, 1, 0, 1, 1, 1};
+    // The list closed: no mark is left; the frames show them while it was open.
+    EXPECT_EQ(marked_count(1), 0);
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+    EXPECT_EQ(image_history().undo_count(), 0u);
+    EXPECT_EQ(channel_select[0], 6);
+    const platform::frame &shown = headless->frames.back(); // at Esc
+    for (int k = 0; k < 9; ++k) {
+        const int screen_row = 4 + k; // list rows start at screen row 4
+        SCOPED_TRACE(k);
+        EXPECT_EQ(shown.text(screen_row, 3, 4), std::string(expected[k] ? "√" : " ") +
+                                                     (k < 10 ? "00" : "0") + std::to_string(k));
+        if (k != 5) {
+            EXPECT_EQ(shown.attr(screen_row, 3),
+                      expected[k] ? color_data.select_color : color_data.not_select_color);
+        }
+    }
+    EXPECT_EQ(shown.text(24, 0, 80).substr(0, 37), " 4 channels marked  Ins Mark  Ctrl-A ");
+    EXPECT_EQ(shown.attr(24, 1), color_data.menu_bold_color);
+    // One channel marked: the count is singular.
+    select(1, 0);
+    run_list({keys::ins});
+    EXPECT_EQ(row24(1).substr(0, 18), " 1 channel marked ");
+    // Ctrl-A marks all, Ctrl-A again unmarks all; the key line comes back.
+    run_list({keys::ctrl_a, keys::ins, keys::ctrl_a, keys::ctrl_a, keys::ctrl_a});
+    EXPECT_EQ(row24(1).substr(0, 20), " 20 channels marked ");
+    EXPECT_EQ(row24(2).substr(0, 20), " 19 channels marked ");
+    EXPECT_EQ(row24(3).substr(0, 20), " 20 channels marked ");
+    EXPECT_EQ(row24(4).substr(0, 4), " Del");
+    EXPECT_EQ(row24(5).substr(0, 20), " 20 channels marked ");
+    // Banks 4-5 have 10 channels.
+    select(5, 9);
+    run_list({keys::ctrl_a, keys::ins});
+    EXPECT_EQ(row24(1).substr(0, 20), " 10 channels marked ");
+    EXPECT_EQ(row24(2).substr(0, 19), " 9 channels marked ");
+    EXPECT_EQ(channel_select[4], 10); // Ins on the last channel stays there
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+}
+
+// In monochrome a marked line is bright where the others are normal.
+TEST_F(list_edit_test, marked_lines_stand_out_in_monochrome)
+{
+    set_color_palette(1);
+    select(1, 0);
+    run_list({keys::ins});
+    const platform::frame &shown = headless->frames.back();
+    EXPECT_EQ(shown.attr(4, 3), color_data.select_color); // channel 0, marked
+    EXPECT_EQ(shown.text(4, 3, 1), "√");
+    EXPECT_EQ(shown.attr(6, 3), color_data.not_select_color);
+    EXPECT_NE(color_data.select_color, color_data.not_select_color);
+    set_color_palette(0);
+}
+
 } // namespace

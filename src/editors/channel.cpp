@@ -370,15 +370,20 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         keys::f1,          keys::enter,       keys::del,         keys::f10,
         keys::esc,         alt_x,             list_edit_keys[0], list_edit_keys[1],
         list_edit_keys[2], list_edit_keys[3], list_edit_keys[4], list_edit_keys[5],
-        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8]};
+        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8], list_mark_keys[0],
+        list_mark_keys[1], list_mark_keys[2], list_mark_keys[3]};
     constexpr int key_count = sizeof key_list / sizeof key_list[0];
-    static_assert(key_count == 6 + list_edit_key_count);
+    static_assert(key_count == 6 + list_edit_key_count + list_mark_key_count);
     const int b = bank_sel_select;
     saved_row row24;
-    display_list_key_line();
+    clear_marks(b);
     std::string note; // what the last key did, on row 24 until the next key
     for (bool done = false; !done;) {
         make(records);
+        // A marked channel's line starts with a check mark, so that it shows in monochrome too.
+        for (int k = 0; k < layout.channels; ++k) {
+            channel_list[k][0] = channel_marks[b - 1][k] != 0 ? '\xFB' : ' ';
+        }
         char title[40];
         std::snprintf(title, sizeof title, "Channel data     Bank no. %d ", b);
         dialog_handle *dialog =
@@ -388,12 +393,15 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         list_handle *list =
             create_list(dialog, 3, 1, layout.list_rows, 75, channel_list_ptr, layout.channels,
                         &channel_start[b - 1], &channel_select[b - 1], nullptr);
+        list->marks = channel_marks[b - 1];
         if (!note.empty()) {
             show_row_note(note);
+        } else {
+            display_list_key_line(b);
         }
         unsigned short key = dialog_list(list);
         if (!note.empty()) {
-            display_list_key_line();
+            display_list_key_line(b);
             note.clear();
         }
         const int chno = channel_select[b - 1] - 1;
@@ -425,12 +433,15 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
             }
             break;
         default:
-            channel_list_edit_key(key, b, chno, layout.list_rows, note);
+            if (!channel_list_mark_key(key, b, chno, layout.list_rows, note)) {
+                channel_list_edit_key(key, b, chno, layout.list_rows, note);
+            }
             break;
         }
         remove_list(list);
         remove_dialog(dialog);
     }
+    clear_marks(b);
 }
 
 } // namespace

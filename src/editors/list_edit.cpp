@@ -1,5 +1,6 @@
 #include "editors/list_edit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,11 @@ const unsigned short list_edit_keys[list_edit_key_count] = {
     keys::alt_up,        keys::alt_down,  keys::alt_s};
 
 channel_copy copied_channel;
+
+const unsigned short list_mark_keys[list_mark_key_count] = {keys::ins, keys::shift_up,
+                                                            keys::shift_down, keys::ctrl_a};
+
+unsigned char channel_marks[5][20];
 
 const char *const paste_not_a_command =
     "Pasted text is not a command: Ctrl-Ins copies channels, Shift-Ins pastes them";
@@ -85,6 +91,49 @@ void follow(int bank, int to, int list_rows)
 }
 
 } // namespace
+
+int marked_count(int bank)
+{
+    int n = 0;
+    for (int k = 0; k < channels_of_bank(bank); ++k) {
+        n += channel_marks[bank - 1][k] != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+void clear_marks(int bank)
+{
+    std::memset(channel_marks[bank - 1], 0, sizeof channel_marks[bank - 1]);
+}
+
+bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows,
+                           std::string &note)
+{
+    note.clear();
+    unsigned char *marks = channel_marks[bank - 1];
+    const int last = channels_of_bank(bank) - 1;
+    switch (key) {
+    case keys::ins:
+        marks[chno] = marks[chno] != 0 ? 0 : 1;
+        follow(bank, chno < last ? chno + 1 : chno, list_rows);
+        return true;
+    case keys::shift_up:
+    case keys::shift_down: {
+        const int to = key == keys::shift_up ? std::max(0, chno - 1) : std::min(last, chno + 1);
+        marks[chno] = 1;
+        marks[to] = 1;
+        follow(bank, to, list_rows);
+        return true;
+    }
+    case keys::ctrl_a: {
+        const bool all = marked_count(bank) == last + 1;
+        std::memset(marks, all ? 0 : 1, static_cast<std::size_t>(last + 1));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 std::string channel_step_label(const char *what, int bank, int chno)
 {
@@ -207,8 +256,19 @@ void show_row_note(const std::string &note)
     put_part_text(24, 1, note.c_str(), 79, color_data.menu_text_color, ' ');
 }
 
-void display_list_key_line()
+void display_list_key_line(int bank)
 {
+    const int marked = bank >= 1 ? marked_count(bank) : 0;
+    if (marked > 0) {
+        char line[120];
+        std::snprintf(line, sizeof line,
+                      " |%d| %s marked  |Ins| Mark  |Ctrl-A| All or none  |\x11\xC4\xD9| Edit "
+                      "them  |F1| More",
+                      marked, marked == 1 ? "channel" : "channels");
+        put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+        put_text(24, 0, line, color_data.menu_text_color, color_data.menu_bold_color);
+        return;
+    }
     display_status_line();
     put_text(24, 44, "|Alt-BkSp| Undo  |Ctrl-Y| Redo  |F1| More", color_data.menu_text_color,
              color_data.menu_bold_color);

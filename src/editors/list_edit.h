@@ -12,6 +12,23 @@
 constexpr int list_edit_key_count = 9;
 extern const unsigned short list_edit_keys[list_edit_key_count];
 
+// The marking keys of the channel lists, for their key list: Ins marks or unmarks the selected
+// channel and moves to the next, Shift-Up and Shift-Down mark it and the one moved to, Ctrl-A
+// marks the whole bank, or unmarks it when all of it is marked.
+constexpr int list_mark_key_count = 4;
+extern const unsigned short list_mark_keys[list_mark_key_count];
+
+// The marked channels of the channel list that is open, per bank (element b-1, channel k): 1 for
+// marked. A list opens and closes with none marked.
+extern unsigned char channel_marks[5][20];
+int marked_count(int bank);
+void clear_marks(int bank);
+
+// Acts on a marking key in the list of bank b with channel chno selected; moves the selection.
+// True when the key was one of them; `note` gets the text for row 24.
+bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows,
+                           std::string &note);
+
 // The channel last copied or cut; it lasts for the run, across banks.
 extern channel_copy copied_channel;
 
@@ -41,5 +58,5 @@ std::string unchanged_note(const std::string &what);
 void show_row_note(const std::string &note);
 
 // The channel lists' key line: the one display_status_line draws, then undo and redo, and F1
-// for the rest of the keys.
-void display_list_key_line();
+// for the rest of the keys. With channels of bank b marked, how many and the keys for them.
+void display_list_key_line(int bank = 0);

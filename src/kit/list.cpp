@@ -96,7 +96,7 @@ class paste_note_row
 } // namespace
 
 void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
-              int start, int selected)
+              int start, int selected, const unsigned char *marks)
 {
     for (int i = 0; i < rows; ++i) {
         put_area(row + i, column - 1, 1, 1, 1, 0xB3, 0);
@@ -105,6 +105,9 @@ void put_list(int row, int column, int rows, int width, const char *const *entri
             continue;
         }
         unsigned char attribute = color_data.not_select_color;
+        if (marks != nullptr && marks[entry - 1] != 0) {
+            attribute = color_data.select_color;
+        }
         if (entry == selected) {
             attribute = color_data.checkbox_bold_color;
             put_char(row + i, column - 1, 0x10, attribute);
@@ -136,6 +139,7 @@ list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, i
     list->element_selected = selected;
     list->view_x = 0;
     list->skip_blanks = 0;
+    list->marks = nullptr;
 
     if (prefix && *prefix) {
         // The longest prefix of the given text that some entry starts with chooses the entry.
@@ -172,7 +176,8 @@ unsigned short dialog_list(list_handle *list)
     window_handle *w = list->win;
     unsigned short key =
         dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count,
-                         list->start, list->element_selected, list->view_x, list->skip_blanks);
+                         list->start, list->element_selected, list->view_x, list->skip_blanks,
+                         list->marks);
     list->view_x = 0;
     return key;
 }
@@ -188,7 +193,7 @@ void remove_list(list_handle *list)
 
 unsigned short dialog_list_help(int row, int column, int rows, int width,
                                 const char *const *entries, int count, int *start, int *selected,
-                                int typed, int skip_blanks)
+                                int typed, int skip_blanks, const unsigned char *marks)
 {
     int s = *start;
     int e = *selected;
@@ -225,7 +230,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     if (count > rows) {
         put_scroll_bar(row, column + width, rows, color_data.checkbox_bold_color, e, count);
     }
-    put_list(row, column, rows, width, entries, count, s, e);
+    put_list(row, column, rows, width, entries, count, s, e, marks);
 
     unsigned short key = 0;
     paste_note_row note;
@@ -324,7 +329,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             }
         }
 
-        put_list(row, column, rows, width, entries, count, s, e);
+        put_list(row, column, rows, width, entries, count, s, e, marks);
         if (is_critical(key)) {
             break;
         }
@@ -336,7 +341,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     if (count > rows) {
         put_scroll_bar(row, column + width, rows, color_data.not_select_color, e, count);
     }
-    put_list(row, column, rows, width, entries, count, s, e);
+    put_list(row, column, rows, width, entries, count, s, e, marks);
 
     *start = s;
     *selected = e;

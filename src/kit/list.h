@@ -13,6 +13,9 @@ struct list_handle {
     // Typing ignores the entries' leading blanks (" 88.5" is chosen by "88"); off unless the
     // panel sets it after create_list.
     int skip_blanks;
+    // Entries the user marked (a channel list's marked channels): marks[k - 1] nonzero for
+    // entry k. Marked rows are drawn in select_color; null for a list without marks.
+    const unsigned char *marks;
 };
 
 list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, int width,
@@ -21,8 +24,9 @@ list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, i
 unsigned short dialog_list(list_handle *list);
 void remove_list(list_handle *list);
 void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
-              int start, int selected);
+              int start, int selected, const unsigned char *marks = nullptr);
 // `skip_blanks`: typed letters may match an entry after its leading blanks.
 unsigned short dialog_list_help(int row, int column, int rows, int width,
                                 const char *const *entries, int count, int *start, int *selected,
-                                int typed, int skip_blanks = 0);
+                                int typed, int skip_blanks = 0,
+                                const unsigned char *marks = nullptr);
