@@ -306,7 +306,17 @@ TEST_F(channel_test, bank_information_f10_stores_and_esc_stores_nothing)
         u8 stored_info;
         u8 stored_step;
     } cases[] = {
-        {"mode 1 shows as not used", 2, 0x01, 0x0A, {keys::f10}, "", true, "BANK2", 0x00, 0x02},
+        // Choices left as they opened keep their stored bits and bytes: mode 1 (which the next
+        // Open's channel clean-up counts as in use) and a step byte of 0x0A.
+        {"mode 1 shows as not used, kept", 2, 0x01, 0x0A, {keys::f10}, "", true, "BANK2", 0x01,
+         0x0A},
+        {"0x41 kept", 3, 0x41, 0x0A, {keys::f10}, "", true, "BANK3", 0x41, 0x0A},
+        {"mode 1, Used SMP picked", 2, 0x41, 0x0A, {keys::tab, keys::down, keys::f10}, "", true,
+         "BANK2", 0x42, 0x0A},
+        {"mode 1, picked there and back", 2, 0x41, 0x0A,
+         {keys::tab, keys::down, keys::up, keys::f10}, "", true, "BANK2", 0x41, 0x0A},
+        {"step 0x0A, 15.0 picked", 2, 0x41, 0x0A, {alt_t, keys::down, keys::f10}, "", true,
+         "BANK2", 0x41, 0x03},
         {"other bits kept", 4, 0x7E, 0x03, {keys::f10}, "", true, "BANK4", 0x7E, 0x03},
         {"bank 4 used, DSQ on", 4, 0x7E, 0x03,
          {keys::tab, keys::down, keys::tab, keys::down, keys::f10}, "", true, "BANK4", 0xFF, 0x03},
@@ -500,7 +510,7 @@ TEST_F(channel_test, channel_editor_123_esc_stores_nothing_and_a_free_channel_op
                                        0x01, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A});
         EEPROM.BANK3_FLG[7] = c.flag;
         bank_sel_select = 3;
-        type("123.4567");
+        type("123.4575");
         hl().feed(c.keys);
         channel_edit_panel_123(EEPROM.B_CH[2], 7);
         EXPECT_EQ(hl().keys_left(), 0u) << c.name;
@@ -512,15 +522,23 @@ TEST_F(channel_test, channel_editor_123_esc_stores_nothing_and_a_free_channel_op
     }
 }
 
+// The store keeps 1 kHz, and the 100 Hz digit shows as the 1 kHz digit has it: a typed
+// frequency that would show as another once stored is refused, naming the nearest values that
+// can be stored; one that shows as typed is taken, and Enter in its field saves the channel.
 TEST_F(channel_test, channel_editor_123_enter_in_the_frequency_field_saves_and_reopens)
 {
     type("145.5220");
-    feed({keys::enter, keys::esc});
+    feed({keys::enter, keys::enter}); // refused; Enter closes the message
+    type("145.5250");
+    feed({keys::enter});
     channel_edit_panel_123(EEPROM.B_CH[0], 0);
-    EXPECT_EQ(hex(&EEPROM.B_CH[0][0], 10), "22 55 14 00 00 00 00 00 00 00");
+    EXPECT_EQ(at(9, 10, 8, 64), "145.5220 cannot be stored: the nearest are 145.5210 and 145.5225");
+    EXPECT_EQ(cursor(10), "10,15"); // back in the field
+    EXPECT_EQ(hex(&EEPROM.B_CH[0][0], 10), "25 55 14 00 00 00 00 00 00 00");
     EXPECT_EQ(EEPROM.BANK1_FLG[0], 1);
+    feed({keys::esc});
     channel_edit_panel_123(EEPROM.B_CH[0], 0);
-    EXPECT_EQ(at(9, 10, 15, 8), "145.5225"); // the 100 Hz digit is not stored
+    EXPECT_EQ(at(frames() - 1, 10, 15, 8), "145.5250");
 }
 
 TEST_F(channel_test, channel_editor_123_refused_frequency_keeps_the_focus)
@@ -625,9 +643,9 @@ TEST_F(channel_test, channel_editor_frequency_typed_past_the_field_is_refused)
         bool refused;
         const char *stored; // RXF after the retry 145.5 when refused
     } cases[] = {
-        {"eight characters", "446.0062", false, "06 60 44"},
-        {"a fifth decimal", "446.00625", true, "00 55 14"},
-        {"far too long", "446.006251234", true, "00 55 14"},
+        {"eight characters", "446.0125", false, "12 60 44"},
+        {"a fifth decimal", "446.01250", true, "00 55 14"},
+        {"far too long", "446.012501234", true, "00 55 14"},
         {"a leading zero, nine characters", "0145.5125", true, "00 55 14"},
     };
     for (const auto &c : cases) {
@@ -801,39 +819,42 @@ TEST_F(channel_test, channel_editor_45_offsets)
         const char *name;
         std::vector<const char *> typed; // tries in the offset field, each ended by Tab
         const char *message;             // shown for the first try, or null
-        const char *stored;              // OFFSET bytes after OK
+        const char *shown;               // the field once left with the last try
     } cases[] = {
-        {"5", {"5"}, nullptr, "00 50 00"},
-        {"015", {"015"}, nullptr, "00 50 01"},
-        {"15.9999 loses its last decimal", {"15.9999"}, nullptr, "99 59 01"},
-        {"00.6005", {"00.6005"}, nullptr, "00 06 00"},
-        {"empty", {""}, nullptr, "00 00 00"},
-        {"16 is out of range", {"16", "6"}, "Range: -15.9975 to +15.9975", "00 60 00"},
+        {"5", {"5"}, nullptr, "05.0000"},
+        {"015", {"015"}, nullptr, "15.0000"},
+        {"15.9999", {"15.9999"}, nullptr, "15.9999"},
+        {"00.6005", {"00.6005"}, nullptr, "00.6005"},
+        {"empty", {""}, nullptr, "00.0000"},
+        {"16 is out of range", {"16", "6"}, "Range: -15.9975 to +15.9975", "06.0000"},
         {"a fifth decimal",
          {"1.23456", "1.2345"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
          "<digit><digit><digit><digit>",
-         "34 12 00"},
+         "01.2345"},
         {"a trailing space",
          {"5 ", "5"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
          "<digit><digit><digit><digit>",
-         "00 50 00"},
-        // The sign and all seven characters are taken.
-        {"-15.9975", {"-15.9975"}, nullptr, "97 59 01"},
-        {"-06.6125", {"-06.6125"}, nullptr, "12 66 00"},
-        {"+00.6000", {"+00.6000"}, nullptr, "00 06 00"},
-        {"a blank sign", {" 01.2345"}, nullptr, "34 12 00"},
+         "05.0000"},
+        // The sign and all seven characters are taken; the Shift list is minus.
+        {"-15.9975", {"-15.9975"}, nullptr, "15.9975"},
+        {"-06.6125", {"-06.6125"}, nullptr, "06.6125"},
+        {"+00.6000 against a minus Shift",
+         {"+00.6000", "00.6000"},
+         "+ disagrees with the Shift list: the direction is set with Shift",
+         "00.6000"},
+        {"a blank sign", {" 01.2345"}, nullptr, "01.2345"},
         {"a ninth character",
          {"-15.99751", "5"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
          "<digit><digit><digit><digit>",
-         "00 50 00"},
+         "05.0000"},
         {"eight digits",
          {"15.99751", "5"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
          "<digit><digit><digit><digit>",
-         "00 50 00"},
+         "05.0000"},
     };
     bank_sel_select = 5;
     for (const auto &c : cases) {
@@ -853,10 +874,10 @@ TEST_F(channel_test, channel_editor_45_offsets)
                 feed({keys::enter}); // closes the message
             }
         }
-        feed({keys::enter});
+        feed({keys::esc});
         channel_edit_panel_45(EEPROM.B5_CH, 1);
         EXPECT_EQ(hl().keys_left(), 0u) << c.name;
-        EXPECT_EQ(hex(EEPROM.B5_CH[1].OFFSET, 3), c.stored) << c.name;
+        EXPECT_EQ(at(frames() - 1, 11, 16, 7), c.shown) << c.name;
         if (c.message) {
             std::string m = c.message;
             int n = std::max(29, static_cast<int>(m.size()));

@@ -213,24 +213,42 @@ TEST_F(general_test, general_panel_esc_and_cancel_change_nothing)
     }
 }
 
-TEST_F(general_test, general_panel_normalisations)
+// A choice left as the panel opened on it keeps its stored byte on OK, whatever value that is
+// (0x83 shows as "2*", 5 as "Keylock on"); a choice the user changed is written in its normal form.
+TEST_F(general_test, general_panel_keeps_untouched_choices_and_normalises_changed_ones)
 {
     struct {
         u8 eep::*field;
         u8 stored;
-        int row, col; // where the dot shows
+        int row, col; // where the dot shows on opening
+        std::vector<unsigned short> keys;
         u8 written;
     } cases[] = {
-        {&eep::TEL_SND, 0x83, 5, 5, 0x82},  {&eep::TEL_SND, 0x00, 5, 5, 0x82},
-        {&eep::TEL_SND, 0x81, 4, 5, 0x81},  {&eep::KEY_LOCK, 5, 10, 5, 1},
-        {&eep::BEEP, 0xFF, 15, 39, 1},      {&eep::TX_POWER, 2, 19, 39, 1},
+        {&eep::TEL_SND, 0x83, 5, 5, {keys::enter}, 0x83},
+        {&eep::TEL_SND, 0x00, 5, 5, {keys::enter}, 0x00},
+        {&eep::TEL_SND, 0x81, 4, 5, {keys::enter}, 0x81},
+        {&eep::KEY_LOCK, 5, 10, 5, {keys::enter}, 5},
+        {&eep::BEEP, 0xFF, 15, 39, {keys::enter}, 0xFF},
+        {&eep::TX_POWER, 2, 19, 39, {keys::enter}, 2},
+        {&eep::TX_POWER, 7, 19, 39, {keys::enter}, 7},
+        // Changed, then changed back: the choice it opened on, so the stored byte.
+        {&eep::KEY_LOCK, 5, 10, 5, {alt_k, keys::up, keys::down, keys::enter}, 5},
+        {&eep::TEL_SND, 0x83, 5, 5, {keys::up, keys::enter}, 0x81},
+        {&eep::TEL_SND, 0x81, 4, 5, {keys::down, keys::enter}, 0x82},
+        {&eep::KEY_LOCK, 5, 10, 5, {alt_k, keys::up, keys::enter}, 0},
+        {&eep::KEY_LOCK, 0, 9, 5, {alt_k, keys::down, keys::enter}, 1},
+        {&eep::BEEP, 0, 14, 39, {alt_e, keys::down, keys::enter}, 1},
+        {&eep::TX_POWER, 0, 18, 39, {alt_r, keys::down, keys::enter}, 1},
     };
     for (const auto &c : cases) {
         data_init();
         EEPROM.*c.field = c.stored;
-        EXPECT_EQ(general({keys::enter}), 1);
+        const std::string before = image_bytes();
+        EXPECT_EQ(general(c.keys), 1);
         EXPECT_EQ(first().text(c.row, c.col, 1), "•") << int(c.stored);
         EXPECT_EQ(EEPROM.*c.field, c.written) << int(c.stored);
+        EEPROM.*c.field = c.stored;
+        EXPECT_EQ(image_bytes(), before) << "no other byte changed, " << int(c.stored);
     }
 }
 
@@ -561,11 +579,21 @@ TEST_F(general_test, general2_panel_normalisations_and_lists)
         std::vector<unsigned short> keys;
         u8 written;
     } cases[] = {
-        {"CLONE 7 shows Not allowed", &eep::CLONE, 7, {keys::enter}, 1},
-        {"DTMF_BURST 9", &eep::DTMF_BURST, 9, {keys::enter}, 1},
-        {"BCLO 255", &eep::BCLO, 255, {keys::enter}, 1},
-        {"CALL_WAIT 2", &eep::CALL_WAIT, 2, {keys::enter}, 1},
-        {"PASSWORD_FLG 0x80", &eep::PASSWORD_FLG, 0x80, {keys::enter}, 1},
+        // Left as they opened, the choices keep their stored bytes; changed, they are written
+        // as 0 or 1.
+        {"CLONE 7 shows Not allowed, kept", &eep::CLONE, 7, {keys::enter}, 7},
+        {"DTMF_BURST 9 kept", &eep::DTMF_BURST, 9, {keys::enter}, 9},
+        {"BCLO 255 kept", &eep::BCLO, 255, {keys::enter}, 255},
+        {"CALL_WAIT 2 kept", &eep::CALL_WAIT, 2, {keys::enter}, 2},
+        {"PASSWORD_FLG 0x80 kept", &eep::PASSWORD_FLG, 0x80, {keys::enter}, 0x80},
+        {"CLONE 7, changed there and back", &eep::CLONE, 7, {keys::up, keys::down, keys::enter},
+         7},
+        {"CLONE 0, Not allowed picked", &eep::CLONE, 0, {keys::down, keys::enter}, 1},
+        {"DTMF_BURST 9, 60 ms picked", &eep::DTMF_BURST, 9, {alt_d, keys::up, keys::enter}, 0},
+        {"BCLO 0, On picked", &eep::BCLO, 0, {alt_b, keys::down, keys::enter}, 1},
+        {"CALL_WAIT 0, 1000 ms picked", &eep::CALL_WAIT, 0, {alt_e, keys::down, keys::enter}, 1},
+        {"PASSWORD_FLG 0, On picked", &eep::PASSWORD_FLG, 0, {alt_p, keys::down, keys::enter},
+         1},
         {"CALL_MID 14 kept", &eep::CALL_MID, 14, {keys::enter}, 14},
         {"CALL_MID 15 kept", &eep::CALL_MID, 15, {alt_m, keys::tab, keys::enter}, 15},
         {"CALL_MID 14, # picked", &eep::CALL_MID, 14, {alt_m, keys::down, keys::enter}, 15},
@@ -696,8 +724,12 @@ TEST_F(general_test, password_rules)
     EXPECT_EQ(first().text(8, 55, 6), "ABCDEF");
 }
 
+// A password read from the radio or a file may hold a control character or a byte from 0x80 up.
+// Left as it was stored it keeps its bytes, as every field the user did not change; edited, it
+// must pass the check: the message, and the focus stays in the field until it does.
 TEST_F(general_test, password_with_a_control_character_keeps_the_focus)
 {
+    const std::vector<unsigned short> edit = {keys::end, key_of_char('x')};
     struct {
         const char *name;
         const char *stored; // 6 bytes read from a file
@@ -705,26 +737,37 @@ TEST_F(general_test, password_with_a_control_character_keeps_the_focus)
         int result;
         std::string written; // when the panel ended with OK
     } cases[] = {
-        // Tab gives the message; any key goes on; the field runs again with the same text.
-        // Left with Alt-M the field is not checked, but OK is: the message again, then Esc.
-        {"Tab, then Alt-M and OK",
+        {"untouched, Enter: kept", "\x85PWD\0\0", {keys::enter}, 1, std::string("\x85PWD\0\0", 6)},
+        {"untouched, Tab and OK: kept",
          "ab\x01"
          "cd\0",
-         {keys::tab, keys::enter, alt_m, keys::enter, keys::enter, keys::esc},
+         {keys::tab, keys::enter},
+         1,
+         std::string("ab\x01"
+                     "cd\0",
+                     6)},
+        // Tab gives the message; any key goes on; the field runs again with the same text.
+        // Left with Alt-M the field is not checked, but OK is: the message again, then Esc.
+        {"edited, Tab, then Alt-M and OK",
+         "ab\x01"
+         "cd\0",
+         edit + std::vector<unsigned short>{keys::tab, keys::enter, alt_m, keys::enter,
+                                            keys::enter, keys::esc},
          0,
          ""},
-        {"Enter, then Esc", "\x85PWD\0\0", {keys::enter, keys::space, keys::esc}, 0, ""},
+        {"edited, Enter, then Esc", "\x85PWD\0\0", edit + std::vector<unsigned short>{keys::enter, keys::space, keys::esc}, 0, ""},
         {"F1 leaves it as it is, OK does not",
          "x\x7F\x1Bz\0\0",
-         {keys::f1, keys::esc, alt_m, keys::enter, keys::enter, keys::esc},
+         edit + std::vector<unsigned short>{keys::f1, keys::esc, alt_m, keys::enter, keys::enter,
+                                            keys::esc},
          0,
          ""},
         {"refused by OK, then retyped", "\x85PWD\0\0",
-         std::vector<unsigned short>{alt_m, keys::enter, keys::enter} + typed("ok1") +
+         edit + std::vector<unsigned short>{alt_m, keys::enter, keys::enter} + typed("ok1") +
              std::vector<unsigned short>{keys::enter},
          1, std::string("OK1\0\0\0", 6)},
         {"retyped", "\x01\x02\x03\0\0\0",
-         std::vector<unsigned short>{keys::tab, keys::enter} + typed("new") +
+         edit + std::vector<unsigned short>{keys::tab, keys::enter} + typed("new") +
              std::vector<unsigned short>{keys::enter},
          1, std::string("NEW\0\0\0", 6)},
     };
@@ -742,29 +785,31 @@ TEST_F(general_test, password_with_a_control_character_keeps_the_focus)
     // The message, and the focus back in the field after it.
     data_init();
     std::memcpy(EEPROM.PASSWORD, "ab\x01\0\0\0", 6);
-    general2({alt_a, keys::tab, keys::enter, keys::esc});
-    ASSERT_EQ(hl().frames.size(), 4u);
-    const frame &error = hl().frames[2];
+    general2(std::vector<unsigned short>{alt_a} + edit +
+             std::vector<unsigned short>{keys::tab, keys::enter, keys::esc});
+    ASSERT_EQ(hl().frames.size(), 6u);
+    const frame &error = hl().frames[4];
     EXPECT_EQ(error.text(10, 25, 29), "Expecting Normal Character   ");
     EXPECT_EQ(error.text(9, 24, 31).find("ERROR") != std::string::npos, true);
-    EXPECT_EQ(hl().frames[3].cursor.row, 8);
-    EXPECT_EQ(hl().frames[3].cursor.col, 55);
-    EXPECT_EQ(hl().frames[3].text(8, 55, 3), "AB☺"); // letters before it were turned up
+    EXPECT_EQ(hl().frames[5].cursor.row, 8);
+    EXPECT_EQ(hl().frames[5].cursor.col, 55);
+    EXPECT_EQ(hl().frames[5].text(8, 55, 4), "AB☺x"); // letters before it were turned up
 }
 
-TEST_F(general_test, ok_checks_the_password_however_its_field_was_left)
+TEST_F(general_test, ok_checks_an_edited_password_however_its_field_was_left)
 {
     struct {
         const char *name;
         const char *stored;
         std::vector<unsigned short> keys; // the last one is OK (Enter or the button)
     } cases[] = {
-        {"never entered, Enter", "ab\x01\0\0\0", {keys::enter}},
-        {"left with Alt-M, Enter", "ab\xC4\0\0\0", {alt_a, alt_m, keys::enter}},
+        {"left with Alt-M, Enter", "ab\xC4\0\0\0",
+         {alt_a, keys::end, key_of_char('x'), alt_m, keys::enter}},
         {"the OK button",
          "\x1B"
          "abc\0\0",
-         {alt_a, alt_m, alt_c, keys::shift_tab, keys::shift_tab, keys::space}},
+         {alt_a, keys::end, key_of_char('x'), alt_m, alt_c, keys::shift_tab, keys::shift_tab,
+          keys::space}},
     };
     for (const auto &c : cases) {
         data_init();
@@ -780,11 +825,17 @@ TEST_F(general_test, ok_checks_the_password_however_its_field_was_left)
         EXPECT_EQ(hl().frames[n - 1].cursor.row, 8) << c.name;
         EXPECT_EQ(hl().frames[n - 1].cursor.col, 55) << c.name;
     }
-    // Never entered, a stored lower-case password goes back in capitals.
-    data_init();
-    std::memcpy(EEPROM.PASSWORD, "pw12\0\0", 6);
-    EXPECT_EQ(general2({keys::enter}), 1);
-    EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), std::string("PW12\0\0", 6));
+    // Never entered, or entered and left as it was, a stored password keeps its bytes: small
+    // letters, a control character and what follows its end.
+    for (const char *stored : {"pw12\0\0", "ab\x01\0\0\0", "pw\0xyz"}) {
+        for (const auto &keys : {std::vector<unsigned short>{keys::enter},
+                                 std::vector<unsigned short>{alt_a, keys::tab, keys::enter}}) {
+            data_init();
+            std::memcpy(EEPROM.PASSWORD, stored, 6);
+            EXPECT_EQ(general2(keys), 1) << stored;
+            EXPECT_EQ(bytes(EEPROM.PASSWORD, 6), std::string(stored, 6));
+        }
+    }
 }
 
 // A seventh character typed into the six places of the password would replace the sixth, and the

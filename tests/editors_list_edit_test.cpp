@@ -297,6 +297,7 @@ TEST_F(list_edit_test, a_key_that_changes_nothing_says_so_and_names_what_undo_wo
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
         copied_channel.bank = 1;
+        copied_channel.in_use = true;
         std::memcpy(copied_channel.record, channel_record(EEPROM, 1, 2), 16);
         const std::string before = image_bytes_of(EEPROM);
         select(1, c.k);
@@ -322,12 +323,12 @@ TEST_F(list_edit_test, alt_shift_backspace_redoes_as_ctrl_y_does)
     EXPECT_EQ(bank_flags(EEPROM, 1)[3], 0);
 }
 
-// Copied in banks 1-3 and pasted in banks 4-5 and back: the offset at 15.999 MHz is taken, at
+// Copied in banks 1-3 and pasted in banks 4-5 and back: the offset at 15.995 MHz is taken, at
 // 16.000 MHz the paste is refused with its message and nothing changes.
 TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
 {
-    // Bank 1 channel 4: 145.000 receive, 160.999 transmit; channel 7: 145.000 and 161.000.
-    const u8 fits[6] = {0x00, 0x50, 0x14, 0x99, 0x09, 0x16};
+    // Bank 1 channel 4: 145.000 receive, 160.995 transmit; channel 7: 145.000 and 161.000.
+    const u8 fits[6] = {0x00, 0x50, 0x14, 0x95, 0x09, 0x16};
     const u8 too_far[6] = {0x00, 0x50, 0x14, 0x00, 0x10, 0x16};
     std::memcpy(channel_record(EEPROM, 1, 4), fits, 6);
     std::memcpy(channel_record(EEPROM, 1, 7), too_far, 6);
@@ -337,11 +338,11 @@ TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
     run_list({keys::ctrl_ins});
     select(5, 8); // a free channel
     run_list({keys::shift_ins});
-    EXPECT_EQ(record(5, 8), "00 50 14 99 59 01 04 04 00 01 48 48 48 48 48 48");
+    EXPECT_EQ(record(5, 8), "00 50 14 95 59 01 04 04 00 01 48 48 48 48 48 48");
     EXPECT_EQ(EEPROM.BANK5_FLG[8], 1);
     make_channel_list_45(EEPROM.B5_CH);
     EXPECT_EQ(std::string(channel_list[8]), std::string(" 008  \xB3") +
-                                                "145.0000MHz      77.0       5.00 15.9990MHz" +
+                                                "145.0000MHz      77.0       5.00 15.9950MHz" +
                                                 "\xB3      77.0        + ");
 
     select(1, 7);
@@ -363,7 +364,7 @@ TEST_F(list_edit_test, paste_across_the_two_kinds_of_bank)
     run_list({keys::ctrl_ins});
     select(1, 6);
     run_list({keys::shift_ins});
-    EXPECT_EQ(record(1, 6), "00 50 14 99 09 16 04 04 00 00 46 46 46 46 46 46");
+    EXPECT_EQ(record(1, 6), "00 50 14 95 09 16 04 04 00 00 46 46 46 46 46 46");
     EXPECT_EQ(EEPROM.BANK1_FLG[6], 1);
     run_list({keys::alt_backspace});
     EXPECT_EQ(EEPROM.BANK1_FLG[6], 0);

@@ -270,7 +270,7 @@ TEST_F(typed_text_test, padded_fields_take_an_edit_that_fits)
         {"full frequency, End and a digit", editor_123, false,
          keylist{keys::end} + typed("5") + keylist{keys::tab}, frequency_message, true},
         {"full frequency, overwrite End and a digit", editor_123, true,
-         keylist{keys::ins, keys::end} + typed("5") + keylist{keys::tab}, frequency_message, false},
+         keylist{keys::ins, keys::end} + typed("0") + keylist{keys::tab}, frequency_message, false},
         {"full frequency, a digit inserted", editor_123, false,
          keylist{keys::right} + typed("5") + keylist{keys::tab}, frequency_message, true},
         {"bank name BANK1, a letter inserted", bank_information, false,

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "editors/list_edit.h"
 #include "editors/validate.h"
 #include "help/help.h"
+#include "image/bank_edit.h"
+#include "image/check.h"
 #include "image/codec.h"
 #include "image/undo.h"
 #include "kit/button.h"
@@ -91,7 +94,9 @@ class saved_row
 // One field of a panel. A string field with a check runs until its text passes the check.
 struct panel_item {
     string_handle *text = nullptr;
-    int (*check)(const char *typed, char *formatted) = nullptr;
+    std::function<int(const char *typed, char *formatted)> check;
+    // Runs when the field was left with a text that passed its check.
+    std::function<void()> accepted;
     // Shows why a text that did not fit the field is refused.
     void (*refuse)() = nullptr;
     radioset_handle *radio = nullptr;
@@ -140,6 +145,9 @@ unsigned short run_string(const panel_item &item)
                           "%s", formatted);
         }
         put_string(item.text);
+        if (item.accepted) {
+            item.accepted();
+        }
         return key;
     }
 }
@@ -249,13 +257,35 @@ struct side_copy {
     int ref_select;
     int ref_start;
 
+    int ref_opened;
+    list_handle *ref_list = nullptr;
+
     void load(u8 tone_byte, u8 reference)
     {
         dec_select = (tone_byte & 0x80) ? 2 : 1;
         tone.load(tone_byte);
         scr_select = (tone_byte & 0x40) ? 2 : 1;
         ref_select = (reference & 0x01) ? 2 : 1;
+        ref_opened = ref_select;
         ref_start = 1;
+    }
+
+    // The reference as a bit: 0 for 5.00 kHz, 1 for 6.25 kHz.
+    int reference_bit() const { return ref_select == 2 ? 1 : 0; }
+
+    // A changed frequency that only one reference can tune takes that reference, shown at once
+    // in the list.
+    void follow(const std::vector<long> &frequencies)
+    {
+        const bool fits_500 = all_on_raster(frequencies, 0);
+        const bool fits_625 = all_on_raster(frequencies, 1);
+        if (fits_500 == fits_625 || ref_list == nullptr) {
+            return;
+        }
+        ref_select = fits_625 ? 2 : 1;
+        const window_handle *w = ref_list->win;
+        put_list(w->y + 1, w->x + 1, w->height - 2, w->width - 2, ref_list->list,
+                 ref_list->count, *ref_list->start, *ref_list->element_selected);
     }
 
     u8 tone_byte() const
@@ -269,6 +299,9 @@ struct side_copy {
         return static_cast<u8>((old & 0xFE) | (ref_select == 2 ? 0x01 : 0));
     }
 };
+
+constexpr const char *offset_sign_plus = "+ disagrees with the Shift list: the direction is set with Shift";
+constexpr const char *offset_sign_minus = "- disagrees with the Shift list: the direction is set with Shift";
 
 constexpr const char *tone_not_chosen = "The stored tone is not in the list: choose a tone";
 
@@ -303,6 +336,7 @@ void create_side(dialog_handle *dialog, int row, int column, side_copy &side,
     items[2].radio = create_radioset(dialog, row + 1, column + 17, 2, 9, scr, 2, &side.scr_select);
     items[3].list = create_list(dialog, row + 1, column + 27, 2, 6, ref_list, 2, &side.ref_start,
                                 &side.ref_select, nullptr);
+    side.ref_list = items[3].list;
 }
 
 // The dialog of a channel editor, with the headings of its two sides.
@@ -322,9 +356,12 @@ dialog_handle *create_channel_editor(int chno)
 // Runs the 12 items of a channel editor, `key_line` on row 24, until Esc or until Enter with
 // both tone lists (items `receive_tone` and `transmit_tone`) on a tone; then removes the items
 // and the dialog. Returns Enter or Esc.
+// Runs a channel editor until Enter or Esc. Enter completes it only when both tone lists name a
+// tone and `takes` accepts the channel (else it has shown why and set the item to go back to).
 unsigned short run_channel_editor(dialog_handle *dialog, panel_item *items, const jump *jumps,
                                   const char *key_line, const side_copy &receive,
-                                  int receive_tone, const side_copy &transmit, int transmit_tone)
+                                  int receive_tone, const side_copy &transmit, int transmit_tone,
+                                  const std::function<bool(int &item)> &takes)
 {
     unsigned short key = 0;
     {
@@ -333,7 +370,8 @@ unsigned short run_channel_editor(dialog_handle *dialog, panel_item *items, cons
         do {
             key = run_focus(focus);
             if (key == keys::enter &&
-                !tones_chosen(focus, receive, receive_tone, transmit, transmit_tone)) {
+                (!tones_chosen(focus, receive, receive_tone, transmit, transmit_tone) ||
+                 !takes(focus.item))) {
                 key = 0;
             }
         } while (key != keys::enter && key != keys::esc);
@@ -341,6 +379,31 @@ unsigned short run_channel_editor(dialog_handle *dialog, panel_item *items, cons
     remove_items(items, 12);
     remove_dialog(dialog);
     return key;
+}
+
+// The value of a frequency or offset text that passed its check, as it will be stored.
+long frequency_of(const char *text)
+{
+    u8 field[3];
+    fsave(field, text);
+    return frequency_units(field).value_or(-1);
+}
+
+long offset_of(const char *text)
+{
+    u8 field[3];
+    offsave(field, text);
+    return offset_units(field).value_or(-1);
+}
+
+// Shows why OK does not take a channel, and gives the item to go back to: the reference list
+// when the other reference fits, the offset when the transmit frequency it reaches does not,
+// else the frequency.
+void refuse_channel(const channel_refusal &r, int &item, int frequency_item, int offset_item,
+                    int reference_item)
+{
+    error_panel(r.text.c_str());
+    item = r.reference ? reference_item : r.offset ? offset_item : frequency_item;
 }
 
 void finish_line(char *line)
@@ -363,7 +426,7 @@ struct channel_list_layout {
 // shows the help, and Esc, Alt-X or F10 close the list. Row 24 is given back at the end.
 template <typename Record>
 void run_channel_list(Record *records, const channel_list_layout &layout,
-                      void (*make)(const Record *), void (*edit)(Record *, int),
+                      void (*make)(const Record *), int (*edit)(Record *, int),
                       void (*blank)(Record *))
 {
     static const unsigned short key_list[] = {
@@ -530,6 +593,13 @@ int bank_inf_panel()
     int bank_45_select = (info & 0x01) ? 2 : 1;
     int step_select = (EEPROM.STEP[b - 1] & 7) + 1;
     int step_start = step_select > 4 ? 5 : 1;
+    // The choices as the panel opened: a choice left as it was keeps its stored bits on F10,
+    // whatever they hold (mode 1, which the channel clean-up of the next Open counts as in use,
+    // or a step byte of 0x0A).
+    const int sel_call_opened = sel_call_select;
+    const int bank_123_opened = bank_123_select;
+    const int bank_45_opened = bank_45_select;
+    const int step_opened = step_select;
 
     char title[40];
     std::snprintf(title, sizeof title, "Bank information   Bank number: %3.3d", b);
@@ -585,14 +655,18 @@ int bank_inf_panel()
         for (std::size_t i = 0; i < 5 && name_shown != bank_name_new; ++i) {
             name[i] = i < length ? static_cast<u8>(bank_name_new[i]) : static_cast<u8>(' ');
         }
-        if (is_123) {
+        if (is_123 && bank_123_select != bank_123_opened) {
             static const u8 mode_bits[] = {0x00, 0x02, 0x03};
             info = static_cast<u8>((info & ~0x03) | mode_bits[bank_123_select - 1]);
-        } else {
+        } else if (!is_123 && bank_45_select != bank_45_opened) {
             info = static_cast<u8>((info & ~0x01) | (bank_45_select == 2 ? 0x01 : 0));
         }
-        info = static_cast<u8>((info & ~0x80) | (sel_call_select == 2 ? 0x80 : 0));
-        EEPROM.STEP[b - 1] = static_cast<u8>(step_select - 1);
+        if (sel_call_select != sel_call_opened) {
+            info = static_cast<u8>((info & ~0x80) | (sel_call_select == 2 ? 0x80 : 0));
+        }
+        if (step_select != step_opened) {
+            EEPROM.STEP[b - 1] = static_cast<u8>(step_select - 1);
+        }
         char label[40];
         std::snprintf(label, sizeof label, "Bank information of bank %d", b);
         record_image_step(label, before);
@@ -638,7 +712,7 @@ void channel_list_123()
                      channel_edit_panel_123, blank_channel_123);
 }
 
-void channel_edit_panel_123(ch *records, int chno)
+int channel_edit_panel_123(ch *records, int chno)
 {
     static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 6}};
     ch &c = records[chno];
@@ -673,23 +747,63 @@ void channel_edit_panel_123(ch *records, int chno)
     items[10].button = create_button(dialog, 10, 25, ok_label);
     items[11].button = create_button(dialog, 10, 40, cancel_label);
 
-    const unsigned short key =
-        run_channel_editor(dialog, items, jumps, editor_key_line, receive, 3, transmit, 8);
-
-    if (key == keys::enter) {
-        // A frequency left as it was shown keeps its stored bytes.
+    // A side whose frequency was changed follows it with its reference where only one fits.
+    items[0].accepted = [&] {
         if (RXF_shown != RXF) {
-            fsave(c.RXF, RXF);
+            receive.follow({frequency_of(RXF)});
+        }
+    };
+    items[5].accepted = [&] {
+        if (TXF_shown != TXF) {
+            transmit.follow({frequency_of(TXF)});
+        }
+    };
+    // What OK writes into a record. A frequency left as it was shown keeps its stored bytes.
+    auto store = [&](ch &into) {
+        if (RXF_shown != RXF) {
+            fsave(into.RXF, RXF);
         }
         if (TXF_shown != TXF) {
-            fsave(c.TXF, TXF);
+            fsave(into.TXF, TXF);
         }
-        c.RCV_TS = receive.tone_byte();
-        c.RCV_REF = receive.reference(c.RCV_REF);
-        c.TRN_TS = transmit.tone_byte();
-        c.TRN_REF = transmit.reference(c.TRN_REF);
+        into.RCV_TS = receive.tone_byte();
+        into.RCV_REF = receive.reference(into.RCV_REF);
+        into.TRN_TS = transmit.tone_byte();
+        into.TRN_REF = transmit.reference(into.TRN_REF);
+    };
+    // OK judges the sides whose frequency or reference the user changed.
+    auto takes = [&](int &item) {
+        ch would_be = c;
+        store(would_be);
+        const int sides = (RXF_shown != RXF || receive.ref_select != receive.ref_opened
+                               ? receive_side
+                               : 0) |
+                          (TXF_shown != TXF || transmit.ref_select != transmit.ref_opened
+                               ? transmit_side
+                               : 0);
+        const channel_refusal r =
+            judge_channel(bank_sel_select, reinterpret_cast<const u8 *>(&would_be), sides);
+        if (r.side == 0) {
+            return true;
+        }
+        if (r.side == receive_side) {
+            refuse_channel(r, item, 1, 1, 5);
+        } else {
+            refuse_channel(r, item, 6, 6, 10);
+        }
+        return false;
+    };
+    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line, receive,
+                                                  3, transmit, 8, takes);
+
+    if (key != keys::enter) {
+        return 0;
+    }
+    store(c);
+    if (*flag == 0) {
         *flag = 1;
     }
+    return 1;
 }
 
 // ---- Banks 4-5 ----
@@ -727,7 +841,7 @@ void channel_list_45()
                      make_channel_list_45, channel_edit_panel_45, blank_channel_45);
 }
 
-void channel_edit_panel_45(cb_ch *records, int chno)
+int channel_edit_panel_45(cb_ch *records, int chno)
 {
     static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 7}};
     cb_ch &c = records[chno];
@@ -758,7 +872,19 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     items[0].refuse = refuse_frequency;
     put_dialog(dialog, 3, 2, "Offset:");
     items[1].text = create_string(dialog, 3, 14, 8, OFF, 8, nullptr, nullptr);
-    items[1].check = validate_offset;
+    // The direction is the Shift list's: a typed sign that says the other one is refused, one
+    // that agrees is taken (and dropped from the text, as the field holds the size).
+    items[1].check = [&](const char *typed, char *formatted) {
+        if (!validate_offset(typed, formatted)) {
+            return 0;
+        }
+        const bool sign_typed = typed[0] == '+' || typed[0] == '-';
+        if (sign_typed && (osign == '+') != (shift_select == 2)) {
+            error_panel(osign == '+' ? offset_sign_plus : offset_sign_minus);
+            return 0;
+        }
+        return 1;
+    };
     items[1].refuse = refuse_offset;
     create_side(dialog, 5, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[2]);
     // The transmit side has no reference: its fourth field is the shift direction.
@@ -776,21 +902,66 @@ void channel_edit_panel_45(cb_ch *records, int chno)
     items[10].button = create_button(dialog, 10, 35, ok_label);
     items[11].button = create_button(dialog, 10, 50, cancel_label);
 
-    const unsigned short key =
-        run_channel_editor(dialog, items, jumps, editor_key_line_45, receive, 4, transmit, 8);
-
-    if (key == keys::enter) {
-        // A frequency or offset left as it was shown keeps its stored bytes.
+    const int shift_opened = shift_select;
+    // A changed frequency or offset: the one reference follows where only one fits both the
+    // frequency and the transmit frequency the offset reaches.
+    auto follow = [&] {
+        if (VHF_shown == VHF && OFF_shown == OFF) {
+            return;
+        }
+        const long frequency = frequency_of(VHF);
+        std::vector<long> tuned{frequency};
+        const long offset = offset_of(OFF);
+        if (offset > 0) {
+            if (const std::optional<long> transmit =
+                    transmit_of(frequency, offset, shift_select == 2)) {
+                tuned.push_back(*transmit);
+            }
+        }
+        receive.follow(tuned);
+    };
+    items[0].accepted = follow;
+    items[1].accepted = follow;
+    // What OK writes into a record. A frequency or offset left as it was shown keeps its
+    // stored bytes.
+    auto store = [&](cb_ch &into) {
         if (VHF_shown != VHF) {
-            fsave(c.VHF, VHF);
+            fsave(into.VHF, VHF);
         }
         if (OFF_shown != OFF) {
-            offsave(c.OFFSET, OFF);
+            offsave(into.OFFSET, OFF);
         }
-        c.RCV_TS = receive.tone_byte();
-        c.RCV_REF = receive.reference(c.RCV_REF);
-        c.TRN_TS = transmit.tone_byte();
-        c.SHIFT = static_cast<u8>((c.SHIFT & 0xFE) | (shift_select == 2 ? 0x01 : 0));
-        bank_flags(bank_sel_select)[chno] = 1;
+        into.RCV_TS = receive.tone_byte();
+        into.RCV_REF = receive.reference(into.RCV_REF);
+        into.TRN_TS = transmit.tone_byte();
+        into.SHIFT = static_cast<u8>((into.SHIFT & 0xFE) | (shift_select == 2 ? 0x01 : 0));
+    };
+    // OK judges the channel when the user changed what it tunes: the frequency, the offset, the
+    // shift or the reference.
+    auto takes = [&](int &item) {
+        if (VHF_shown == VHF && OFF_shown == OFF && shift_select == shift_opened &&
+            receive.ref_select == receive.ref_opened) {
+            return true;
+        }
+        cb_ch would_be = c;
+        store(would_be);
+        const channel_refusal r = judge_channel(
+            bank_sel_select, reinterpret_cast<const u8 *>(&would_be), receive_side);
+        if (r.side == 0) {
+            return true;
+        }
+        refuse_channel(r, item, 1, 2, 6);
+        return false;
+    };
+    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line_45,
+                                                  receive, 4, transmit, 8, takes);
+
+    if (key != keys::enter) {
+        return 0;
     }
+    store(c);
+    if (*flag == 0) {
+        *flag = 1;
+    }
+    return 1;
 }

@@ -35,8 +35,10 @@ int bank_inf_panel();
 
 void make_channel_list_123(const ch *records);
 void channel_list_123();
-void channel_edit_panel_123(ch *records, int chno);
+// The channel editors: 1 when the editor ended with OK and stored the channel, else 0. OK marks
+// a free channel in use; a channel in use keeps its flag byte.
+int channel_edit_panel_123(ch *records, int chno);
 
 void make_channel_list_45(const cb_ch *records);
 void channel_list_45();
-void channel_edit_panel_45(cb_ch *records, int chno);
+int channel_edit_panel_45(cb_ch *records, int chno);

@@ -75,6 +75,30 @@ void store_code(u8 &field, int select, int count)
     }
 }
 
+// A choice as the panel opened on it and as it is now. A field the user left on the choice it
+// opened on keeps its stored byte on OK, whatever value that byte holds (0x83 for the landline
+// call, 5 for the key lock): the normalised value is written only for a choice the user changed.
+struct choice {
+    int select;
+    int opened;
+    explicit choice(int s) : select(s), opened(s) {}
+    bool changed() const { return select != opened; }
+};
+
+void store_off_on(u8 &field, const choice &c)
+{
+    if (c.changed()) {
+        field = off_on_value(c.select);
+    }
+}
+
+void store_code(u8 &field, const choice &c, int count)
+{
+    if (c.changed()) {
+        store_code(field, c.select, count);
+    }
+}
+
 // The first row a list opens on: two rows above the choice where there are; with no choice the
 // list shows its last rows (the stored values it does not offer lie beyond its last entry).
 int first_row(int select, int count)
@@ -238,50 +262,50 @@ int general_data_panel()
                                        {alt_a, 5}, {alt_n, 6}, {alt_e, 8}, {alt_r, 9}};
 
     // Working copies; a selection of 0 is a stored value that none of the choices shows.
-    int bell_level_select = code_choice(EEPROM.BELL, 8);
-    int bell_level_start = std::min(first_row(bell_level_select, 8), 5);
-    int vol_level_select = code_choice(EEPROM.VOL, 8);
-    int vol_level_start = std::min(first_row(vol_level_select, 8), 5);
-    int tel_send_select = EEPROM.TEL_SND == 0x81 ? 1 : 2;
-    int key_lock_select = off_on_choice(EEPROM.KEY_LOCK);
-    int beep_select = off_on_choice(EEPROM.BEEP);
-    int power_select = off_on_choice(EEPROM.TX_POWER);
+    choice bell_level(code_choice(EEPROM.BELL, 8));
+    int bell_level_start = std::min(first_row(bell_level.select, 8), 5);
+    choice vol_level(code_choice(EEPROM.VOL, 8));
+    int vol_level_start = std::min(first_row(vol_level.select, 8), 5);
+    choice tel_send_choice(EEPROM.TEL_SND == 0x81 ? 1 : 2);
+    choice key_lock_choice(off_on_choice(EEPROM.KEY_LOCK));
+    choice beep_choice(off_on_choice(EEPROM.BEEP));
+    choice power_choice(off_on_choice(EEPROM.TX_POWER));
     char ani_16_new[17];
     bcd16_to_dtmf(ani_16_new, EEPROM.ANI_16);
     ani_16_new[16] = '\0';
     char ani_3_new[4];
     bcd3_to_dtmf(ani_3_new, EEPROM.ANI_3);
     ani_3_new[3] = '\0';
-    int ani_send_select = code_choice(EEPROM.ANI_TIMING, 4);
+    choice ani_send_choice(code_choice(EEPROM.ANI_TIMING, 4));
     const std::string ani_16_shown = ani_16_new;
     const std::string ani_3_shown = ani_3_new;
 
     dialog_handle *dialog = create_dialog(2, 2, 21, 77, "GENERAL DATA", key_list, 13);
     put_dialog(dialog, 1, 2, "|L|andline Call:");
     radioset_handle *tel_send =
-        create_radioset(dialog, 2, 2, 2, 10, tel_send_radio, 2, &tel_send_select);
+        create_radioset(dialog, 2, 2, 2, 10, tel_send_radio, 2, &tel_send_choice.select);
     put_dialog(dialog, 6, 2, "|K|ey lock:");
     radioset_handle *key_lock =
-        create_radioset(dialog, 7, 2, 2, 16, key_lock_radio, 2, &key_lock_select);
+        create_radioset(dialog, 7, 2, 2, 16, key_lock_radio, 2, &key_lock_choice.select);
     put_dialog(dialog, 1, 20, "|B|ell level:");
     list_handle *bell = create_list(dialog, 2, 20, list_rows, 5, bell_level_list, 8,
-                                    &bell_level_start, &bell_level_select, nullptr);
+                                    &bell_level_start, &bell_level.select, nullptr);
     put_dialog(dialog, 7, 20, "|V|olume level:");
     list_handle *vol = create_list(dialog, 8, 20, list_rows, 5, vol_level_list, 8,
-                                   &vol_level_start, &vol_level_select, nullptr);
+                                   &vol_level_start, &vol_level.select, nullptr);
     put_dialog(dialog, 1, 35, "|A|NI sent upon:");
     radioset_handle *ani_send =
-        create_radioset(dialog, 2, 35, 4, 20, ani_send_radio, 4, &ani_send_select);
+        create_radioset(dialog, 2, 35, 4, 20, ani_send_radio, 4, &ani_send_choice.select);
     put_dialog(dialog, 7, 35, "A|N|I data (*=E,#=F)");
     put_dialog(dialog, 8, 36, "16 digits max:");
     string_handle *ani_16 = create_string(dialog, 9, 36, 16, ani_16_new, 16, nullptr, nullptr);
     put_dialog(dialog, 8, 55, "DSQ (3 digits):");
     string_handle *ani_3 = create_string(dialog, 9, 55, 3, ani_3_new, 3, nullptr, nullptr);
     put_dialog(dialog, 11, 35, "B|e|ep:");
-    radioset_handle *beep = create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &beep_select);
+    radioset_handle *beep = create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &beep_choice.select);
     put_dialog(dialog, 15, 35, "T|r|ansmit power:");
     radioset_handle *power =
-        create_radioset(dialog, 16, 36, 2, 10, power_radio, 2, &power_select);
+        create_radioset(dialog, 16, 36, 2, 10, power_radio, 2, &power_choice.select);
     button_handle *ok = create_button(dialog, 15, 10, "OK|<ENTER>|");
     button_handle *cancel = create_button(dialog, 18, 10, "Cancel|<ESC>|");
 
@@ -328,13 +352,15 @@ int general_data_panel()
         });
 
         if (key == keys::enter) {
-            store_code(EEPROM.BELL, bell_level_select, 8);
-            store_code(EEPROM.VOL, vol_level_select, 8);
-            EEPROM.TEL_SND = tel_send_select == 1 ? 0x81 : 0x82;
-            EEPROM.KEY_LOCK = off_on_value(key_lock_select);
-            EEPROM.BEEP = off_on_value(beep_select);
-            EEPROM.TX_POWER = off_on_value(power_select);
-            store_code(EEPROM.ANI_TIMING, ani_send_select, 4);
+            store_code(EEPROM.BELL, bell_level, 8);
+            store_code(EEPROM.VOL, vol_level, 8);
+            if (tel_send_choice.changed()) {
+                EEPROM.TEL_SND = tel_send_choice.select == 1 ? 0x81 : 0x82;
+            }
+            store_off_on(EEPROM.KEY_LOCK, key_lock_choice);
+            store_off_on(EEPROM.BEEP, beep_choice);
+            store_off_on(EEPROM.TX_POWER, power_choice);
+            store_code(EEPROM.ANI_TIMING, ani_send_choice, 4);
             // A code left as it was shown keeps its stored bytes.
             if (ani_16_shown != ani_16_new) {
                 dtmf16_to_bcd(EEPROM.ANI_16, ani_16_new);
@@ -368,15 +394,15 @@ int general2_data_panel()
                                        {alt_m, 5}, {alt_e, 6}, {alt_p, 7}, {alt_a, 8}};
 
     // Working copies; a selection of 0 is a stored value that none of the choices shows.
-    int clone_select = off_on_choice(EEPROM.CLONE);
-    int dtmf_burst_select = off_on_choice(EEPROM.DTMF_BURST);
-    int sel_time_select = off_on_choice(EEPROM.CALL_WAIT);
-    int password_select = off_on_choice(EEPROM.PASSWORD_FLG);
-    int bclo_select = off_on_choice(EEPROM.BCLO);
-    int tot_select = code_choice(EEPROM.TOT, 16);
-    int tot_start = first_row(tot_select, 16);
-    int middle_code_select = middle_code_choice(EEPROM.CALL_MID);
-    int middle_code_start = first_row(middle_code_select, 12);
+    choice clone_choice(off_on_choice(EEPROM.CLONE));
+    choice dtmf_burst_choice(off_on_choice(EEPROM.DTMF_BURST));
+    choice sel_time_choice(off_on_choice(EEPROM.CALL_WAIT));
+    choice password_choice(off_on_choice(EEPROM.PASSWORD_FLG));
+    choice bclo_choice(off_on_choice(EEPROM.BCLO));
+    choice tot_choice(code_choice(EEPROM.TOT, 16));
+    int tot_start = first_row(tot_choice.select, 16);
+    choice middle_code_pick(middle_code_choice(EEPROM.CALL_MID));
+    int middle_code_start = first_row(middle_code_pick.select, 12);
     char password[7];
     std::memcpy(password, EEPROM.PASSWORD, 6);
     password[6] = '\0';
@@ -384,34 +410,42 @@ int general2_data_panel()
 
     dialog_handle *dialog = create_dialog(2, 2, 20, 75, "GENERAL DATA 2 ", key_list, 13);
     put_dialog(dialog, 1, 2, "|C|loning:");
-    radioset_handle *clone = create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &clone_select);
+    radioset_handle *clone = create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &clone_choice.select);
     put_dialog(dialog, 5, 2, "|T|OT:");
     list_handle *tot =
-        create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &tot_start, &tot_select, nullptr);
+        create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &tot_start, &tot_choice.select, nullptr);
     put_dialog(dialog, 11, 2, "|D|TMF burst-time:");
     radioset_handle *dtmf_burst =
-        create_radioset(dialog, 12, 2, 2, 10, dtmf_burst_radio, 2, &dtmf_burst_select);
+        create_radioset(dialog, 12, 2, 2, 10, dtmf_burst_radio, 2, &dtmf_burst_choice.select);
     put_dialog(dialog, 15, 2, "|B|usy Channel Lock Out:");
-    radioset_handle *bclo = create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &bclo_select);
+    radioset_handle *bclo = create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &bclo_choice.select);
     put_dialog(dialog, 1, 25, "|M|iddle code:");
     list_handle *middle_code = create_list(dialog, 2, 25, list_rows, 3, middle_code_list, 12,
-                                           &middle_code_start, &middle_code_select, nullptr);
+                                           &middle_code_start, &middle_code_pick.select, nullptr);
     put_dialog(dialog, 7, 25, "D|e|lay for 1st digit DTMF:");
     radioset_handle *sel_time =
-        create_radioset(dialog, 8, 25, 2, 10, sel_time_radio, 2, &sel_time_select);
+        create_radioset(dialog, 8, 25, 2, 10, sel_time_radio, 2, &sel_time_choice.select);
     put_dialog(dialog, 1, 53, "|P|assword feature:");
     radioset_handle *password_feature =
-        create_radioset(dialog, 2, 53, 2, 10, password_radio, 2, &password_select);
+        create_radioset(dialog, 2, 53, 2, 10, password_radio, 2, &password_choice.select);
     put_dialog(dialog, 5, 53, "P|a|ssword:");
     string_handle *password_field =
         create_string(dialog, 6, 53, 6, password, 6, nullptr, nullptr);
     button_handle *ok = create_button(dialog, 15, 32, "OK|<ENTER>|");
     button_handle *cancel = create_button(dialog, 15, 45, "Cancel|<ESC>|");
 
-    // The password reaches the radio checked and in capitals however its field was left: OK with
-    // a password the check refuses keeps the panel open on the field.
+    // A password still as it was stored (nothing typed in it) is neither normalised nor refused:
+    // it keeps its stored bytes, small letters and all.
+    auto password_untouched = [&] {
+        return !password_field->overlong && password_shown == password;
+    };
+    // A password the user changed reaches the radio checked and in capitals however its field
+    // was left: OK with a password the check refuses keeps the panel open on the field.
     // A character typed past its six places would have replaced the sixth: refused as well.
     auto password_checked = [&](int &item) {
+        if (password_untouched()) {
+            return true;
+        }
         if (password_field->overlong) {
             error_panel(password_too_long);
             item = 8;
@@ -445,7 +479,8 @@ int general2_data_panel()
                 return dialog_radioset(password_feature);
             default: {
                 unsigned short left_with = dialog_string(password_field);
-                if (left_with != keys::f1 && left_with != keys::esc && left_with != alt_m) {
+                if (left_with != keys::f1 && left_with != keys::esc && left_with != alt_m &&
+                    !password_untouched()) {
                     if (password_field->overlong) {
                         error_panel(password_too_long);
                         return static_cast<unsigned short>(0);
@@ -462,15 +497,15 @@ int general2_data_panel()
         });
 
         if (key == keys::enter) {
-            EEPROM.CLONE = off_on_value(clone_select);
-            store_code(EEPROM.TOT, tot_select, 16);
-            EEPROM.DTMF_BURST = off_on_value(dtmf_burst_select);
-            EEPROM.BCLO = off_on_value(bclo_select);
-            if (is_choice(middle_code_select, 12)) {
-                EEPROM.CALL_MID = middle_code_value(middle_code_select);
+            store_off_on(EEPROM.CLONE, clone_choice);
+            store_code(EEPROM.TOT, tot_choice, 16);
+            store_off_on(EEPROM.DTMF_BURST, dtmf_burst_choice);
+            store_off_on(EEPROM.BCLO, bclo_choice);
+            if (middle_code_pick.changed() && is_choice(middle_code_pick.select, 12)) {
+                EEPROM.CALL_MID = middle_code_value(middle_code_pick.select);
             }
-            EEPROM.CALL_WAIT = off_on_value(sel_time_select);
-            EEPROM.PASSWORD_FLG = off_on_value(password_select);
+            store_off_on(EEPROM.CALL_WAIT, sel_time_choice);
+            store_off_on(EEPROM.PASSWORD_FLG, password_choice);
             // A password that passed its check as it was shown keeps its stored bytes. A text
             // of fewer than 3 characters is the blank password, six spaces. A shorter password
             // than 6 ends with zero bytes: what the edit buffer held after its end (an older

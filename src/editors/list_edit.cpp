@@ -34,33 +34,11 @@ std::string bank_label(const char *what, int bank)
     return text;
 }
 
-constexpr const char *offset_refused = "Offset over 15.999 MHz: banks 4-5 cannot hold this channel";
-constexpr const char *transmit_refused =
-    "Transmit frequency out of range: this channel cannot be pasted";
-constexpr const char *number_refused = "Not a valid frequency: this channel cannot be pasted";
-
-// Shows why a paste was refused.
-void refuse_paste(paste_outcome outcome)
-{
-    switch (outcome) {
-    case paste_outcome::offset_too_large:
-        error_panel(offset_refused);
-        break;
-    case paste_outcome::transmit_out_of_range:
-        error_panel(transmit_refused);
-        break;
-    case paste_outcome::not_a_number:
-        error_panel(number_refused);
-        break;
-    case paste_outcome::pasted:
-        break;
-    }
-}
-
 void copy_channel(int bank, int chno)
 {
     copied_channel.held = true;
     copied_channel.bank = bank;
+    copied_channel.in_use = bank_flags(EEPROM, bank)[chno] != 0;
     std::memcpy(copied_channel.record, channel_record(EEPROM, bank, chno),
                 sizeof copied_channel.record);
 }
@@ -88,6 +66,14 @@ void follow(int bank, int to, int list_rows)
     } else if (select > start + list_rows - 1) {
         start = select - list_rows + 1;
     }
+}
+
+// What a key did to a channel, for row 24: "Pasted: bank 1 channel 004".
+std::string where_note(const char *what, int bank, int chno)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%s: bank %d channel %03d", what, bank, chno);
+    return text;
 }
 
 } // namespace
@@ -186,17 +172,15 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
     char where[16];
     std::snprintf(where, sizeof where, "channel %03d", chno % 1000);
     switch (key) {
-    case keys::ctrl_ins: {
+    case keys::ctrl_ins:
         copy_channel(bank, chno);
-        char text[48];
-        std::snprintf(text, sizeof text, "Copied: bank %d channel %03d", bank, chno);
-        note = text;
+        note = where_note("Copied", bank, chno);
         return true;
-    }
     case keys::shift_del:
         copy_channel(bank, chno);
         blank_channel(bank, chno);
         label = channel_step_label("Cut", bank, chno);
+        note = where_note("Cut", bank, chno);
         unchanged = std::string("Copied ") + where + ", already blank and free";
         break;
     case keys::shift_ins: {
@@ -204,15 +188,25 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
             note = unchanged_note("Nothing copied yet: Ctrl-Ins copies a channel");
             return true;
         }
-        const paste_outcome outcome = paste_channel(EEPROM, copied_channel, bank, chno);
-        if (outcome != paste_outcome::pasted) {
-            refuse_paste(outcome);
+        std::string why;
+        const paste_outcome outcome = paste_channel(EEPROM, copied_channel, bank, chno, &why);
+        if (outcome != paste_outcome::pasted && outcome != paste_outcome::freed) {
+            error_panel(why.c_str());
+            note = where_note("Not pasted", bank, chno);
             return true;
         }
         char text[48];
         std::snprintf(text, sizeof text, "Paste onto bank %d channel %03d", bank, chno);
         label = text;
         unchanged = std::string(where) + " already holds the copied channel";
+        if (outcome == paste_outcome::freed) {
+            note = where_note("Freed (the copy is a free channel)", bank, chno);
+        } else if (!bank_in_use(EEPROM, bank)) {
+            note = where_note("Pasted", bank, chno) + "; bank " + std::to_string(bank) +
+                   " is not in use: the radio does not offer it";
+        } else {
+            note = where_note("Pasted", bank, chno);
+        }
         break;
     }
     case keys::alt_up:

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "image/check.h"
+#include "image/codec.h"
+
 namespace
 {
 
@@ -15,40 +18,12 @@ constexpr int transmit_tone_at = 7;
 constexpr int receive_reference_at = 8;
 constexpr int last_at = 9; // TRN_REF or SHIFT
 
+// The highest frequency a field shows, 999.9999 MHz, in 100 Hz units.
+constexpr long highest_frequency = 9999999;
+
 bool is_123(int bank)
 {
     return bank <= 3;
-}
-
-bool decimal_byte(u8 b)
-{
-    return (b >> 4) <= 9 && (b & 0x0F) <= 9;
-}
-
-long byte_value(u8 b)
-{
-    return (b >> 4) * 10 + (b & 0x0F);
-}
-
-// A packed frequency in kHz; false when a digit is not decimal.
-bool frequency_khz(const u8 *lmh, long &khz)
-{
-    if (!decimal_byte(lmh[0]) || !decimal_byte(lmh[1]) || !decimal_byte(lmh[2])) {
-        return false;
-    }
-    khz = byte_value(lmh[2]) * 10000 + byte_value(lmh[1]) * 100 + byte_value(lmh[0]);
-    return true;
-}
-
-// A packed offset in kHz (byte 2 is read through its low nibble); false when a digit is not
-// decimal.
-bool offset_khz(const u8 *lmh, long &khz)
-{
-    if (!decimal_byte(lmh[0]) || !decimal_byte(lmh[1]) || (lmh[2] & 0x0F) > 9) {
-        return false;
-    }
-    khz = (lmh[2] & 0x0F) * 10000L + byte_value(lmh[1]) * 100 + byte_value(lmh[0]);
-    return true;
 }
 
 u8 packed(long two_digits)
@@ -70,29 +45,63 @@ void store_offset(u8 *lmh, long khz)
     lmh[2] = static_cast<u8>(khz / 10000);
 }
 
-// A frequency in Hz: the 100 Hz digit, not stored, is 5 after a 1 kHz digit of 2 or 7.
-long frequency_hz(long khz)
+u8 with_bit_0(u8 old, int bit)
 {
-    const long last = khz % 10;
-    return khz * 1000 + (last == 2 || last == 7 ? 500 : 0);
+    return static_cast<u8>((old & 0xFE) | (bit & 0x01));
 }
 
-// Bit 0 of a reference byte for a frequency: the reference given when it fits the frequency (a
-// whole number of its steps), else the other one when that fits, else the one given.
-u8 fitting_reference(long khz, u8 given)
+const char *reference_text(int reference)
 {
-    const long hz = frequency_hz(khz);
-    const bool fits_500 = hz % 5000 == 0;
-    const bool fits_625 = hz % 6250 == 0;
-    if (given != 0) {
-        return fits_625 || !fits_500 ? 1 : 0;
+    return reference != 0 ? "6.25" : "5.00";
+}
+
+// Why frequencies tuned with one reference cannot stay on it; empty when they lie on its
+// raster. `labels` name them for the user ("" for the frequency of the side, "transmit").
+channel_refusal raster_refusal(int side, const std::vector<long> &frequencies, int reference)
+{
+    channel_refusal r;
+    if (all_on_raster(frequencies, reference)) {
+        return r;
     }
-    return fits_500 || !fits_625 ? 0 : 1;
+    r.side = side;
+    std::size_t off = 0;
+    while (on_raster(frequencies[off], reference != 0)) {
+        ++off;
+    }
+    // In banks 4-5 the second frequency is the transmit frequency the offset reaches.
+    const bool transmit = off == 1;
+    const std::string what = (transmit ? "Transmit " : "") + frequency_text(frequencies[off]);
+    const int other = reference != 0 ? 0 : 1;
+    if (all_on_raster(frequencies, other)) {
+        r.reference = true;
+        r.text = what + " is not on the " + reference_text(reference) +
+                 " kHz raster: reference " + reference_text(other) + " fits";
+    } else if (!on_raster(frequencies[off], other != 0)) {
+        r.offset = transmit;
+        r.text = what + " fits neither reference (5.00 or 6.25 kHz)";
+    } else {
+        r.offset = true;
+        r.text = "No reference fits both " + frequency_text(frequencies[0]) + " and transmit " +
+                 frequency_text(frequencies[1]);
+    }
+    return r;
 }
 
-u8 with_bit_0(u8 old, u8 from)
+channel_refusal refused(int side, std::string text, bool offset = false)
 {
-    return static_cast<u8>((old & 0xFE) | (from & 0x01));
+    channel_refusal r;
+    r.side = side;
+    r.offset = offset;
+    r.text = std::move(text);
+    return r;
+}
+
+paste_outcome refuse(std::string *why, paste_outcome outcome, const std::string &text)
+{
+    if (why != nullptr) {
+        *why = text;
+    }
+    return outcome;
 }
 
 // The receive key of a channel for sorting: the packed frequency read high byte first, which
@@ -107,51 +116,167 @@ u8 &channel_flag(eep &image, int bank, int k)
     return bank_flags(image, bank)[k];
 }
 
+const char *const cannot_paste = ": this channel cannot be pasted";
+
 } // namespace
 
-paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int k)
+bool all_on_raster(const std::vector<long> &frequencies, int reference)
 {
+    return std::all_of(frequencies.begin(), frequencies.end(),
+                       [reference](long units) { return on_raster(units, reference != 0); });
+}
+
+int fitting_reference(const std::vector<long> &frequencies, int given)
+{
+    if (all_on_raster(frequencies, given)) {
+        return given;
+    }
+    const int other = given != 0 ? 0 : 1;
+    return all_on_raster(frequencies, other) ? other : -1;
+}
+
+std::optional<long> transmit_of(long frequency, long offset, bool plus)
+{
+    const long transmit = plus ? frequency + offset : frequency - offset;
+    if (transmit < 0 || transmit > highest_frequency) {
+        return std::nullopt;
+    }
+    return transmit;
+}
+
+channel_refusal judge_channel(int bank, const u8 *record, int sides)
+{
+    const int receive_reference = record[receive_reference_at] & 0x01;
+    if ((sides & receive_side) != 0) {
+        const std::optional<long> frequency = frequency_units(record + frequency_at);
+        if (!frequency) {
+            return refused(receive_side, "The frequency's digits are not decimal: type one");
+        }
+        std::vector<long> tuned{*frequency};
+        if (!is_123(bank)) {
+            const std::optional<long> offset = offset_units(record + transmit_at);
+            if (!offset) {
+                return refused(receive_side, "The offset's digits are not decimal: type one",
+                               true);
+            }
+            if (*offset != 0) {
+                const std::optional<long> transmit =
+                    transmit_of(*frequency, *offset, (record[last_at] & 0x01) != 0);
+                if (!transmit) {
+                    return refused(receive_side,
+                                   "The offset takes the transmit frequency out of "
+                                   "000.0000-999.9999",
+                                   true);
+                }
+                tuned.push_back(*transmit);
+            }
+        }
+        channel_refusal r = raster_refusal(receive_side, tuned, receive_reference);
+        if (r.side != 0) {
+            return r;
+        }
+    }
+    if ((sides & transmit_side) != 0 && is_123(bank)) {
+        const std::optional<long> transmit = frequency_units(record + transmit_at);
+        if (!transmit) {
+            return refused(transmit_side, "The transmit frequency's digits are not decimal");
+        }
+        channel_refusal r = raster_refusal(transmit_side, {*transmit}, record[last_at] & 0x01);
+        if (r.side != 0) {
+            // One frequency on this side: name it as the transmit frequency.
+            r.text = "Transmit " + r.text;
+            return r;
+        }
+    }
+    return {};
+}
+
+paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int k,
+                            std::string *why)
+{
+    u8 *target = channel_record(image, bank, k);
+    if (!copy.in_use) {
+        if (is_123(bank)) {
+            blank_channel_123(reinterpret_cast<ch *>(target));
+        } else {
+            blank_channel_45(reinterpret_cast<cb_ch *>(target));
+        }
+        channel_flag(image, bank, k) = 0;
+        return paste_outcome::freed;
+    }
     const u8 *from = copy.record;
+    const std::optional<long> receive = frequency_units(from + frequency_at);
+    const std::optional<long> other = is_123(copy.bank) ? frequency_units(from + transmit_at)
+                                                        : offset_units(from + transmit_at);
+    if (!receive || !other) {
+        return refuse(why, paste_outcome::not_a_number,
+                      std::string("Not a valid frequency") + cannot_paste);
+    }
+    for (int at : {receive_tone_at, transmit_tone_at}) {
+        if (tone_text(from[at]) == nullptr) {
+            return refuse(why, paste_outcome::tone_not_in_list,
+                          "Tone " + tone_name(from[at]) + " names no tone" + cannot_paste);
+        }
+    }
     u8 result[16];
-    std::memcpy(result, channel_record(image, bank, k), sizeof result);
+    std::memcpy(result, target, sizeof result);
     std::memcpy(result + frequency_at, from + frequency_at, 3);
     result[receive_tone_at] = from[receive_tone_at];
     result[transmit_tone_at] = from[transmit_tone_at];
     result[receive_reference_at] =
         with_bit_0(result[receive_reference_at], from[receive_reference_at]);
 
+    const std::string offset_refused = "Offset over 15.999 MHz: banks 4-5 cannot hold this channel";
     if (is_123(copy.bank) == is_123(bank)) {
+        if (!is_123(bank) && *other > offset_limit) {
+            return refuse(why, paste_outcome::offset_too_large, offset_refused);
+        }
         std::memcpy(result + transmit_at, from + transmit_at, 3);
         result[last_at] = with_bit_0(result[last_at], from[last_at]);
     } else if (is_123(copy.bank)) {
-        long receive = 0;
-        long transmit = 0;
-        if (!frequency_khz(from + frequency_at, receive) ||
-            !frequency_khz(from + transmit_at, transmit)) {
-            return paste_outcome::not_a_number;
+        // Banks 4-5 tune both frequencies with one reference: the one that fits both.
+        const long offset = *other - *receive;
+        const long size = offset < 0 ? -offset : offset;
+        if (size > offset_limit) {
+            return refuse(why, paste_outcome::offset_too_large, offset_refused);
         }
-        const long offset = transmit - receive;
-        if (offset > largest_offset_khz || -offset > largest_offset_khz) {
-            return paste_outcome::offset_too_large;
+        const int reference = fitting_reference({*receive, *other}, from[receive_reference_at] & 1);
+        if (reference < 0) {
+            const channel_refusal r = raster_refusal(
+                receive_side, {*receive, *other}, from[receive_reference_at] & 0x01);
+            return refuse(why, paste_outcome::off_raster, r.text);
         }
-        store_offset(result + transmit_at, offset < 0 ? -offset : offset);
+        if (size % 10 != 0) {
+            std::string text = frequency_text(size).substr(1);
+            return refuse(why, paste_outcome::not_storable,
+                          "Offset " + text + " cannot be stored" + cannot_paste);
+        }
+        store_offset(result + transmit_at, size / 10);
         result[last_at] = with_bit_0(result[last_at], offset > 0 ? 1 : 0);
+        result[receive_reference_at] = with_bit_0(result[receive_reference_at], reference);
     } else {
-        long receive = 0;
-        long offset = 0;
-        if (!frequency_khz(from + frequency_at, receive) ||
-            !offset_khz(from + transmit_at, offset)) {
-            return paste_outcome::not_a_number;
+        const std::optional<long> transmit =
+            transmit_of(*receive, *other, (from[last_at] & 0x01) != 0);
+        if (!transmit) {
+            return refuse(why, paste_outcome::transmit_out_of_range,
+                          std::string("Transmit frequency out of range") + cannot_paste);
         }
-        const long transmit = (from[last_at] & 0x01) != 0 ? receive + offset : receive - offset;
-        if (transmit < 0 || transmit > 999999) {
-            return paste_outcome::transmit_out_of_range;
+        if (nearest_storable(*transmit).below != *transmit) {
+            return refuse(why, paste_outcome::not_storable,
+                          "Transmit " + frequency_text(*transmit) + " cannot be stored" +
+                              cannot_paste);
         }
-        store_frequency(result + transmit_at, transmit);
-        const u8 reference = fitting_reference(transmit, from[receive_reference_at] & 0x01);
-        result[last_at] = with_bit_0(result[last_at], reference);
+        store_frequency(result + transmit_at, *transmit / 10);
+        const int given = from[receive_reference_at] & 0x01;
+        const int reference = fitting_reference({*transmit}, given);
+        result[last_at] = with_bit_0(result[last_at], reference < 0 ? given : reference);
     }
-    std::memcpy(channel_record(image, bank, k), result, sizeof result);
+    // The target's editor would take the channel, both its sides as new.
+    const channel_refusal r = judge_channel(bank, result, both_sides);
+    if (r.side != 0) {
+        return refuse(why, paste_outcome::off_raster, r.text);
+    }
+    std::memcpy(target, result, sizeof result);
     channel_flag(image, bank, k) = 1;
     return paste_outcome::pasted;
 }

@@ -316,3 +316,35 @@ std::vector<check_finding> check_image(const eep &image)
                      });
     return c.findings;
 }
+
+namespace
+{
+
+// The value a frequency field shows for `khz` once stored: the codec's own store and load.
+long stored_units(long khz)
+{
+    u8 field[3];
+    fsave(field, frequency_text(khz * 10).c_str());
+    return frequency_units(field).value_or(-1);
+}
+
+} // namespace
+
+storable_values nearest_storable(long units)
+{
+    constexpr long last_khz = 999999;
+    const long khz = std::clamp(units / 10, 0L, last_khz);
+    const long here = stored_units(khz);
+    storable_values v{-1, -1};
+    if (here <= units) {
+        v.below = here;
+    } else if (khz > 0) {
+        v.below = stored_units(khz - 1);
+    }
+    if (here >= units) {
+        v.above = here;
+    } else if (khz < last_khz) {
+        v.above = stored_units(khz + 1);
+    }
+    return v;
+}

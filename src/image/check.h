@@ -61,3 +61,13 @@ std::string finding_text(const check_finding &finding);
 // Every finding of the image, by bank and channel. The channels checked are those in use; a bank
 // that is not in use holding a channel marked in use is a finding of its own.
 std::vector<check_finding> check_image(const eep &image);
+
+// The frequencies nearest `units` that a frequency field stores and shows again as they are
+// (the 100 Hz digit is not stored: it shows as 5 after a 1 kHz digit of 2 or 7, else as 0),
+// below and above it; -1 where the field holds none on that side. A value the field stores as
+// it is gives itself on both sides. The screen names them when it refuses a typed frequency.
+struct storable_values {
+    long below;
+    long above;
+};
+storable_values nearest_storable(long units);

@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const bool is_45 = data[0] & 1;
-    // In use as a flag other than 1, so that OK, which sets 1, shows.
+    // In use as a flag other than 1, which OK keeps; a free channel becomes in use with 1.
     const u8 flag = (data[0] & 2) ? 0x80 : 0;
     std::vector<std::uint16_t> script;
     for (std::size_t i = 17; i < size; ++i) {
@@ -222,14 +222,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!flag) {
             blank_channel_45(&base);
         }
-        channel_edit_panel_45(EEPROM.B4_CH, 3);
+        const bool ok = channel_edit_panel_45(EEPROM.B4_CH, 3) == 1;
         watch.finish();
         const cb_ch &after = EEPROM.B4_CH[3];
-        const bool ok = EEPROM.BANK4_FLG[3] == 1;
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) ||
-            (!ok && (EEPROM.BANK4_FLG[3] != flag || std::memcmp(&after, &base, 16) != 0)) ||
+            EEPROM.BANK4_FLG[3] != (ok && !flag ? 1 : flag) ||
+            (!ok && std::memcmp(&after, &base, 16) != 0) ||
             !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
             !frequency_ok(after.VHF, base.VHF, watch.changed(0)) ||
             !offset_ok(after.OFFSET, base.OFFSET, watch.changed(1)) ||
@@ -246,14 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!flag) {
             blank_channel_123(&base);
         }
-        channel_edit_panel_123(EEPROM.B_CH[1], 19);
+        const bool ok = channel_edit_panel_123(EEPROM.B_CH[1], 19) == 1;
         watch.finish();
         const ch &after = EEPROM.B_CH[1][19];
-        const bool ok = EEPROM.BANK2_FLG[19] == 1;
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) ||
-            (!ok && (EEPROM.BANK2_FLG[19] != flag || std::memcmp(&after, &base, 16) != 0)) ||
+            EEPROM.BANK2_FLG[19] != (ok && !flag ? 1 : flag) ||
+            (!ok && std::memcmp(&after, &base, 16) != 0) ||
             !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
             !frequency_ok(after.RXF, base.RXF, watch.changed(0)) ||
             !frequency_ok(after.TXF, base.TXF, watch.changed(1)) ||
