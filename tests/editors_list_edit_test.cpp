@@ -33,6 +33,19 @@ std::string image_bytes_of(const eep &image)
     return std::string(reinterpret_cast<const char *>(&image), sizeof image);
 }
 
+// The first byte at which two images differ, -1 when they are the same.
+int first_difference(const eep &a, const eep &b)
+{
+    const auto *p = reinterpret_cast<const u8 *>(&a);
+    const auto *q = reinterpret_cast<const u8 *>(&b);
+    for (std::size_t k = 0; k < sizeof a; ++k) {
+        if (p[k] != q[k]) {
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
 class list_edit_test : public screen_test
 {
   protected:
@@ -41,6 +54,7 @@ class list_edit_test : public screen_test
         screen_test::SetUp();
         image_history().clear();
         copied_channel = {};
+        copied_more.clear();
         data_init();
         (&EEPROM.BANK1_INF)[0] = 0x03;
         bank_sel_select = 1;
@@ -462,6 +476,210 @@ TEST_F(list_edit_test, marked_lines_stand_out_in_monochrome)
     EXPECT_EQ(shown.attr(6, 3), color_data.not_select_color);
     EXPECT_NE(color_data.select_color, color_data.not_select_color);
     set_color_palette(0);
+}
+
+// The block actions over marked channels: each action on a block of three marked channels at
+// the first places, the last places and in the middle of a bank of either kind, and a paste of
+// the block at the first place, at the last place it fits and one place past that. Each checked
+// byte for byte against what the one-channel operations give, as one step undone to the image
+// before and redone to the image after; a block refused or with nothing to do changes nothing
+// and is no step.
+TEST_F(list_edit_test, block_actions_on_marked_channels_undone_and_redone)
+{
+    enum action { del, copy, cut, paste, up, down, sort };
+    struct action_case {
+        const char *what;
+        action a;
+    } actions[] = {{"Del", del},   {"Ctrl-Ins", copy}, {"Shift-Del", cut}, {"Shift-Ins", paste},
+                   {"Alt-Up", up}, {"Alt-Down", down}, {"Alt-S", sort}};
+    for (int bank : {1, 5}) {
+        const int count = channels_of_bank(bank);
+        const int last = count - 1;
+        struct place {
+            const char *what;
+            int first; // first marked channel (three are marked); for a paste, where it goes
+        } places[] = {{"first", 0}, {"middle", 5}, {"last", last - 2}, {"past the end", last - 1}};
+        for (const auto &a : actions) {
+            for (const auto &p : places) {
+                SetUp();
+                const std::string what = std::string(a.what) + " at the " + p.what +
+                                         " places of bank " + std::to_string(bank);
+                SCOPED_TRACE(what);
+                const int marked_first = a.a == paste ? 5 : std::min(p.first, last - 2);
+                if (a.a != paste && p.first == last - 1) {
+                    continue; // a marked block cannot run past the end
+                }
+                const eep start = EEPROM;
+                // The expected image, from the one-channel operations.
+                eep expected = start;
+                bool refused = false;
+                const auto rec = [&](eep &image, int k) { return channel_record(image, bank, k); };
+                switch (a.a) {
+                case del:
+                case cut:
+                    for (int k = marked_first; k < marked_first + 3; ++k) {
+                        if (bank <= 3) {
+                            blank_channel_123(reinterpret_cast<ch *>(rec(expected, k)));
+                        } else {
+                            blank_channel_45(reinterpret_cast<cb_ch *>(rec(expected, k)));
+                        }
+                        bank_flags(expected, bank)[k] = 0;
+                    }
+                    break;
+                case copy:
+                    break;
+                case paste:
+                    if (p.first + 3 > count) {
+                        refused = true;
+                        break;
+                    }
+                    for (int i = 0; i < 3; ++i) {
+                        channel_copy c;
+                        c.held = true;
+                        c.bank = bank;
+                        c.in_use = bank_flags(start, bank)[marked_first + i] != 0;
+                        std::memcpy(c.record, channel_record(start, bank, marked_first + i), 16);
+                        paste_channel(expected, c, bank, p.first + i);
+                    }
+                    break;
+                case up:
+                    if (marked_first == 0) {
+                        refused = true;
+                        break;
+                    }
+                    for (int k = marked_first; k < marked_first + 3; ++k) {
+                        swap_channels(expected, bank, k, k - 1);
+                    }
+                    break;
+                case down:
+                    if (marked_first + 2 == last) {
+                        refused = true;
+                        break;
+                    }
+                    for (int k = marked_first + 2; k >= marked_first; --k) {
+                        swap_channels(expected, bank, k, k + 1);
+                    }
+                    break;
+                case sort: {
+                    // In use first by frequency (which grows with the channel number here), then
+                    // the free ones (6 and 8): of 5, 6, 7 that is 5, 7, 6.
+                    std::vector<int> order;
+                    for (int pass = 0; pass < 2; ++pass) {
+                        for (int k = marked_first; k < marked_first + 3; ++k) {
+                            if ((bank_flags(start, bank)[k] != 0) == (pass == 0)) {
+                                order.push_back(k);
+                            }
+                        }
+                    }
+                    for (int i = 0; i < 3; ++i) {
+                        std::memcpy(rec(expected, marked_first + i),
+                                    channel_record(start, bank, order[i]), 16);
+                        bank_flags(expected, bank)[marked_first + i] =
+                            bank_flags(start, bank)[order[i]];
+                    }
+                    break;
+                }
+                }
+                std::vector<unsigned short> keys;
+                select(bank, marked_first);
+                keys = {keys::ins, keys::ins, keys::ins};
+                switch (a.a) {
+                case del:
+                    keys.push_back(keys::del);
+                    break;
+                case copy:
+                    keys.push_back(keys::ctrl_ins);
+                    break;
+                case cut:
+                    keys.push_back(keys::shift_del);
+                    break;
+                case paste:
+                    keys.insert(keys.end(), {keys::ctrl_ins, keys::home});
+                    keys.insert(keys.end(), static_cast<std::size_t>(p.first), keys::down);
+                    keys.push_back(keys::shift_ins);
+                    if (refused) {
+                        keys.push_back(keys::enter); // the message
+                    }
+                    break;
+                case up:
+                    keys.push_back(keys::alt_up);
+                    break;
+                case down:
+                    keys.push_back(keys::alt_down);
+                    break;
+                case sort:
+                    keys.push_back(keys::alt_s);
+                    break;
+                }
+                run_list(keys);
+                EXPECT_EQ(first_difference(EEPROM, expected), -1);
+                const bool changes = image_bytes_of(expected) != image_bytes_of(start);
+                EXPECT_EQ(image_history().undo_count(), changes ? 1u : 0u);
+                if (a.a == copy || a.a == cut) {
+                    EXPECT_EQ(copied_more.size(), 2u);
+                    EXPECT_EQ(hex(copied_channel.record, 16),
+                              hex(channel_record(start, bank, marked_first), 16));
+                    EXPECT_EQ(hex(copied_more[1].record, 16),
+                              hex(channel_record(start, bank, marked_first + 2), 16));
+                }
+                if (!changes) {
+                    continue;
+                }
+                run_list({keys::alt_backspace});
+                EXPECT_EQ(first_difference(EEPROM, start), -1);
+                EXPECT_EQ(row24(1).substr(0, 9), " Undone: ");
+                run_list({keys::ctrl_y});
+                EXPECT_EQ(first_difference(EEPROM, expected), -1);
+            }
+        }
+    }
+}
+
+// What row 24 says after each block action, with the count of channels; a block that does not
+// fit, or a channel the paste rules refuse, is refused whole with a message naming why.
+TEST_F(list_edit_test, block_notes_and_refusals)
+{
+    select(1, 5);
+    run_list({keys::ins, keys::ins, keys::ins, keys::ctrl_ins, keys::alt_down, keys::alt_s,
+              keys::del});
+    EXPECT_EQ(row24(4), note_row("Copied 3 channels of bank 1"));
+    EXPECT_EQ(row24(5), note_row("Moved 3 channels of bank 1 down"));
+    EXPECT_EQ(row24(6), note_row("Sorted 3 channels of bank 1"));
+    EXPECT_EQ(row24(7), note_row("Blanked 3 channels of bank 1"));
+    // Pasted from channel 017 down: it fits; from 018 it does not, and nothing changes.
+    select(1, 17);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Pasted 3 channels onto bank 1, channels 017 to 019"));
+    const std::string before = image_bytes_of(EEPROM);
+    select(1, 18);
+    run_list({keys::shift_ins, keys::enter});
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+    bool shown = false;
+    for (int r = 0; r < 25; ++r) {
+        shown = shown || headless->frames.at(1).text(r, 0, 80).find(
+                             "3 channels do not fit from channel 018: bank 1 ends at channel 019") !=
+                             std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(row24(2), note_row("Not pasted: 3 channels do not fit from channel 018: bank 1 ends "
+                                 "at channel 019"));
+    // A block of banks 1-3 with a channel whose offset banks 4-5 cannot hold: refused whole,
+    // naming the channel.
+    const u8 too_far[6] = {0x00, 0x50, 0x14, 0x00, 0x10, 0x16};
+    std::memcpy(channel_record(EEPROM, 1, 1), too_far, 6);
+    select(1, 0);
+    run_list({keys::ins, keys::ins, keys::ctrl_ins});
+    select(5, 0);
+    const std::string bank_5 = image_bytes_of(EEPROM);
+    run_list({keys::shift_ins, keys::enter});
+    EXPECT_EQ(image_bytes_of(EEPROM), bank_5);
+    shown = false;
+    for (int r = 0; r < 25; ++r) {
+        shown = shown || headless->frames.at(1).text(r, 0, 80).find("Channel 001: ") !=
+                             std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(row24(2), note_row("Not pasted: 2 channels onto bank 5 from channel 000"));
 }
 
 } // namespace

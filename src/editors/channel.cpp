@@ -469,6 +469,9 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         }
         const int chno = channel_select[b - 1] - 1;
         const image_state before = current_image_state();
+        if (channel_list_block_key(key, b, chno, layout.list_rows, note)) {
+            key = 0; // acted on the marked channels or the copied block
+        }
         switch (key) {
         case keys::esc:
         case alt_x:
@@ -494,6 +497,8 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
                 std::snprintf(what, sizeof what, "channel %03d is already blank and free", chno);
                 note = unchanged_note(what);
             }
+            break;
+        case 0:
             break;
         default:
             if (!channel_list_mark_key(key, b, chno, layout.list_rows, note)) {

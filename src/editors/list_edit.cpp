@@ -15,6 +15,7 @@ const unsigned short list_edit_keys[list_edit_key_count] = {
     keys::alt_up,        keys::alt_down,  keys::alt_s};
 
 channel_copy copied_channel;
+std::vector<channel_copy> copied_more;
 
 const unsigned short list_mark_keys[list_mark_key_count] = {keys::ins, keys::shift_up,
                                                             keys::shift_down, keys::ctrl_a};
@@ -36,6 +37,7 @@ std::string bank_label(const char *what, int bank)
 
 void copy_channel(int bank, int chno)
 {
+    copied_more.clear();
     copied_channel.held = true;
     copied_channel.bank = bank;
     copied_channel.in_use = bank_flags(EEPROM, bank)[chno] != 0;
@@ -119,6 +121,156 @@ bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows
     default:
         return false;
     }
+}
+
+namespace
+{
+
+// "5 channels of bank 1", the subject of a block's notes and steps.
+std::string block_text(int count, int bank)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%d channel%s of bank %d", count, count == 1 ? "" : "s",
+                  bank);
+    return text;
+}
+
+// The copies of the marked channels of bank b, in order.
+std::vector<channel_copy> marked_copies(int bank)
+{
+    std::vector<channel_copy> copies;
+    for (int k = 0; k < channels_of_bank(bank); ++k) {
+        if (channel_marks[bank - 1][k] != 0) {
+            channel_copy c;
+            c.held = true;
+            c.bank = bank;
+            c.in_use = bank_flags(EEPROM, bank)[k] != 0;
+            std::memcpy(c.record, channel_record(EEPROM, bank, k), sizeof c.record);
+            copies.push_back(c);
+        }
+    }
+    return copies;
+}
+
+void copy_marked(int bank)
+{
+    std::vector<channel_copy> copies = marked_copies(bank);
+    copied_channel = copies.front();
+    copied_more.assign(copies.begin() + 1, copies.end());
+}
+
+void blank_marked(int bank)
+{
+    for (int k = 0; k < channels_of_bank(bank); ++k) {
+        if (channel_marks[bank - 1][k] != 0) {
+            blank_channel(bank, k);
+        }
+    }
+}
+
+// Pastes the copied block from channel chno of bank b down, or refuses it whole with a message.
+// False when refused (nothing changed).
+bool paste_block(int bank, int chno, std::string &label, std::string &note)
+{
+    std::vector<channel_copy> copies{copied_channel};
+    copies.insert(copies.end(), copied_more.begin(), copied_more.end());
+    const int count = static_cast<int>(copies.size());
+    const int last = channels_of_bank(bank) - 1;
+    const block_paste_result r = paste_channels(EEPROM, copies.data(), count, bank, chno);
+    char text[96];
+    if (r.outcome == block_paste_outcome::not_fitting) {
+        std::snprintf(text, sizeof text,
+                      "%d channels do not fit from channel %03d: bank %d ends at channel %03d",
+                      count, chno, bank, last);
+        error_panel(text);
+        note = std::string("Not pasted: ") + text;
+        return false;
+    }
+    if (r.outcome == block_paste_outcome::refused) {
+        std::snprintf(text, sizeof text, "Channel %03d: %s", r.refused_at, r.why.c_str());
+        error_panel(text);
+        std::snprintf(text, sizeof text, "Not pasted: %d channels onto bank %d from channel %03d",
+                      count, bank, chno);
+        note = text;
+        return false;
+    }
+    std::snprintf(text, sizeof text, "Paste of %d channels onto bank %d from channel %03d", count,
+                  bank, chno);
+    label = text;
+    std::snprintf(text, sizeof text, "Pasted %d channels onto bank %d, channels %03d to %03d",
+                  count, bank, chno, chno + count - 1);
+    note = text;
+    return true;
+}
+
+} // namespace
+
+bool channel_list_block_key(unsigned short key, int bank, int chno, int list_rows,
+                            std::string &note)
+{
+    note.clear();
+    const int marked = marked_count(bank);
+    const bool block_copied = copied_channel.held && !copied_more.empty();
+    if (key == keys::shift_ins ? !block_copied : marked == 0) {
+        return false;
+    }
+    const image_state before = current_image_state();
+    const std::string block = block_text(marked, bank);
+    std::string label;
+    std::string unchanged; // what the note says when the key changed nothing
+    switch (key) {
+    case keys::del:
+        blank_marked(bank);
+        label = "Del of " + block;
+        note = "Blanked " + block;
+        unchanged = "The marked channels are already blank and free";
+        break;
+    case keys::ctrl_ins:
+        copy_marked(bank);
+        note = "Copied " + block;
+        return true;
+    case keys::shift_del:
+        copy_marked(bank);
+        blank_marked(bank);
+        label = "Cut of " + block;
+        note = "Cut " + block;
+        unchanged = "Copied " + block + ", already blank and free";
+        break;
+    case keys::shift_ins:
+        if (!paste_block(bank, chno, label, note)) {
+            return true;
+        }
+        char from[48];
+        std::snprintf(from, sizeof from, "The channels from %03d on already hold the copy", chno);
+        unchanged = from;
+        break;
+    case keys::alt_up:
+    case keys::alt_down: {
+        const int step = key == keys::alt_up ? -1 : 1;
+        if (!move_marked_channels(EEPROM, bank, channel_marks[bank - 1], step)) {
+            note = unchanged_note(std::string("The marked channels are already at the ") +
+                                  (step < 0 ? "top" : "bottom"));
+            return true;
+        }
+        follow(bank, std::clamp(chno + step, 0, channels_of_bank(bank) - 1), list_rows);
+        label = "Move of " + block + (step < 0 ? " up" : " down");
+        note = "Moved " + block + (step < 0 ? " up" : " down");
+        unchanged = "The marked channels and their neighbours are alike";
+        break;
+    }
+    case keys::alt_s:
+        sort_marked_channels(EEPROM, bank, channel_marks[bank - 1]);
+        label = "Sort of " + block;
+        note = "Sorted " + block;
+        unchanged = "The marked channels are already in order";
+        break;
+    default:
+        return false;
+    }
+    if (!record_image_step(label, before)) {
+        note = unchanged_note(unchanged);
+    }
+    return true;
 }
 
 std::string channel_step_label(const char *what, int bank, int chno)

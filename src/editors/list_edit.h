@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "image/bank_edit.h"
 
@@ -29,8 +30,18 @@ void clear_marks(int bank);
 bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows,
                            std::string &note);
 
-// The channel last copied or cut; it lasts for the run, across banks.
+// The channel last copied or cut; it lasts for the run, across banks. A block of marked channels
+// copied or cut is copied_channel (the first of them) followed by copied_more (the others, in
+// order); after one channel copied, copied_more is empty.
 extern channel_copy copied_channel;
+extern std::vector<channel_copy> copied_more;
+
+// With channels of bank b marked, Del, Ctrl-Ins, Shift-Del, Alt-Up, Alt-Down and Alt-S act on
+// the marked channels as a block; Shift-Ins with a block copied pastes it from channel chno down
+// (marked or not). One step of the undo history each. True when the key acted so; `note` gets
+// what was done to how many channels.
+bool channel_list_block_key(unsigned short key, int bank, int chno, int list_rows,
+                            std::string &note);
 
 // The name of a step on one channel: "Del of bank 1 channel 003".
 std::string channel_step_label(const char *what, int bank, int chno);

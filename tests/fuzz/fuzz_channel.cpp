@@ -78,6 +78,7 @@ void run_lists(platform::headless_backend *headless, const uint8_t *data, size_t
     data_init();
     image_history().clear();
     copied_channel = {};
+    copied_more.clear();
     for (int bank : {2, 4}) {
         for (int k = 0; k < channels_of_bank(bank); ++k) {
             u8 *record = channel_record(EEPROM, bank, k);
