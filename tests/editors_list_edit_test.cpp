@@ -682,4 +682,130 @@ TEST_F(list_edit_test, block_notes_and_refusals)
     EXPECT_EQ(row24(2), note_row("Not pasted: 2 channels onto bank 5 from channel 000"));
 }
 
+// The bulk editor: Enter with channels marked. Each field shows what the marked channels share,
+// or nothing where they differ; OK stores only the fields changed, into every marked channel,
+// and keeps every other byte; a free channel marked is taken as blank and comes out in use. One
+// step; row 24 says how many channels were changed.
+TEST_F(list_edit_test, bulk_editor_shows_what_the_marked_channels_share)
+{
+    // Channels 10 to 12 of bank 1: frequencies and tones differ; decode, scrambler and
+    // references are shared (off, 5.00). Give them a shared transmit frequency.
+    for (int k = 10; k <= 12; ++k) {
+        const u8 tx[3] = {0x20, 0x65, 0x14};
+        std::memcpy(channel_record(EEPROM, 1, k) + 3, tx, 3);
+    }
+    select(1, 10);
+    run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::esc});
+    const platform::frame &editor = headless->frames.at(4);
+    EXPECT_NE(editor.text(8, 0, 80).find("Marked channels: 3 "), std::string::npos)
+        << editor.text(8, 0, 80);
+    EXPECT_EQ(editor.text(10, 15, 8), "        "); // receive frequencies differ: blank
+    EXPECT_EQ(editor.text(10, 53, 8), "146.5200"); // shared transmit frequency
+    EXPECT_EQ(editor.text(13, 5, 1), "•");         // decode: None, shared
+    for (int r = 13; r <= 16; ++r) {
+        EXPECT_NE(editor.text(r, 13, 1), "►") << r; // tones differ: none chosen
+    }
+    EXPECT_EQ(editor.text(13, 31, 1), "►"); // reference 5.00, shared
+    EXPECT_EQ(editor.text(24, 0, 80).find("A blank field: they differ, kept"), 44u)
+        << editor.text(24, 0, 80);
+}
+
+TEST_F(list_edit_test, bulk_editor_stores_only_the_changed_fields_in_every_marked_channel)
+{
+    struct field_case {
+        const char *what;
+        int bank;
+        int first; // three channels marked from here
+        std::vector<unsigned short> keys; // in the editor, before Enter
+        int at;                           // the byte changed
+        u8 mask;                          // its bits changed
+        u8 value;                         // their new value
+    };
+    const unsigned short tab = keys::tab;
+    const std::vector<field_case> cases = {
+        {"receive tone", 1, 10, {tab, tab, platform::key_of_char('8'), platform::key_of_char('8')},
+         6, 0x3F, 8},
+        // Decode, scrambler and encode are shared (None): Space moves the dot to the second.
+        {"decode", 1, 10, {tab, keys::space}, 6, 0x80, 0x80},
+        {"receive scrambler", 1, 10, {tab, tab, tab, keys::space}, 6, 0x40, 0x40},
+        {"transmit encode", 1, 10, {tab, tab, tab, tab, tab, tab, keys::space}, 7, 0x80, 0x80},
+        {"transmit reference", 1, 10, {tab, tab, tab, tab, tab, tab, tab, tab, tab, keys::down},
+         9, 0x01, 0x01},
+        {"a free channel among them", 1, 5, {tab, tab, platform::key_of_char('8'),
+         platform::key_of_char('8')}, 6, 0x3F, 8},
+        {"shift", 5, 3, {tab, tab, tab, tab, tab, tab, tab, tab, tab, keys::down}, 9, 0x01, 0x01},
+        {"bank 5 tone", 5, 3, {tab, tab, tab, platform::key_of_char('1')}, 6, 0x3F, 12},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.what);
+        const eep start = EEPROM;
+        select(c.bank, c.first);
+        std::vector<unsigned short> keys = {keys::ins, keys::ins, keys::ins, keys::enter};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        keys.push_back(keys::enter);
+        run_list(keys);
+        eep expected = start;
+        for (int k = c.first; k < c.first + 3; ++k) {
+            u8 *r = channel_record(expected, c.bank, k);
+            if (bank_flags(start, c.bank)[k] == 0) {
+                blank_channel_123(reinterpret_cast<ch *>(r)); // opened blank, as one editor does
+                bank_flags(expected, c.bank)[k] = 1;
+            }
+            r[c.at] = static_cast<u8>((r[c.at] & ~c.mask) | c.value);
+        }
+        EXPECT_EQ(first_difference(EEPROM, expected), -1);
+        EXPECT_EQ(image_history().undo_count(), 1u);
+        EXPECT_EQ(row24(static_cast<std::size_t>(keys.size())),
+                  note_row("Changed 3 channels of bank " + std::to_string(c.bank)));
+        run_list({keys::alt_backspace});
+        EXPECT_EQ(first_difference(EEPROM, start), -1);
+        EXPECT_EQ(row24(1), note_row("Undone: Edit of 3 channels of bank " +
+                                     std::to_string(c.bank)));
+    }
+}
+
+TEST_F(list_edit_test, bulk_editor_frequencies_no_change_cancel_and_a_refusal_naming_the_channel)
+{
+    // A frequency typed into the blank field is stored into all of them.
+    const eep start = EEPROM;
+    select(1, 10);
+    hl().feed({keys::ins, keys::ins, keys::ins, keys::enter});
+    type("146.52");
+    run_list({keys::enter});
+    eep expected = start;
+    for (int k = 10; k <= 12; ++k) {
+        const u8 rx[3] = {0x20, 0x65, 0x14};
+        std::memcpy(channel_record(expected, 1, k), rx, 3);
+    }
+    EXPECT_EQ(first_difference(EEPROM, expected), -1);
+    // OK with nothing changed, and Esc: nothing stored, no step.
+    run_list({keys::alt_backspace});
+    ASSERT_EQ(first_difference(EEPROM, start), -1);
+    const std::size_t steps = image_history().undo_count();
+    select(5, 3);
+    run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::tab, keys::tab, keys::enter});
+    EXPECT_EQ(first_difference(EEPROM, start), -1);
+    EXPECT_EQ(image_history().undo_count(), steps);
+    EXPECT_EQ(row24(7).substr(0, 39), " Nothing changed in 3 channels of bank ");
+    select(5, 3);
+    run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::tab, keys::space, keys::esc});
+    EXPECT_EQ(first_difference(EEPROM, start), -1);
+    // The 6.25 kHz reference on channels one of which (011, at 146.520 MHz) it cannot tune:
+    // refused, naming that channel, and nothing is stored.
+    const u8 off_raster[3] = {0x20, 0x65, 0x14};
+    std::memcpy(channel_record(EEPROM, 1, 11), off_raster, 3);
+    const eep before = EEPROM;
+    select(1, 10);
+    run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::tab, keys::tab, keys::tab,
+              keys::tab, keys::down, keys::enter, keys::enter, keys::esc});
+    EXPECT_EQ(first_difference(EEPROM, before), -1);
+    bool named = false;
+    for (int r = 0; r < 25; ++r) {
+        named = named || headless->frames.at(10).text(r, 0, 80).find("Channel 011: ") !=
+                             std::string::npos;
+    }
+    EXPECT_TRUE(named);
+}
+
 } // namespace
