@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -6,6 +7,9 @@
 
 #include "app/menu.h"
 #include "editors/channel.h"
+#include "editors/general.h"
+#include "image/catalogue.h"
+#include "image/codec.h"
 #include "image/eep.h"
 #include "support/screen_fixture.h"
 
@@ -308,30 +312,84 @@ TEST_F(channel_test, bank_information_f10_stores_and_esc_stores_nothing)
     } cases[] = {
         // Choices left as they opened keep their stored bits and bytes: mode 1 (which the next
         // Open's channel clean-up counts as in use) and a step byte of 0x0A.
-        {"mode 1 shows as not used, kept", 2, 0x01, 0x0A, {keys::f10}, "", true, "BANK2", 0x01,
+        {"mode 1 shows as not used, kept",
+         2,
+         0x01,
+         0x0A,
+         {keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x01,
          0x0A},
         {"0x41 kept", 3, 0x41, 0x0A, {keys::f10}, "", true, "BANK3", 0x41, 0x0A},
-        {"mode 1, Used SMP picked", 2, 0x41, 0x0A, {keys::tab, keys::down, keys::f10}, "", true,
-         "BANK2", 0x42, 0x0A},
-        {"mode 1, picked there and back", 2, 0x41, 0x0A,
-         {keys::tab, keys::down, keys::up, keys::f10}, "", true, "BANK2", 0x41, 0x0A},
-        {"step 0x0A, 15.0 picked", 2, 0x41, 0x0A, {alt_t, keys::down, keys::f10}, "", true,
-         "BANK2", 0x41, 0x03},
+        {"mode 1, Used SMP picked",
+         2,
+         0x41,
+         0x0A,
+         {keys::tab, keys::down, keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x42,
+         0x0A},
+        {"mode 1, picked there and back",
+         2,
+         0x41,
+         0x0A,
+         {keys::tab, keys::down, keys::up, keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x41,
+         0x0A},
+        {"step 0x0A, 15.0 picked",
+         2,
+         0x41,
+         0x0A,
+         {alt_t, keys::down, keys::f10},
+         "",
+         true,
+         "BANK2",
+         0x41,
+         0x03},
         {"other bits kept", 4, 0x7E, 0x03, {keys::f10}, "", true, "BANK4", 0x7E, 0x03},
-        {"bank 4 used, DSQ on", 4, 0x7E, 0x03,
-         {keys::tab, keys::down, keys::tab, keys::down, keys::f10}, "", true, "BANK4", 0xFF, 0x03},
+        {"bank 4 used, DSQ on",
+         4,
+         0x7E,
+         0x03,
+         {keys::tab, keys::down, keys::tab, keys::down, keys::f10},
+         "",
+         true,
+         "BANK4",
+         0xFF,
+         0x03},
         {"short name padded", 1, 0x40, 0x00, {keys::f10}, "AB", true, "AB   ", 0x40, 0x00},
         {"empty name", 3, 0x03, 0x07, {keys::backspace, keys::f10}, "A", true, "     ", 0x03, 0x07},
-        {"SMP and a step by Alt-T", 1, 0x00, 0x03,
-         {keys::tab, keys::down, alt_t, keys::up, keys::f10}, "", true, "BANK1", 0x02, 0x02},
-        {"DUP to not used, DSQ off by Alt-D", 3, 0xFF, 0x00,
-         {keys::tab, keys::up, keys::up, alt_d, keys::up, keys::f10}, "", true, "BANK3", 0x7C,
+        {"SMP and a step by Alt-T",
+         1,
+         0x00,
+         0x03,
+         {keys::tab, keys::down, alt_t, keys::up, keys::f10},
+         "",
+         true,
+         "BANK1",
+         0x02,
+         0x02},
+        {"DUP to not used, DSQ off by Alt-D",
+         3,
+         0xFF,
+         0x00,
+         {keys::tab, keys::up, keys::up, alt_d, keys::up, keys::f10},
+         "",
+         true,
+         "BANK3",
+         0x7C,
          0x00},
         {"Esc", 1, 0x00, 0x03, {keys::tab, keys::down, keys::esc}, "XY", false, "", 0, 0},
         {"Alt-X", 1, 0x00, 0x03, {keys::tab, keys::down, alt_x}, "XY", false, "", 0, 0},
         {"Cancel", 1, 0x00, 0x03, {keys::shift_tab, keys::space}, "XY", false, "", 0, 0},
-        {"x in a radio set", 5, 0x00, 0x03, {keys::tab, keys::down, key('x')}, "", false, "", 0,
-         0},
+        {"x in a radio set", 5, 0x00, 0x03, {keys::tab, keys::down, key('x')}, "", false, "", 0, 0},
     };
     for (const auto &c : cases) {
         data_init();
@@ -932,6 +990,316 @@ TEST_F(channel_test, channel_editor_45_free_channel_opens_blank_and_esc_keeps_it
     EXPECT_EQ(at(0, 11, 16, 7), "06.0000");
     EXPECT_EQ(hex(&EEPROM.B4_CH[6], 16), "00 00 00 00 60 00 00 00 00 00 FF FF FF FF FF FF");
     EXPECT_EQ(EEPROM.BANK4_FLG[6], 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The text of an error panel's message in frame k, or empty when it shows none there.
+std::string message_in(const platform::frame &f, const std::string &m)
+{
+    const int n = std::max(29, static_cast<int>(m.size()));
+    return f.text(10, (80 - (n + 2)) / 2 + 1, static_cast<int>(m.size()));
+}
+
+// A changed frequency that only one reference can tune takes that reference at once, as the
+// list shows before OK; one both fit leaves the reference; OK refuses a changed side off its
+// reference's raster, naming the reference that fits, with the focus where to mend it; an
+// untouched side keeps its bytes even off its raster.
+TEST_F(channel_test, channel_editor_123_reference_follows_the_frequency)
+{
+    struct {
+        const char *name;
+        u8 reference;                     // RCV_REF stored
+        std::vector<unsigned short> keys; // after the typed receive frequency
+        const char *typed;
+        const char *list_after_tab; // the reference list's two rows once the field is left
+        const char *message;        // refused by OK, or null
+        const char *focus;          // the cursor after the message
+        const char *stored;         // bytes 0-9 after OK
+    } cases[] = {
+        {"6.25 follows",
+         0x00,
+         {keys::tab, keys::enter},
+         "145.6125",
+         "│5.00│►6.25│",
+         nullptr,
+         nullptr,
+         "12 56 14 00 60 14 00 00 01 00"},
+        {"5.00 follows",
+         0xFF,
+         {keys::tab, keys::enter},
+         "145.6100",
+         "►5.00││6.25│",
+         nullptr,
+         nullptr,
+         "10 56 14 00 60 14 00 00 FE 00"},
+        {"both fit: as it was",
+         0x01,
+         {keys::tab, keys::enter},
+         "145.6000",
+         "│5.00│►6.25│",
+         nullptr,
+         nullptr,
+         "00 56 14 00 60 14 00 00 01 00"},
+        {"neither fits: refused",
+         0x00,
+         {keys::tab, keys::enter},
+         "145.6110",
+         "►5.00││6.25│",
+         "145.6110 fits neither reference (5.00 or 6.25 kHz)",
+         "10,15",
+         nullptr},
+        // Enter in the field: the reference follows, and OK takes the channel at once.
+        {"Enter in the field",
+         0x00,
+         {keys::enter},
+         "145.6125",
+         nullptr,
+         nullptr,
+         nullptr,
+         "12 56 14 00 60 14 00 00 01 00"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        EEPROM.BANK1_FLG[3] = 1;
+        set_bytes(&EEPROM.B_CH[0][3], {0x00, 0x50, 0x14, 0x00, 0x60, 0x14, 0, 0, c.reference, 0});
+        type(c.typed);
+        hl().feed(c.keys);
+        if (c.message) {
+            feed({keys::enter, keys::esc}); // closes the message; Esc ends the editor
+        }
+        const int result = channel_edit_panel_123(EEPROM.B_CH[0], 3);
+        EXPECT_EQ(hl().keys_left(), 0u) << c.name;
+        if (c.list_after_tab) {
+            // Frame 9 awaits the key after Tab.
+            EXPECT_EQ(at(9, 13, 31, 6) + at(9, 14, 31, 6), c.list_after_tab) << c.name;
+        }
+        if (c.message) {
+            EXPECT_EQ(result, 0) << c.name;
+            EXPECT_EQ(message_in(frame(10), c.message), c.message) << c.name;
+            EXPECT_EQ(cursor(11), c.focus) << c.name;
+        } else {
+            EXPECT_EQ(result, 1) << c.name;
+            EXPECT_EQ(hex(&EEPROM.B_CH[0][3], 10), c.stored) << c.name;
+        }
+    }
+}
+
+TEST_F(channel_test, channel_editor_123_ok_refuses_a_changed_side_off_its_raster)
+{
+    // 145.5125 on 6.25, 146.0000 on 5.00: the user picks 5.00 on the receive side.
+    EEPROM.BANK1_FLG[3] = 1;
+    set_bytes(&EEPROM.B_CH[0][3], {0x12, 0x55, 0x14, 0x00, 0x60, 0x14, 0, 0, 0x01, 0x00});
+    const std::string m = "145.5125 is not on the 5.00 kHz raster: reference 6.25 fits";
+    // Tab to the receive reference (item 5), Up to 5.00, Enter: refused; the message closed,
+    // the focus is on the reference list; Down to 6.25 and Enter takes it.
+    feed({keys::tab, keys::tab, keys::tab, keys::tab, keys::up, keys::enter, keys::enter,
+          keys::down, keys::enter});
+    EXPECT_EQ(channel_edit_panel_123(EEPROM.B_CH[0], 3), 1);
+    EXPECT_EQ(message_in(frame(6), m), m);
+    EXPECT_EQ(at(7, 13, 31, 6), "►5.00│"); // back in the reference list
+    EXPECT_EQ(hex(&EEPROM.B_CH[0][3], 10), "12 55 14 00 60 14 00 00 01 00");
+
+    // The transmit side: 146.0125 typed with its reference on 5.00.
+    hl().frames.clear();
+    const std::string t = "Transmit 146.0125 is not on the 5.00 kHz raster: reference 6.25 fits";
+    feed({0x1400}); // Alt-T
+    type("146.0125");
+    feed({keys::tab, keys::tab, keys::tab, keys::tab, keys::up, keys::enter, keys::enter,
+          keys::esc});
+    EXPECT_EQ(channel_edit_panel_123(EEPROM.B_CH[0], 3), 0);
+    bool shown = false;
+    for (std::size_t k = 0; k < frames(); ++k) {
+        shown = shown || message_in(frame(k), t) == t;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(cursor(frames() - 1), "13,70"); // the transmit reference list, on 5.00
+
+    // Untouched, a side off its raster keeps its bytes: OK, and OK after a tone was changed.
+    for (const auto &keys :
+         {std::vector<unsigned short>{keys::enter},
+          std::vector<unsigned short>{keys::tab, keys::tab, keys::down, keys::enter}}) {
+        set_bytes(&EEPROM.B_CH[0][3], {0x12, 0x56, 0x14, 0x10, 0x60, 0x14, 0, 0, 0x00, 0x01});
+        hl().feed(keys);
+        EXPECT_EQ(channel_edit_panel_123(EEPROM.B_CH[0], 3), 1);
+        EXPECT_EQ(hex(&EEPROM.B_CH[0][3], 6), "12 56 14 10 60 14");
+        EXPECT_EQ(hex(&EEPROM.B_CH[0][3].RCV_REF, 2), "00 01");
+    }
+}
+
+// Banks 4-5 tune the frequency and the transmit frequency its offset reaches with one
+// reference: it follows a changed frequency or offset, and OK refuses a channel it cannot tune.
+// A typed sign that disagrees with the Shift list is refused; one that agrees is taken.
+TEST_F(channel_test, channel_editor_45_reference_offset_and_sign)
+{
+    bank_sel_select = 4;
+    struct {
+        const char *name;
+        u8 shift;
+        std::vector<std::string> typed; // frequency, then offset tries
+        const char *message;            // for the first offset try, or null
+        const char *list_after;         // the reference list's rows at the end, or null
+        int result;
+        const char *stored; // bytes 0-9 after OK
+    } cases[] = {
+        {"6.25 follows the frequency",
+         0x00,
+         {"145.6125", "0.6"},
+         nullptr,
+         "│5.00│►6.25│",
+         1,
+         "12 56 14 00 06 00 00 00 01 00"},
+        {"a minus sign with minus",
+         0x00,
+         {"145.0000", "-0.6"},
+         nullptr,
+         nullptr,
+         1,
+         "00 50 14 00 06 00 00 00 00 00"},
+        {"a plus sign with plus",
+         0x01,
+         {"145.0000", "+0.6"},
+         nullptr,
+         nullptr,
+         1,
+         "00 50 14 00 06 00 00 00 00 01"},
+        {"no sign or a blank one",
+         0x01,
+         {"145.0000", " 0.6"},
+         nullptr,
+         nullptr,
+         1,
+         "00 50 14 00 06 00 00 00 00 01"},
+        {"a plus sign with minus",
+         0x00,
+         {"145.0000", "+0.6", "0.6"},
+         "+ disagrees with the Shift list: the direction is set with Shift",
+         nullptr,
+         1,
+         "00 50 14 00 06 00 00 00 00 00"},
+        {"a minus sign with plus",
+         0x01,
+         {"145.0000", "-0.6", "0.6"},
+         "- disagrees with the Shift list: the direction is set with Shift",
+         nullptr,
+         1,
+         "00 50 14 00 06 00 00 00 00 01"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        bank_sel_select = 4;
+        EEPROM.BANK4_FLG[1] = 1;
+        set_bytes(&EEPROM.B4_CH[1], {0x00, 0x50, 0x14, 0x00, 0x50, 0x00, 0, 0, 0, c.shift});
+        type(c.typed[0]);
+        feed({keys::tab});
+        for (std::size_t i = 1; i < c.typed.size(); ++i) {
+            type(c.typed[i]);
+            feed({keys::tab});
+            if (i == 1 && c.message) {
+                feed({keys::enter}); // closes the message
+            }
+        }
+        feed({keys::enter});
+        EXPECT_EQ(channel_edit_panel_45(EEPROM.B4_CH, 1), c.result) << c.name;
+        EXPECT_EQ(hl().keys_left(), 0u) << c.name;
+        EXPECT_EQ(hex(&EEPROM.B4_CH[1], 10), c.stored) << c.name;
+        bool shown = c.message == nullptr;
+        for (std::size_t k = 0; c.message && k + 1 < frames(); ++k) {
+            if (message_in(frame(k), c.message) == c.message) {
+                shown = true;
+                EXPECT_EQ(cursor(k + 1), "11,16") << c.name; // back in the offset field
+            }
+        }
+        EXPECT_TRUE(shown) << c.name;
+        if (c.list_after) {
+            EXPECT_EQ(at(frames() - 1, 14, 31, 6) + at(frames() - 1, 15, 31, 6), c.list_after)
+                << c.name;
+        }
+    }
+    // An offset that takes the transmit frequency below 000.0000: refused, back to the offset.
+    SetUp();
+    bank_sel_select = 4;
+    EEPROM.BANK4_FLG[1] = 1;
+    set_bytes(&EEPROM.B4_CH[1], {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0});
+    type("003");
+    feed({keys::tab});
+    type("6");
+    feed({keys::enter, keys::enter, keys::esc});
+    EXPECT_EQ(channel_edit_panel_45(EEPROM.B4_CH, 1), 0);
+    const std::string m = "The offset takes the transmit frequency out of 000.0000-999.9999";
+    EXPECT_EQ(message_in(frame(frames() - 2), m), m);
+    EXPECT_EQ(cursor(frames() - 1), "11,16");
+}
+
+// OK and F10 with no field changed keep every byte of the image, whatever it holds: every
+// panel over random images.
+TEST_F(channel_test, ok_and_f10_untouched_keep_every_byte_of_random_images)
+{
+    std::uint32_t seed = 0x31u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<u8>(seed >> 24);
+    };
+    for (int round = 0; round < 40; ++round) {
+        u8 *bytes = reinterpret_cast<u8 *>(&EEPROM);
+        for (std::size_t k = 0; k < sizeof(eep); ++k) {
+            bytes[k] = next();
+        }
+        // Tone indexes that name no tone keep the editors' OK refused until a tone is picked:
+        // here the tones name one. The flags are in use, so the editors do not blank.
+        for (int bank = 1; bank <= 5; ++bank) {
+            for (int k = 0; k < channels_of_bank(bank); ++k) {
+                u8 *r = channel_record(EEPROM, bank, k);
+                r[6] = static_cast<u8>((r[6] & 0xC0) | (r[6] & 0x3F) % tone_count);
+                r[7] = static_cast<u8>((r[7] & 0xC0) | (r[7] & 0x3F) % tone_count);
+                bank_flags(EEPROM, bank)[k] |= 0x01;
+            }
+        }
+        const image_copy before;
+        struct {
+            const char *what;
+            std::vector<unsigned short> keys;
+            int (*panel)();
+        } panels[] = {
+            {"general, OK", {keys::enter}, general_data_panel},
+            {"general, Tab through", std::vector<unsigned short>(9, keys::tab), nullptr},
+            {"general 2, OK", {keys::enter}, general2_data_panel},
+        };
+        for (const auto &p : panels) {
+            hl().feed(p.keys);
+            if (p.panel) {
+                EXPECT_EQ(p.panel(), 1) << p.what;
+            } else {
+                hl().feed({keys::enter});
+                EXPECT_EQ(general_data_panel(), 1) << p.what;
+            }
+            EXPECT_TRUE(before.unchanged()) << p.what << " round " << round;
+        }
+        // General 2 with every field entered and left with Tab, then OK.
+        hl().feed(std::vector<unsigned short>(8, keys::tab));
+        hl().feed({keys::enter});
+        EXPECT_EQ(general2_data_panel(), 1);
+        EXPECT_TRUE(before.unchanged()) << "general 2, Tab through, round " << round;
+        for (int bank = 1; bank <= 5; ++bank) {
+            bank_sel_select = bank;
+            hl().feed({keys::tab, keys::tab, keys::tab, keys::f10});
+            bank_inf_panel();
+            EXPECT_TRUE(before.unchanged()) << "bank " << bank << " F10, round " << round;
+            const int k = next() % channels_of_bank(bank);
+            hl().feed(
+                {keys::tab, keys::tab, keys::tab, keys::tab, keys::tab, keys::tab, keys::enter});
+            const int stored = bank <= 3   ? channel_edit_panel_123(EEPROM.B_CH[bank - 1], k)
+                               : bank == 4 ? channel_edit_panel_45(EEPROM.B4_CH, k)
+                                           : channel_edit_panel_45(EEPROM.B5_CH, k);
+            EXPECT_EQ(stored, 1) << "bank " << bank;
+            EXPECT_TRUE(before.unchanged())
+                << "bank " << bank << " channel " << k << " OK, round " << round;
+            EXPECT_EQ(hl().keys_left(), 0u);
+        }
+    }
 }
 
 } // namespace

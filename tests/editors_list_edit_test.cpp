@@ -809,3 +809,64 @@ TEST_F(list_edit_test, bulk_editor_frequencies_no_change_cancel_and_a_refusal_na
 }
 
 } // namespace
+
+namespace
+{
+
+// Paste and cut say on row 24 what they did, as copy does: a paste taken, a paste refused (its
+// message first, and nothing changed), a copy of a free channel pasted (the target freed, as Del
+// does) and a paste into a bank that is not in use.
+TEST_F(list_edit_test, paste_and_cut_say_what_they_did)
+{
+    // The channel of the report: 145.5125 on 6.25 kHz, transmit 145.5100 on 5.00. Banks 4-5 tune
+    // both with one reference, and an offset 00.0020 would transmit 145.5105: refused.
+    const u8 two_rasters[10] = {0x12, 0x55, 0x14, 0x10, 0x55, 0x14, 0x00, 0x00, 0x01, 0x00};
+    std::memcpy(channel_record(EEPROM, 1, 4), two_rasters, 10);
+    (&EEPROM.BANK1_INF)[4] = 0x01; // bank 5 in use
+    mark_image_kept();
+    select(1, 4);
+    run_list({keys::ctrl_ins});
+    select(5, 3);
+    const std::string before = image_bytes_of(EEPROM);
+    run_list({keys::shift_ins, keys::enter});
+    EXPECT_EQ(image_bytes_of(EEPROM), before);
+    const std::string refused = "No reference fits both 145.5125 and transmit 145.5100";
+    EXPECT_EQ(headless->frames.at(1).text(10, (80 - (int(refused.size()) + 2)) / 2 + 1,
+                                          int(refused.size())),
+              refused);
+    EXPECT_EQ(row24(2), note_row("Not pasted: bank 5 channel 003"));
+
+    // Taken: bank 1 channel 3 (140.300 MHz, simplex) onto bank 5 channel 2.
+    select(1, 3);
+    run_list({keys::ctrl_ins});
+    select(5, 2);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Pasted: bank 5 channel 002"));
+    EXPECT_EQ(record(5, 2).substr(0, 29), "00 03 14 00 00 00 03 03 00 00");
+
+    // A free channel (bank 1 channel 6) copied and pasted frees the target.
+    select(1, 6);
+    run_list({keys::ctrl_ins});
+    EXPECT_FALSE(copied_channel.in_use);
+    select(1, 2);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Freed (the copy is a free channel): bank 1 channel 002"));
+    EXPECT_EQ(record(1, 2), "00 00 00 00 00 00 00 00 00 00 42 42 42 42 42 42");
+    EXPECT_EQ(EEPROM.BANK1_FLG[2], 0);
+
+    // Cut says what it cut.
+    select(1, 5);
+    run_list({keys::shift_del});
+    EXPECT_EQ(row24(1), note_row("Cut: bank 1 channel 005"));
+    EXPECT_EQ(EEPROM.BANK1_FLG[5], 0);
+
+    // Into bank 2, which is not in use: pasted, with the word that the radio does not offer it.
+    bank_sel_select = 1;
+    select(2, 0);
+    run_list({keys::shift_ins});
+    EXPECT_EQ(row24(1), note_row("Pasted: bank 2 channel 000; bank 2 is not in use: the radio "
+                                 "does not offer it"));
+    EXPECT_EQ(EEPROM.BANK2_FLG[0], 1);
+}
+
+} // namespace

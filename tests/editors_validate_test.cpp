@@ -38,9 +38,15 @@ TEST_F(validate_test, frequencies_are_normalised_or_refused_with_the_message)
         int result;
         const char *text; // normalised text or the message
     } cases[] = {
-        {"", 1, "000.0000"},        {"145", 1, "145.0000"},   {"145.", 1, "145.0000"},
-        {".5", 1, "000.5000"},      {"0145.5", 1, "145.5000"}, {"999.9990", 1, "999.9990"},
-        {"145.5125", 1, "145.5125"}, {"145.5175", 1, "145.5175"}, {"145.51", 1, "145.5100"},
+        {"", 1, "000.0000"},
+        {"145", 1, "145.0000"},
+        {"145.", 1, "145.0000"},
+        {".5", 1, "000.5000"},
+        {"0145.5", 1, "145.5000"},
+        {"999.9990", 1, "999.9990"},
+        {"145.5125", 1, "145.5125"},
+        {"145.5175", 1, "145.5175"},
+        {"145.51", 1, "145.5100"},
         // Stored, these would show as other values: refused, with the nearest that can be.
         {"145.5220", 0, "145.5220 cannot be stored: the nearest are 145.5210 and 145.5225"},
         {"145.5125001", 0, expecting_frequency},
@@ -49,9 +55,12 @@ TEST_F(validate_test, frequencies_are_normalised_or_refused_with_the_message)
         {"145.5205", 0, "145.5205 cannot be stored: the nearest are 145.5200 and 145.5210"},
         {"999.9999", 0, "999.9999 cannot be stored: the nearest is 999.9990"},
         {"000.0001", 0, "000.0001 cannot be stored: the nearest are 000.0000 and 000.0010"},
-        {"1000", 0, expecting_frequency},     {"145.12345", 0, expecting_frequency},
-        {"145,5", 0, expecting_frequency},    {" 145", 0, expecting_frequency},
-        {"-1", 0, expecting_frequency},       {"145.1.2", 0, expecting_frequency},
+        {"1000", 0, expecting_frequency},
+        {"145.12345", 0, expecting_frequency},
+        {"145,5", 0, expecting_frequency},
+        {" 145", 0, expecting_frequency},
+        {"-1", 0, expecting_frequency},
+        {"145.1.2", 0, expecting_frequency},
     };
     for (const auto &c : cases) {
         char formatted[9] = "untouch";

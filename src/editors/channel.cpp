@@ -99,6 +99,9 @@ struct panel_item {
     std::function<int(const char *typed, char *formatted)> check;
     // Runs when the field was left with a text that passed its check.
     std::function<void()> accepted;
+    // The text the field opened with: left as it is, it is neither checked nor normalised (it
+    // keeps its stored bytes, whatever they are).
+    std::string opened;
     // Shows why a text that did not fit the field is refused.
     void (*refuse)() = nullptr;
     radioset_handle *radio = nullptr;
@@ -137,6 +140,10 @@ unsigned short run_string(const panel_item &item)
         if (item.refuse && item.text->overlong) {
             item.refuse();
             continue;
+        }
+        if (item.check && item.opened == item.text->field) {
+            put_string(item.text);
+            return key;
         }
         if (item.check) {
             char formatted[16];
@@ -286,8 +293,8 @@ struct side_copy {
         }
         ref_select = fits_625 ? 2 : 1;
         const window_handle *w = ref_list->win;
-        put_list(w->y + 1, w->x + 1, w->height - 2, w->width - 2, ref_list->list,
-                 ref_list->count, *ref_list->start, *ref_list->element_selected);
+        put_list(w->y + 1, w->x + 1, w->height - 2, w->width - 2, ref_list->list, ref_list->count,
+                 *ref_list->start, *ref_list->element_selected);
     }
 
     u8 tone_byte() const
@@ -302,8 +309,10 @@ struct side_copy {
     }
 };
 
-constexpr const char *offset_sign_plus = "+ disagrees with the Shift list: the direction is set with Shift";
-constexpr const char *offset_sign_minus = "- disagrees with the Shift list: the direction is set with Shift";
+constexpr const char *offset_sign_plus =
+    "+ disagrees with the Shift list: the direction is set with Shift";
+constexpr const char *offset_sign_minus =
+    "- disagrees with the Shift list: the direction is set with Shift";
 
 constexpr const char *tone_not_chosen = "The stored tone is not in the list: choose a tone";
 
@@ -366,8 +375,8 @@ dialog_handle *create_channel_editor(int chno, int count = 1)
 // Runs a channel editor until Enter or Esc. Enter completes it only when both tone lists name a
 // tone and `takes` accepts the channel (else it has shown why and set the item to go back to).
 unsigned short run_channel_editor(dialog_handle *dialog, panel_item *items, const jump *jumps,
-                                  const char *key_line, const side_copy &receive,
-                                  int receive_tone, const side_copy &transmit, int transmit_tone,
+                                  const char *key_line, const side_copy &receive, int receive_tone,
+                                  const side_copy &transmit, int transmit_tone,
                                   const std::function<bool(int &item)> &takes)
 {
     unsigned short key = 0;
@@ -769,11 +778,13 @@ int channel_edit_panel_123(ch *records, int chno)
     items[0].text = create_string(dialog, 2, 13, 8, RXF, 8, nullptr, nullptr);
     items[0].check = validate_frequency;
     items[0].refuse = refuse_frequency;
+    items[0].opened = RXF;
     create_side(dialog, 4, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[1]);
     put_dialog(dialog, 2, 40, "frequency:");
     items[5].text = create_string(dialog, 2, 51, 8, TXF, 8, nullptr, nullptr);
     items[5].check = validate_frequency;
     items[5].refuse = refuse_frequency;
+    items[5].opened = TXF;
     create_side(dialog, 4, 40, transmit, tenc_radio, "T.enc:", tscr_radio, tref_list, &items[6]);
     items[10].button = create_button(dialog, 10, 25, ok_label);
     items[11].button = create_button(dialog, 10, 40, cancel_label);
@@ -806,12 +817,9 @@ int channel_edit_panel_123(ch *records, int chno)
     auto takes = [&](int &item) {
         ch would_be = c;
         store(would_be);
-        const int sides = (RXF_shown != RXF || receive.ref_select != receive.ref_opened
-                               ? receive_side
-                               : 0) |
-                          (TXF_shown != TXF || transmit.ref_select != transmit.ref_opened
-                               ? transmit_side
-                               : 0);
+        const int sides =
+            (RXF_shown != RXF || receive.ref_select != receive.ref_opened ? receive_side : 0) |
+            (TXF_shown != TXF || transmit.ref_select != transmit.ref_opened ? transmit_side : 0);
         const channel_refusal r =
             judge_channel(bank_sel_select, reinterpret_cast<const u8 *>(&would_be), sides);
         if (r.side == 0) {
@@ -824,8 +832,8 @@ int channel_edit_panel_123(ch *records, int chno)
         }
         return false;
     };
-    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line, receive,
-                                                  3, transmit, 8, takes);
+    const unsigned short key =
+        run_channel_editor(dialog, items, jumps, editor_key_line, receive, 3, transmit, 8, takes);
 
     if (key != keys::enter) {
         return 0;
@@ -902,6 +910,7 @@ int channel_edit_panel_45(cb_ch *records, int chno)
     items[0].text = create_string(dialog, 2, 13, 8, VHF, 8, nullptr, nullptr);
     items[0].check = validate_frequency;
     items[0].refuse = refuse_frequency;
+    items[0].opened = VHF;
     put_dialog(dialog, 3, 2, "Offset:");
     items[1].text = create_string(dialog, 3, 14, 8, OFF, 8, nullptr, nullptr);
     // The direction is the Shift list's: a typed sign that says the other one is refused, one
@@ -911,13 +920,18 @@ int channel_edit_panel_45(cb_ch *records, int chno)
             return 0;
         }
         const bool sign_typed = typed[0] == '+' || typed[0] == '-';
-        if (sign_typed && (osign == '+') != (shift_select == 2)) {
-            error_panel(osign == '+' ? offset_sign_plus : offset_sign_minus);
+        if (sign_typed && osign == '+' && shift_select != 2) {
+            error_panel(offset_sign_plus);
+            return 0;
+        }
+        if (sign_typed && osign == '-' && shift_select == 2) {
+            error_panel(offset_sign_minus);
             return 0;
         }
         return 1;
     };
     items[1].refuse = refuse_offset;
+    items[1].opened = OFF;
     create_side(dialog, 5, 2, receive, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[2]);
     // The transmit side has no reference: its fourth field is the shift direction.
     put_dialog(dialog, 2, 40, "T.enc:");
@@ -977,16 +991,16 @@ int channel_edit_panel_45(cb_ch *records, int chno)
         }
         cb_ch would_be = c;
         store(would_be);
-        const channel_refusal r = judge_channel(
-            bank_sel_select, reinterpret_cast<const u8 *>(&would_be), receive_side);
+        const channel_refusal r =
+            judge_channel(bank_sel_select, reinterpret_cast<const u8 *>(&would_be), receive_side);
         if (r.side == 0) {
             return true;
         }
         refuse_channel(r, item, 1, 2, 6);
         return false;
     };
-    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line_45,
-                                                  receive, 4, transmit, 8, takes);
+    const unsigned short key = run_channel_editor(dialog, items, jumps, editor_key_line_45, receive,
+                                                  4, transmit, 8, takes);
 
     if (key != keys::enter) {
         return 0;

@@ -291,8 +291,8 @@ int general_data_panel()
     list_handle *bell = create_list(dialog, 2, 20, list_rows, 5, bell_level_list, 8,
                                     &bell_level_start, &bell_level.select, nullptr);
     put_dialog(dialog, 7, 20, "|V|olume level:");
-    list_handle *vol = create_list(dialog, 8, 20, list_rows, 5, vol_level_list, 8,
-                                   &vol_level_start, &vol_level.select, nullptr);
+    list_handle *vol = create_list(dialog, 8, 20, list_rows, 5, vol_level_list, 8, &vol_level_start,
+                                   &vol_level.select, nullptr);
     put_dialog(dialog, 1, 35, "|A|NI sent upon:");
     radioset_handle *ani_send =
         create_radioset(dialog, 2, 35, 4, 20, ani_send_radio, 4, &ani_send_choice.select);
@@ -302,7 +302,8 @@ int general_data_panel()
     put_dialog(dialog, 8, 55, "DSQ (3 digits):");
     string_handle *ani_3 = create_string(dialog, 9, 55, 3, ani_3_new, 3, nullptr, nullptr);
     put_dialog(dialog, 11, 35, "B|e|ep:");
-    radioset_handle *beep = create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &beep_choice.select);
+    radioset_handle *beep =
+        create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &beep_choice.select);
     put_dialog(dialog, 15, 35, "T|r|ansmit power:");
     radioset_handle *power =
         create_radioset(dialog, 16, 36, 2, 10, power_radio, 2, &power_choice.select);
@@ -410,15 +411,17 @@ int general2_data_panel()
 
     dialog_handle *dialog = create_dialog(2, 2, 20, 75, "GENERAL DATA 2 ", key_list, 13);
     put_dialog(dialog, 1, 2, "|C|loning:");
-    radioset_handle *clone = create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &clone_choice.select);
+    radioset_handle *clone =
+        create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &clone_choice.select);
     put_dialog(dialog, 5, 2, "|T|OT:");
-    list_handle *tot =
-        create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &tot_start, &tot_choice.select, nullptr);
+    list_handle *tot = create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &tot_start,
+                                   &tot_choice.select, nullptr);
     put_dialog(dialog, 11, 2, "|D|TMF burst-time:");
     radioset_handle *dtmf_burst =
         create_radioset(dialog, 12, 2, 2, 10, dtmf_burst_radio, 2, &dtmf_burst_choice.select);
     put_dialog(dialog, 15, 2, "|B|usy Channel Lock Out:");
-    radioset_handle *bclo = create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &bclo_choice.select);
+    radioset_handle *bclo =
+        create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &bclo_choice.select);
     put_dialog(dialog, 1, 25, "|M|iddle code:");
     list_handle *middle_code = create_list(dialog, 2, 25, list_rows, 3, middle_code_list, 12,
                                            &middle_code_start, &middle_code_pick.select, nullptr);

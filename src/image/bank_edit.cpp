@@ -55,8 +55,9 @@ const char *reference_text(int reference)
     return reference != 0 ? "6.25" : "5.00";
 }
 
-// Why frequencies tuned with one reference cannot stay on it; empty when they lie on its
-// raster. `labels` name them for the user ("" for the frequency of the side, "transmit").
+// Why frequencies tuned with one reference cannot stay on it; no refusal when they lie on its
+// raster. The first is the side's frequency; a second is the transmit frequency a banks 4-5
+// offset reaches.
 channel_refusal raster_refusal(int side, const std::vector<long> &frequencies, int reference)
 {
     channel_refusal r;
@@ -74,8 +75,8 @@ channel_refusal raster_refusal(int side, const std::vector<long> &frequencies, i
     const int other = reference != 0 ? 0 : 1;
     if (all_on_raster(frequencies, other)) {
         r.reference = true;
-        r.text = what + " is not on the " + reference_text(reference) +
-                 " kHz raster: reference " + reference_text(other) + " fits";
+        r.text = what + " is not on the " + reference_text(reference) + " kHz raster: reference " +
+                 reference_text(other) + " fits";
     } else if (!on_raster(frequencies[off], other != 0)) {
         r.offset = transmit;
         r.text = what + " fits neither reference (5.00 or 6.25 kHz)";
@@ -156,8 +157,7 @@ channel_refusal judge_channel(int bank, const u8 *record, int sides)
         if (!is_123(bank)) {
             const std::optional<long> offset = offset_units(record + transmit_at);
             if (!offset) {
-                return refused(receive_side, "The offset's digits are not decimal: type one",
-                               true);
+                return refused(receive_side, "The offset's digits are not decimal: type one", true);
             }
             if (*offset != 0) {
                 const std::optional<long> transmit =
@@ -191,8 +191,7 @@ channel_refusal judge_channel(int bank, const u8 *record, int sides)
     return {};
 }
 
-paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int k,
-                            std::string *why)
+paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int k, std::string *why)
 {
     u8 *target = channel_record(image, bank, k);
     if (!copy.in_use) {
@@ -206,8 +205,8 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
     }
     const u8 *from = copy.record;
     const std::optional<long> receive = frequency_units(from + frequency_at);
-    const std::optional<long> other = is_123(copy.bank) ? frequency_units(from + transmit_at)
-                                                        : offset_units(from + transmit_at);
+    const std::optional<long> other =
+        is_123(copy.bank) ? frequency_units(from + transmit_at) : offset_units(from + transmit_at);
     if (!receive || !other) {
         return refuse(why, paste_outcome::not_a_number,
                       std::string("Not a valid frequency") + cannot_paste);
@@ -242,8 +241,8 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
         }
         const int reference = fitting_reference({*receive, *other}, from[receive_reference_at] & 1);
         if (reference < 0) {
-            const channel_refusal r = raster_refusal(
-                receive_side, {*receive, *other}, from[receive_reference_at] & 0x01);
+            const channel_refusal r =
+                raster_refusal(receive_side, {*receive, *other}, from[receive_reference_at] & 0x01);
             return refuse(why, paste_outcome::off_raster, r.text);
         }
         if (size % 10 != 0) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Bank data in a real terminal: a channel table named on the command line, a channel of bank 1
 # and one of bank 4 edited through the bank selection, bank information, channel list and
-# channel editor panels, File Save, and the bytes of both records and their used flags in the
-# saved file.
+# channel editor panels (a frequency that cannot be stored as typed refused on the way), File
+# Save, and the bytes of both records and their used flags in the saved file.
 E2E_NAME=editors
 . "$(dirname "$0")/lib.bash"
 
@@ -56,6 +56,11 @@ expect_at 9 2 "│ 005  │145.1275MHz      67.0       5.00 │145.1275MHz"
 expect_at 24 0 " Del Blank Channel  ◄─┘ Edit  F10 Complete"
 keys Down Down Enter
 wait_for "Channel Number   2"
+# A frequency the memory would show as another is refused, naming the nearest it can store.
+keys -l 145.5220
+keys Tab
+wait_for "145.5220 cannot be stored: the nearest are 145.5210 and 145.5225"
+keys Enter
 keys -l 145.5
 keys Tab Down Tab
 repeat_key Down 12 # tone 100.0

@@ -10,6 +10,19 @@
 // OK is never taken while a text field lost a typed character, and a field no key changed keeps
 // its stored bytes exactly.
 //
+// The rules a channel must meet hold for what OK stores: a side whose bytes OK changed (its
+// frequency, reference, and in banks 4-5 the offset and shift) is one the editor's OK takes
+// (`judge_channel`), and a side OK left alone keeps its bytes.
+//
+// With bit 4 of the first byte set, only the keys that move the focus are taken, then OK: the
+// record keeps every byte.
+//
+// With bit 3 of the first byte set, the input is a paste: bytes 1-16 the copied record, then the
+// copy's bank, the target's bank, whether the copy was in use, and the target's record. A paste
+// never yields a channel the target editor's OK would refuse, and it means what the copy meant
+// (the same receive and transmit frequencies); anything it refuses leaves the image as it was,
+// and a free copy frees the target.
+//
 // With bit 2 of the first byte set, the input runs the channel lists instead: bank 2 with the
 // first half of the keys, then bank 4 with the rest, every bank's records made from the 16 bytes,
 // and the keys drawn from a table that adds the lists' editing keys (undo, redo, copy, cut,
@@ -21,12 +34,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "editors/channel.h"
 #include "editors/list_edit.h"
 #include "fuzz/field_watch.h"
+#include "image/bank_edit.h"
 #include "image/catalogue.h"
+#include "image/check.h"
 #include "image/codec.h"
 #include "image/undo.h"
 #include "kit/base.h"
@@ -178,6 +195,91 @@ bool offset_ok(const u8 *after, const u8 *before, bool changed)
            (changed && decimal(after) && after[2] <= 0x01 && (after[2] == 0 || after[1] <= 0x59));
 }
 
+// The receive and transmit frequency a record of bank b tunes (banks 4-5: the frequency shifted
+// by the offset); none where a digit is not decimal or the sum is out of range.
+struct tuned {
+    std::optional<long> receive;
+    std::optional<long> transmit;
+};
+
+tuned tuned_of(int bank, const u8 *r)
+{
+    tuned t{frequency_units(r), std::nullopt};
+    if (bank <= 3) {
+        t.transmit = frequency_units(r + 3);
+    } else if (const std::optional<long> offset = offset_units(r + 3); offset && t.receive) {
+        t.transmit = *offset == 0 ? t.receive : transmit_of(*t.receive, *offset, (r[9] & 1) != 0);
+    }
+    return t;
+}
+
+// A paste of `from` (bank `from_bank`) onto channel 5 of bank `bank`.
+void run_paste(const uint8_t *data, size_t size)
+{
+    if (size < 36) {
+        return;
+    }
+    data_init();
+    channel_copy copy;
+    copy.held = true;
+    std::memcpy(copy.record, data + 1, 16);
+    copy.bank = 1 + data[17] % 5;
+    const int bank = 1 + data[18] % 5;
+    copy.in_use = (data[19] & 1) != 0;
+    std::memcpy(channel_record(EEPROM, bank, 5), data + 20, 16);
+    bank_flags(EEPROM, bank)[5] = data[19] >> 1 & 1;
+    const eep before = EEPROM;
+    std::string why;
+    const paste_outcome outcome = paste_channel(EEPROM, copy, bank, 5, &why);
+    const u8 *r = channel_record(EEPROM, bank, 5);
+    const u8 *was = channel_record(before, bank, 5);
+    if (outcome == paste_outcome::freed) {
+        if (copy.in_use || bank_flags(EEPROM, bank)[5] != 0 || std::memcmp(r + 10, was + 10, 6) ||
+            frequency_units(r) != 0L) {
+            std::abort();
+        }
+        return;
+    }
+    if (outcome != paste_outcome::pasted) {
+        if (why.empty() || !same_image(EEPROM, before)) {
+            std::abort();
+        }
+        return;
+    }
+    const tuned meant = tuned_of(copy.bank, copy.record);
+    const tuned got = tuned_of(bank, r);
+    if (!copy.in_use || bank_flags(EEPROM, bank)[5] != 1 || std::memcmp(r + 10, was + 10, 6) ||
+        (r[8] & 0xFE) != (was[8] & 0xFE) || (r[9] & 0xFE) != (was[9] & 0xFE) ||
+        judge_channel(bank, r, both_sides).side != 0 || !tone_text(r[6]) || !tone_text(r[7]) ||
+        !meant.receive || got.receive != meant.receive || !meant.transmit ||
+        got.transmit != meant.transmit) {
+        std::abort();
+    }
+}
+
+// The sides of a record whose bytes OK changed.
+int changed_sides(int bank, const u8 *after, const u8 *before)
+{
+    const bool receive = std::memcmp(after, before, 3) != 0 || ((after[8] ^ before[8]) & 1) != 0;
+    const bool transmit =
+        std::memcmp(after + 3, before + 3, 3) != 0 || ((after[9] ^ before[9]) & 1) != 0;
+    if (bank > 3) {
+        return receive || transmit ? receive_side : 0;
+    }
+    return (receive ? receive_side : 0) | (transmit ? transmit_side : 0);
+}
+
+// OK with no field changed keeps every byte of the record, whatever it holds; it is refused
+// only while a stored tone index names no tone (the editor stores only tones of its list).
+void untouched_kept(bool only_moves, bool ok, const void *after, const void *base, u8 rtone,
+                    u8 ttone)
+{
+    const bool tones_named = tone_text(rtone) != nullptr && tone_text(ttone) != nullptr;
+    if (only_moves && (ok != tones_named || std::memcmp(after, base, 16) != 0)) {
+        std::abort();
+    }
+}
+
 const std::vector<std::uint16_t> editor_keys = {keys::f1,        keys::enter, keys::esc, keys::tab,
                                                 keys::shift_tab, 0x1400,      0x1300};
 
@@ -188,6 +290,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 17) {
         return 0;
     }
+    if (data[0] & 8) {
+        run_paste(data, size);
+        return 0;
+    }
     platform::headless_backend *headless = start_screen();
     if (data[0] & 4) {
         run_lists(headless, data, size);
@@ -196,9 +302,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool is_45 = data[0] & 1;
     // In use as a flag other than 1, which OK keeps; a free channel becomes in use with 1.
     const u8 flag = (data[0] & 2) ? 0x80 : 0;
+    // With bit 4 set, only the keys that move the focus, then Enter from the frequency field.
+    const bool only_moves = (data[0] & 16) != 0;
+    static const std::uint16_t focus_keys[] = {keys::tab, keys::shift_tab, 0x1300, 0x1400};
     std::vector<std::uint16_t> script;
     for (std::size_t i = 17; i < size; ++i) {
-        script.push_back(key_table[data[i] % (sizeof key_table / sizeof key_table[0])]);
+        script.push_back(only_moves ? focus_keys[data[i] % 4]
+                                    : key_table[data[i] % (sizeof key_table / sizeof key_table[0])]);
+    }
+    if (only_moves) {
+        script.push_back(0x1300);
+        script.push_back(keys::enter);
     }
     script.insert(script.end(), 8, keys::esc);
     headless->feed(script);
@@ -226,15 +340,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool ok = channel_edit_panel_45(EEPROM.B4_CH, 3) == 1;
         watch.finish();
         const cb_ch &after = EEPROM.B4_CH[3];
+        untouched_kept(only_moves, ok, &after, &base, base.RCV_TS, base.TRN_TS);
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.SHIFT & 0xFE) != (base.SHIFT & 0xFE) ||
             EEPROM.BANK4_FLG[3] != (ok && !flag ? 1 : flag) ||
-            (!ok && std::memcmp(&after, &base, 16) != 0) ||
-            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
+            (!ok && std::memcmp(&after, &base, 16) != 0) || !tone_ok(after.RCV_TS, base.RCV_TS) ||
+            !tone_ok(after.TRN_TS, base.TRN_TS) ||
             !frequency_ok(after.VHF, base.VHF, watch.changed(0)) ||
             !offset_ok(after.OFFSET, base.OFFSET, watch.changed(1)) ||
-            (ok && (watch.lost(0) || watch.lost(1)))) {
+            (ok && (watch.lost(0) || watch.lost(1))) ||
+            judge_channel(4, reinterpret_cast<const u8 *>(&after),
+                          changed_sides(4, reinterpret_cast<const u8 *>(&after),
+                                        reinterpret_cast<const u8 *>(&base)))
+                    .side != 0) {
             std::abort();
         }
     } else {
@@ -250,15 +369,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool ok = channel_edit_panel_123(EEPROM.B_CH[1], 19) == 1;
         watch.finish();
         const ch &after = EEPROM.B_CH[1][19];
+        untouched_kept(only_moves, ok, &after, &base, base.RCV_TS, base.TRN_TS);
         if (std::memcmp(after.dum, base.dum, 6) != 0 ||
             (after.RCV_REF & 0xFE) != (base.RCV_REF & 0xFE) ||
             (after.TRN_REF & 0xFE) != (base.TRN_REF & 0xFE) ||
             EEPROM.BANK2_FLG[19] != (ok && !flag ? 1 : flag) ||
-            (!ok && std::memcmp(&after, &base, 16) != 0) ||
-            !tone_ok(after.RCV_TS, base.RCV_TS) || !tone_ok(after.TRN_TS, base.TRN_TS) ||
+            (!ok && std::memcmp(&after, &base, 16) != 0) || !tone_ok(after.RCV_TS, base.RCV_TS) ||
+            !tone_ok(after.TRN_TS, base.TRN_TS) ||
             !frequency_ok(after.RXF, base.RXF, watch.changed(0)) ||
             !frequency_ok(after.TXF, base.TXF, watch.changed(1)) ||
-            (ok && (watch.lost(0) || watch.lost(1)))) {
+            (ok && (watch.lost(0) || watch.lost(1))) ||
+            judge_channel(2, reinterpret_cast<const u8 *>(&after),
+                          changed_sides(2, reinterpret_cast<const u8 *>(&after),
+                                        reinterpret_cast<const u8 *>(&base)))
+                    .side != 0) {
             std::abort();
         }
     }

@@ -9,8 +9,9 @@
 // was either typed whole or was there before: OK is never taken while a text field lost a typed
 // character, and a field no key changed keeps its stored bytes. With bit 1 of the first byte set,
 // the keys come from a table that adds the channel lists' editing keys, which the panels leave
-// alone. With bit 2 set, only the keys that move the focus are taken from the script and OK
-// ends it: the panel must end with OK and every byte of the image must stay as it was.
+// alone. With bit 2 set, only the keys that move the focus are taken from the script, and Enter
+// from the first field ends it: the panel must end with OK and every byte of the image must stay
+// as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,8 @@ const std::uint16_t list_keys[] = {
 
 // The keys that move the focus and change nothing: Tab, Shift-Tab and the hot keys of both panels.
 const std::uint16_t focus_keys[] = {
-    keys::tab, keys::shift_tab, 0x2600, 0x2500, 0x3100, 0x3000, 0x2F00, 0x1E00, 0x1200,
-    0x1300,    0x2E00,          0x1400, 0x2000, 0x1900, 0x3200,
+    keys::tab, keys::shift_tab, 0x2600, 0x2500, 0x3100, 0x3000, 0x2F00, 0x1E00,
+    0x1200,    0x1300,          0x2E00, 0x1400, 0x2000, 0x1900, 0x3200,
 };
 
 // The choice a stored byte shows: 1 for a stored 0, 2 for any other value; the landline call
@@ -80,8 +81,9 @@ bool choices_ok(const eep &before, const eep &after)
     const auto below_4 = below(4);
     const auto below_8 = below(8);
     const auto below_16 = below(16);
-    return choice_ok(before.TEL_SND, after.TEL_SND, [](u8 v) { return v == 0x81 ? 1 : 2; },
-                     [](u8 v) { return v == 0x81 || v == 0x82; }) &&
+    return choice_ok(
+               before.TEL_SND, after.TEL_SND, [](u8 v) { return v == 0x81 ? 1 : 2; },
+               [](u8 v) { return v == 0x81 || v == 0x82; }) &&
            choice_ok(before.KEY_LOCK, after.KEY_LOCK, off_on, zero_one) &&
            choice_ok(before.BEEP, after.BEEP, off_on, zero_one) &&
            choice_ok(before.TX_POWER, after.TX_POWER, off_on, zero_one) &&
@@ -162,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     if (only_moves) {
+        // Enter on the Cancel button is Cancel: OK is given from the first field.
+        script.push_back((data[0] & 1) != 0 ? 0x2E00 : 0x2600);
         script.push_back(keys::enter);
     }
     // Enough Esc keys to end the panel from anywhere, an error message included.
