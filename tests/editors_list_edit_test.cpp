@@ -435,8 +435,8 @@ TEST_F(list_edit_test, marking_channels_in_a_list)
     for (int k = 0; k < 9; ++k) {
         const int screen_row = 4 + k; // list rows start at screen row 4
         SCOPED_TRACE(k);
-        EXPECT_EQ(shown.text(screen_row, 3, 4), std::string(expected[k] ? "√" : " ") +
-                                                     (k < 10 ? "00" : "0") + std::to_string(k));
+        EXPECT_EQ(shown.text(screen_row, 3, 4),
+                  std::string(expected[k] ? "√" : " ") + (k < 10 ? "00" : "0") + std::to_string(k));
         if (k != 5) {
             EXPECT_EQ(shown.attr(screen_row, 3),
                       expected[k] ? color_data.select_color : color_data.not_select_color);
@@ -640,8 +640,8 @@ TEST_F(list_edit_test, block_actions_on_marked_channels_undone_and_redone)
 TEST_F(list_edit_test, block_notes_and_refusals)
 {
     select(1, 5);
-    run_list({keys::ins, keys::ins, keys::ins, keys::ctrl_ins, keys::alt_down, keys::alt_s,
-              keys::del});
+    run_list(
+        {keys::ins, keys::ins, keys::ins, keys::ctrl_ins, keys::alt_down, keys::alt_s, keys::del});
     EXPECT_EQ(row24(4), note_row("Copied 3 channels of bank 1"));
     EXPECT_EQ(row24(5), note_row("Moved 3 channels of bank 1 down"));
     EXPECT_EQ(row24(6), note_row("Sorted 3 channels of bank 1"));
@@ -656,9 +656,10 @@ TEST_F(list_edit_test, block_notes_and_refusals)
     EXPECT_EQ(image_bytes_of(EEPROM), before);
     bool shown = false;
     for (int r = 0; r < 25; ++r) {
-        shown = shown || headless->frames.at(1).text(r, 0, 80).find(
-                             "3 channels do not fit from channel 018: bank 1 ends at channel 019") !=
-                             std::string::npos;
+        shown =
+            shown || headless->frames.at(1).text(r, 0, 80).find(
+                         "3 channels do not fit from channel 018: bank 1 ends at channel 019") !=
+                         std::string::npos;
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(row24(2), note_row("Not pasted: 3 channels do not fit from channel 018: bank 1 ends "
@@ -675,8 +676,8 @@ TEST_F(list_edit_test, block_notes_and_refusals)
     EXPECT_EQ(image_bytes_of(EEPROM), bank_5);
     shown = false;
     for (int r = 0; r < 25; ++r) {
-        shown = shown || headless->frames.at(1).text(r, 0, 80).find("Channel 001: ") !=
-                             std::string::npos;
+        shown = shown ||
+                headless->frames.at(1).text(r, 0, 80).find("Channel 001: ") != std::string::npos;
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(row24(2), note_row("Not pasted: 2 channels onto bank 5 from channel 000"));
@@ -715,7 +716,7 @@ TEST_F(list_edit_test, bulk_editor_stores_only_the_changed_fields_in_every_marke
     struct field_case {
         const char *what;
         int bank;
-        int first; // three channels marked from here
+        int first;                        // three channels marked from here
         std::vector<unsigned short> keys; // in the editor, before Enter
         int at;                           // the byte changed
         u8 mask;                          // its bits changed
@@ -723,16 +724,31 @@ TEST_F(list_edit_test, bulk_editor_stores_only_the_changed_fields_in_every_marke
     };
     const unsigned short tab = keys::tab;
     const std::vector<field_case> cases = {
-        {"receive tone", 1, 10, {tab, tab, platform::key_of_char('8'), platform::key_of_char('8')},
-         6, 0x3F, 8},
+        {"receive tone",
+         1,
+         10,
+         {tab, tab, platform::key_of_char('8'), platform::key_of_char('8')},
+         6,
+         0x3F,
+         8},
         // Decode, scrambler and encode are shared (None): Space moves the dot to the second.
         {"decode", 1, 10, {tab, keys::space}, 6, 0x80, 0x80},
         {"receive scrambler", 1, 10, {tab, tab, tab, keys::space}, 6, 0x40, 0x40},
         {"transmit encode", 1, 10, {tab, tab, tab, tab, tab, tab, keys::space}, 7, 0x80, 0x80},
-        {"transmit reference", 1, 10, {tab, tab, tab, tab, tab, tab, tab, tab, tab, keys::down},
-         9, 0x01, 0x01},
-        {"a free channel among them", 1, 5, {tab, tab, platform::key_of_char('8'),
-         platform::key_of_char('8')}, 6, 0x3F, 8},
+        {"transmit reference",
+         1,
+         10,
+         {tab, tab, tab, tab, tab, tab, tab, tab, tab, keys::down},
+         9,
+         0x01,
+         0x01},
+        {"a free channel among them",
+         1,
+         5,
+         {tab, tab, platform::key_of_char('8'), platform::key_of_char('8')},
+         6,
+         0x3F,
+         8},
         {"shift", 5, 3, {tab, tab, tab, tab, tab, tab, tab, tab, tab, keys::down}, 9, 0x01, 0x01},
         {"bank 5 tone", 5, 3, {tab, tab, tab, platform::key_of_char('1')}, 6, 0x3F, 12},
     };
@@ -760,8 +776,8 @@ TEST_F(list_edit_test, bulk_editor_stores_only_the_changed_fields_in_every_marke
                   note_row("Changed 3 channels of bank " + std::to_string(c.bank)));
         run_list({keys::alt_backspace});
         EXPECT_EQ(first_difference(EEPROM, start), -1);
-        EXPECT_EQ(row24(1), note_row("Undone: Edit of 3 channels of bank " +
-                                     std::to_string(c.bank)));
+        EXPECT_EQ(row24(1),
+                  note_row("Undone: Edit of 3 channels of bank " + std::to_string(c.bank)));
     }
 }
 
@@ -802,8 +818,8 @@ TEST_F(list_edit_test, bulk_editor_frequencies_no_change_cancel_and_a_refusal_na
     EXPECT_EQ(first_difference(EEPROM, before), -1);
     bool named = false;
     for (int r = 0; r < 25; ++r) {
-        named = named || headless->frames.at(10).text(r, 0, 80).find("Channel 011: ") !=
-                             std::string::npos;
+        named = named ||
+                headless->frames.at(10).text(r, 0, 80).find("Channel 011: ") != std::string::npos;
     }
     EXPECT_TRUE(named);
 }

@@ -485,7 +485,15 @@ TEST_F(string_test, a_paste_is_typed_as_if_typed)
     } cases[] = {
         {"first key replaces the text", "OLD", 8, 1, {}, {"146.520"}, "146.520", 0},
         {"line ends and tabs dropped", "OLD", 8, 1, {}, {"146.52\r\n\t0\r\n"}, "146.520", 0},
-        {"control bytes and Esc dropped", "", 8, 1, {}, {"1\x1b[A4\x03\x7f" "6"}, "1[A46", 0},
+        {"control bytes and Esc dropped",
+         "",
+         8,
+         1,
+         {},
+         {"1\x1b[A4\x03\x7f"
+          "6"},
+         "1[A46",
+         0},
         {"bytes outside ASCII dropped", "", 8, 1, {}, {"caf\xc3\xa9!"}, "caf!", 0},
         {"inserted after the cursor", "ABCD", 8, 1, {keys::end}, {"xy"}, "ABCDxy", 0},
         {"overwritten at the cursor", "ABCD", 8, 0, {keys::home}, {"xy"}, "xyCD", 0},
@@ -516,8 +524,7 @@ TEST_F(string_test, a_paste_is_typed_as_if_typed)
 // text, not keys: the field goes on until a key is pressed.
 TEST_F(string_test, a_pasted_key_of_the_panel_does_not_end_the_field)
 {
-    const unsigned short panel_letters[] = {keys::tab, keys::enter,
-                                            platform::key_of_char('q')};
+    const unsigned short panel_letters[] = {keys::tab, keys::enter, platform::key_of_char('q')};
     set_critical_key_list(panel_letters, 3);
     make_field("", 8, 10);
     hl().paste("pq\tr\r");

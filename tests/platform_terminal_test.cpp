@@ -470,7 +470,7 @@ TEST(terminal, takes_the_terminal_and_gives_it_back)
     EXPECT_LT(c->output.find(enter_alternate), ready);
     EXPECT_NE(c->output.find("LINE24"), std::string::npos);
     EXPECT_NE(c->output.find("\x1b[4 q"), std::string::npos); // insert cursor: underline
-    EXPECT_LT(c->output.find(paste_on), ready); // pastes come marked
+    EXPECT_LT(c->output.find(paste_on), ready);               // pastes come marked
     EXPECT_TRUE(raw_mode(c->modes()));
 
     c->send("\r");
@@ -523,7 +523,8 @@ TEST(terminal, a_bracketed_paste_is_one_key_with_its_text)
     c->send("\x1b[200~1.5\r\x1b[A\x1b[20");
     ::usleep(100 * 1000);
     c->send("1~\x1b[B");
-    ASSERT_TRUE(c->wait_until([&] { return c->reports.find("key 5000", before) != std::string::npos; }));
+    ASSERT_TRUE(
+        c->wait_until([&] { return c->reports.find("key 5000", before) != std::string::npos; }));
     EXPECT_EQ(c->reports.substr(before), "key FF00\npasted 31 2E 35 0D 1B 5B 41\nkey 5000\n");
     c->send("\r");
     ASSERT_TRUE(c->wait_exit());

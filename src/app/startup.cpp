@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "image/eep.h"
-#include "image/undo.h"
 #include "app/menu.h"
 #include "cli/command_io.h"
 #include "editors/channel.h"
 #include "editors/list_edit.h"
 #include "files/file.h"
 #include "help/help.h"
+#include "image/eep.h"
+#include "image/undo.h"
 #include "kit/help_hook.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/cerror.h"

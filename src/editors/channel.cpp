@@ -446,11 +446,13 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
                       int (*bulk)(Record *, const std::vector<int> &), void (*blank)(Record *))
 {
     static const unsigned short key_list[] = {
-        keys::f1,          keys::enter,       keys::del,         keys::f10,
-        keys::esc,         alt_x,             list_edit_keys[0], list_edit_keys[1],
-        list_edit_keys[2], list_edit_keys[3], list_edit_keys[4], list_edit_keys[5],
-        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8], list_mark_keys[0],
-        list_mark_keys[1], list_mark_keys[2], list_mark_keys[3]};
+        keys::f1,          keys::enter,       keys::del,
+        keys::f10,         keys::esc,         alt_x,
+        list_edit_keys[0], list_edit_keys[1], list_edit_keys[2],
+        list_edit_keys[3], list_edit_keys[4], list_edit_keys[5],
+        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8],
+        list_mark_keys[0], list_mark_keys[1], list_mark_keys[2],
+        list_mark_keys[3]};
     constexpr int key_count = sizeof key_list / sizeof key_list[0];
     static_assert(key_count == 6 + list_edit_key_count + list_mark_key_count);
     const int b = bank_sel_select;
@@ -1159,8 +1161,7 @@ std::function<int(const char *, char *)> bulk_check(const std::string &shown,
 // and sets the item to go back to. True when all may be stored.
 bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, 16> &)> &store,
                 int sides_receive, int sides_transmit, int &item, int frequency_item,
-                int offset_item, int reference_item, int transmit_item,
-                int transmit_reference_item)
+                int offset_item, int reference_item, int transmit_item, int transmit_reference_item)
 {
     const int sides = sides_receive | sides_transmit;
     if (sides == 0) {
@@ -1226,8 +1227,7 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
     items[0].text = create_string(dialog, 2, 13, 8, RXF, 8, nullptr, nullptr);
     items[0].check = bulk_check(RXF_shown, validate_frequency);
     items[0].refuse = refuse_frequency;
-    create_side(dialog, 4, 2, receive.copy, rdec_radio, "T.dec:", rscr_radio, rref_list,
-                &items[1]);
+    create_side(dialog, 4, 2, receive.copy, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[1]);
     put_dialog(dialog, 2, 40, "frequency:");
     items[5].text = create_string(dialog, 2, 51, 8, TXF, 8, nullptr, nullptr);
     items[5].check = bulk_check(TXF_shown, validate_frequency);
@@ -1260,13 +1260,13 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
         r[9] = transmit.reference(r[9]);
     };
     auto takes = [&](int &item) {
-        return bulk_takes(
-            v, store, RXF_shown != RXF || receive.reference_changed() ? receive_side : 0,
-            TXF_shown != TXF || transmit.reference_changed() ? transmit_side : 0, item, 1, 1, 5,
-            6, 10);
+        return bulk_takes(v, store,
+                          RXF_shown != RXF || receive.reference_changed() ? receive_side : 0,
+                          TXF_shown != TXF || transmit.reference_changed() ? transmit_side : 0,
+                          item, 1, 1, 5, 6, 10);
     };
-    const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line,
-                                                  receive.copy, 3, transmit.copy, 8, takes);
+    const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line, receive.copy,
+                                                  3, transmit.copy, 8, takes);
     if (key != keys::enter) {
         return 0;
     }
@@ -1318,20 +1318,17 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
         return 1;
     };
     items[1].refuse = refuse_offset;
-    create_side(dialog, 5, 2, receive.copy, rdec_radio, "T.dec:", rscr_radio, rref_list,
-                &items[2]);
+    create_side(dialog, 5, 2, receive.copy, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[2]);
     put_dialog(dialog, 2, 40, "T.enc:");
     put_dialog(dialog, 2, 49, "Tone:");
     put_dialog(dialog, 2, 57, "Scramble:");
     put_dialog(dialog, 2, 67, "Shift:");
-    items[6].radio =
-        create_radioset(dialog, 3, 40, 2, 8, tenc_radio, 2, &transmit.copy.dec_select);
+    items[6].radio = create_radioset(dialog, 3, 40, 2, 8, tenc_radio, 2, &transmit.copy.dec_select);
     items[7].list =
         create_list(dialog, 3, 49, 4, 7, transmit.copy.tone.entries, transmit.copy.tone.count,
                     &transmit.copy.tone.start, &transmit.copy.tone.select, nullptr);
     items[7].list->skip_blanks = 1;
-    items[8].radio =
-        create_radioset(dialog, 3, 57, 2, 9, tscr_radio, 2, &transmit.copy.scr_select);
+    items[8].radio = create_radioset(dialog, 3, 57, 2, 9, tscr_radio, 2, &transmit.copy.scr_select);
     items[9].list =
         create_list(dialog, 3, 67, 2, 6, shift_list, 2, &shift_start, &shift_select, nullptr);
     items[10].button = create_button(dialog, 10, 35, ok_label);
@@ -1360,8 +1357,8 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
                            receive.reference_changed();
         return bulk_takes(v, store, tuned ? receive_side : 0, 0, item, 1, 2, 6, 1, 6);
     };
-    const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line,
-                                                  receive.copy, 4, transmit.copy, 8, takes);
+    const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line, receive.copy,
+                                                  4, transmit.copy, 8, takes);
     if (key != keys::enter) {
         return 0;
     }

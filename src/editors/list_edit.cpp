@@ -94,8 +94,7 @@ void clear_marks(int bank)
     std::memset(channel_marks[bank - 1], 0, sizeof channel_marks[bank - 1]);
 }
 
-bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows,
-                           std::string &note)
+bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows, std::string &note)
 {
     note.clear();
     unsigned char *marks = channel_marks[bank - 1];
@@ -130,8 +129,7 @@ namespace
 std::string block_text(int count, int bank)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%d channel%s of bank %d", count, count == 1 ? "" : "s",
-                  bank);
+    std::snprintf(text, sizeof text, "%d channel%s of bank %d", count, count == 1 ? "" : "s", bank);
     return text;
 }
 

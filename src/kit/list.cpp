@@ -174,10 +174,9 @@ list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, i
 unsigned short dialog_list(list_handle *list)
 {
     window_handle *w = list->win;
-    unsigned short key =
-        dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count,
-                         list->start, list->element_selected, list->view_x, list->skip_blanks,
-                         list->marks);
+    unsigned short key = dialog_list_help(
+        w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count, list->start,
+        list->element_selected, list->view_x, list->skip_blanks, list->marks);
     list->view_x = 0;
     return key;
 }

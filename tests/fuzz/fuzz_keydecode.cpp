@@ -22,8 +22,8 @@ bool drain_paste(std::string &pending, std::string &text)
     const platform::paste_scan scan = platform::scan_paste(pending);
     if (scan.used > pending.size() || scan.text > scan.used ||
         (scan.ended && scan.used != scan.text + platform::paste_end_mark.size()) ||
-        (!scan.ended && (scan.used != scan.text ||
-                         before - scan.used >= platform::paste_end_mark.size()))) {
+        (!scan.ended &&
+         (scan.used != scan.text || before - scan.used >= platform::paste_end_mark.size()))) {
         std::abort();
     }
     text.append(pending, 0, scan.text);
