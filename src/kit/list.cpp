@@ -67,33 +67,30 @@ struct prefix_buffer {
     char *text;
 };
 
-// Row 24 while a list says that a paste is no command; the row comes back at the next key.
-class paste_note_row
-{
-  public:
-    ~paste_note_row() { put_back(); }
-    void show()
-    {
-        if (saved_ == nullptr) {
-            saved_ = get_screen(24, 0, 1, 80);
-        }
-        put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-        put_part_text(24, 1, paste_note(), 79, color_data.menu_text_color, ' ');
-    }
-    void put_back()
-    {
-        if (saved_ != nullptr) {
-            put_screen(saved_, 24, 0, 1, 80);
-            free_screen(saved_);
-            saved_ = nullptr;
-        }
-    }
-
-  private:
-    screen_element *saved_ = nullptr;
-};
-
 } // namespace
+
+paste_note_row::~paste_note_row()
+{
+    put_back();
+}
+
+void paste_note_row::show()
+{
+    if (saved_ == nullptr) {
+        saved_ = get_screen(24, 0, 1, 80);
+    }
+    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+    put_part_text(24, 1, paste_note(), 79, color_data.menu_text_color, ' ');
+}
+
+void paste_note_row::put_back()
+{
+    if (saved_ != nullptr) {
+        put_screen(saved_, 24, 0, 1, 80);
+        free_screen(saved_);
+        saved_ = nullptr;
+    }
+}
 
 void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
               int start, int selected, const unsigned char *marks)

@@ -18,6 +18,23 @@ struct list_handle {
     const unsigned char *marks;
 };
 
+// Row 24 while a list says that a terminal's paste is no command (paste_note): show() saves the
+// row and writes the note; put_back(), at the next key, and the end of the holder give the row
+// back as it was.
+class paste_note_row
+{
+  public:
+    paste_note_row() = default;
+    ~paste_note_row();
+    paste_note_row(const paste_note_row &) = delete;
+    paste_note_row &operator=(const paste_note_row &) = delete;
+    void show();
+    void put_back();
+
+  private:
+    screen_element *saved_ = nullptr;
+};
+
 list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, int width,
                          const char *const *entries, int count, int *start, int *selected,
                          const char *prefix);
