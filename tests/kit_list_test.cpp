@@ -395,6 +395,7 @@ TEST_F(list_test, shift_arrows_are_arrows_where_the_panel_does_not_ask_for_them)
     EXPECT_EQ(dialog_list(list), keys::tab);
     EXPECT_EQ(selected, 2);
     const unsigned short asking[] = {keys::tab, keys::shift_down};
+    clear_critical_key_list(); // the dialog frees the list in its place
     set_critical_key_list(asking, 2);
     feed({keys::shift_down});
     EXPECT_EQ(dialog_list(list), keys::shift_down);

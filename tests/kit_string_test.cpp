@@ -525,6 +525,7 @@ TEST_F(string_test, a_paste_is_typed_as_if_typed)
 TEST_F(string_test, a_pasted_key_of_the_panel_does_not_end_the_field)
 {
     const unsigned short panel_letters[] = {keys::tab, keys::enter, platform::key_of_char('q')};
+    clear_critical_key_list(); // the dialog frees the list in its place
     set_critical_key_list(panel_letters, 3);
     make_field("", 8, 10);
     hl().paste("pq\tr\r");
