@@ -795,16 +795,17 @@ TEST_F(list_edit_test, bulk_editor_frequencies_no_change_cancel_and_a_refusal_na
         std::memcpy(channel_record(expected, 1, k), rx, 3);
     }
     EXPECT_EQ(first_difference(EEPROM, expected), -1);
-    // OK with nothing changed, and Esc: nothing stored, no step.
+    // OK with nothing changed, and Esc: nothing stored, no step; a free channel marked (8 of
+    // bank 5) stays free with its bytes.
     run_list({keys::alt_backspace});
     ASSERT_EQ(first_difference(EEPROM, start), -1);
     const std::size_t steps = image_history().undo_count();
-    select(5, 3);
+    select(5, 6);
     run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::tab, keys::tab, keys::enter});
     EXPECT_EQ(first_difference(EEPROM, start), -1);
     EXPECT_EQ(image_history().undo_count(), steps);
     EXPECT_EQ(row24(7).substr(0, 39), " Nothing changed in 3 channels of bank ");
-    select(5, 3);
+    select(5, 6);
     run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::tab, keys::space, keys::esc});
     EXPECT_EQ(first_difference(EEPROM, start), -1);
     // The 6.25 kHz reference on channels one of which (011, at 146.520 MHz) it cannot tune:

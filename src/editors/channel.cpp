@@ -1123,6 +1123,11 @@ struct bulk_side {
     }
 
     bool reference_changed() const { return copy.ref_select != copy.ref_opened; }
+    bool changed() const
+    {
+        return copy.dec_select != dec_opened || copy.tone.select != tone_opened ||
+               copy.scr_select != scr_opened || reference_changed();
+    }
 
     // A tone byte with the changed settings put in, the others as they were.
     u8 tone_byte(u8 old) const
@@ -1267,7 +1272,9 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
     };
     const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line, receive.copy,
                                                   3, transmit.copy, 8, takes);
-    if (key != keys::enter) {
+    // OK with nothing changed stores nothing (a free channel marked stays free).
+    if (key != keys::enter ||
+        (RXF_shown == RXF && TXF_shown == TXF && !receive.changed() && !transmit.changed())) {
         return 0;
     }
     store_view(records, v, store);
@@ -1359,7 +1366,8 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
     };
     const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line, receive.copy,
                                                   4, transmit.copy, 8, takes);
-    if (key != keys::enter) {
+    if (key != keys::enter || (VHF_shown == VHF && OFF_shown == OFF && !receive.changed() &&
+                               !transmit.changed() && shift_select == shift_opened)) {
         return 0;
     }
     store_view(records, v, store);

@@ -50,6 +50,7 @@ int channel_edit_panel_45(cb_ch *records, int chno);
 // where they differ; OK stores the fields the user changed into every one of them, each judged
 // by the rules of the editor of one channel (a refusal names the channel and nothing is
 // stored), and keeps every other byte. A free channel is taken as blank, as the editor of one
-// channel opens it, and OK marks it in use. 1 when OK stored the channels, else 0.
+// channel opens it, and OK marks it in use; OK with nothing changed stores nothing. 1 when OK
+// stored the channels, else 0.
 int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos);
 int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos);
