@@ -886,4 +886,106 @@ TEST_F(list_edit_test, paste_and_cut_say_what_they_did)
     EXPECT_EQ(EEPROM.BANK2_FLG[0], 1);
 }
 
+// Every field of the bulk editor, with the marked channels sharing its value and differing in
+// it: shared, the field shows the value (the text, the dot, the ► of the list); differing, it
+// shows none.
+TEST_F(list_edit_test, bulk_editor_fields_shared_and_differing)
+{
+    enum kind { text, dot, marker };
+    struct field_case {
+        const char *what;
+        int bank;
+        int at;  // the first byte of the setting
+        u8 mask; // its bits, or 0 for the three bytes of a frequency or offset
+        u8 shared[3];
+        u8 differ[3]; // a value for the third channel that differs from `shared`
+        kind look;
+        int row, col; // the cell (text: its first) that shows the shared value
+        const char *shown;
+    };
+    const field_case cases[] = {
+        {"receive frequency",
+         1,
+         0,
+         0,
+         {0x00, 0x50, 0x14},
+         {0x20, 0x65, 0x14},
+         text,
+         10,
+         15,
+         "145.0000"},
+        {"transmit frequency",
+         1,
+         3,
+         0,
+         {0x00, 0x50, 0x14},
+         {0x20, 0x65, 0x14},
+         text,
+         10,
+         53,
+         "145.0000"},
+        {"decode", 1, 6, 0x80, {0x80}, {0x00}, dot, 14, 5, "•"},
+        {"receive tone", 1, 6, 0x3F, {8}, {9}, marker, 13, 13, "►"},
+        {"receive scrambler", 1, 6, 0x40, {0x40}, {0x00}, dot, 14, 22, "•"},
+        {"receive reference", 1, 8, 0x01, {0x01}, {0x00}, marker, 14, 31, "►"},
+        {"encode", 1, 7, 0x80, {0x80}, {0x00}, dot, 14, 43, "•"},
+        {"transmit tone", 1, 7, 0x3F, {8}, {9}, marker, 13, 51, "►"},
+        {"transmit scrambler", 1, 7, 0x40, {0x40}, {0x00}, dot, 14, 60, "•"},
+        {"transmit reference", 1, 9, 0x01, {0x01}, {0x00}, marker, 14, 69, "►"},
+        {"bank 5 frequency",
+         5,
+         0,
+         0,
+         {0x00, 0x50, 0x14},
+         {0x20, 0x65, 0x14},
+         text,
+         10,
+         15,
+         "145.0000"},
+        {"offset", 5, 3, 0, {0x00, 0x12, 0x00}, {0x00, 0x06, 0x00}, text, 11, 16, "01.2000"},
+        {"shift", 5, 9, 0x01, {0x01}, {0x00}, marker, 12, 69, "►"},
+    };
+    for (const auto &c : cases) {
+        for (bool share : {true, false}) {
+            SetUp();
+            SCOPED_TRACE(std::string(c.what) + (share ? ", shared" : ", differing"));
+            const int first = c.bank == 1 ? 10 : 3;
+            for (int i = 0; i < 3; ++i) {
+                u8 *r = channel_record(EEPROM, c.bank, first + i);
+                const u8 *value = share || i < 2 ? c.shared : c.differ;
+                if (c.mask == 0) {
+                    std::memcpy(r + c.at, value, 3);
+                } else {
+                    r[c.at] = static_cast<u8>((r[c.at] & ~c.mask) | value[0]);
+                }
+            }
+            select(c.bank, first);
+            run_list({keys::ins, keys::ins, keys::ins, keys::enter, keys::esc});
+            const platform::frame &editor = headless->frames.at(4);
+            if (c.look == text) {
+                const std::string field = editor.text(c.row, c.col, 8);
+                if (share) {
+                    EXPECT_EQ(field.substr(0, std::strlen(c.shown)), c.shown);
+                } else {
+                    EXPECT_EQ(field.find_first_of("0123456789"), std::string::npos) << field;
+                }
+            } else {
+                // Shared: the dot or the marker on the shared choice. Differing: none on the
+                // rows of the group or list.
+                const int rows = c.look == dot ? 2 : (c.mask == 0x3F ? 4 : 2);
+                const int top = c.look == dot ? 13 : c.row - (c.mask == 0x3F ? 0 : 1);
+                int shown = 0;
+                for (int r = top; r < top + rows; ++r) {
+                    shown += editor.text(r, c.col, 1) == c.shown ? 1 : 0;
+                }
+                if (share) {
+                    EXPECT_EQ(editor.text(c.row, c.col, 1), c.shown);
+                } else {
+                    EXPECT_EQ(shown, 0);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
