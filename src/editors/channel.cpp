@@ -505,9 +505,7 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
                         chnos.push_back(k);
                     }
                 }
-                char text[64];
-                std::snprintf(text, sizeof text, "%d channel%s of bank %d",
-                              static_cast<int>(chnos.size()), chnos.size() == 1 ? "" : "s", b);
+                const std::string text = block_text(static_cast<int>(chnos.size()), b);
                 if (bulk(records, chnos) != 0 &&
                     record_image_step(std::string("Edit of ") + text, before)) {
                     note = std::string("Changed ") + text;

@@ -122,16 +122,15 @@ bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows
     }
 }
 
-namespace
-{
-
-// "5 channels of bank 1", the subject of a block's notes and steps.
 std::string block_text(int count, int bank)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%d channel%s of bank %d", count, count == 1 ? "" : "s", bank);
     return text;
 }
+
+namespace
+{
 
 // The copies of the marked channels of bank b, in order.
 std::vector<channel_copy> marked_copies(int bank)

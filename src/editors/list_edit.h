@@ -36,6 +36,9 @@ bool channel_list_mark_key(unsigned short key, int bank, int chno, int list_rows
 extern channel_copy copied_channel;
 extern std::vector<channel_copy> copied_more;
 
+// "5 channels of bank 1": what the notes and steps of a block say they acted on.
+std::string block_text(int count, int bank);
+
 // With channels of bank b marked, Del, Ctrl-Ins, Shift-Del, Alt-Up, Alt-Down and Alt-S act on
 // the marked channels as a block; Shift-Ins with a block copied pastes it from channel chno down
 // (marked or not). One step of the undo history each. True when the key acted so; `note` gets
