@@ -988,4 +988,24 @@ TEST_F(list_edit_test, bulk_editor_fields_shared_and_differing)
     }
 }
 
+// Undo and redo take the marks away: after a block moved and its move undone, the marked places
+// hold other channels, and a Del then must not blank them.
+TEST_F(list_edit_test, undo_and_redo_take_the_marks_away)
+{
+    const eep start = EEPROM;
+    select(1, 3);
+    run_list({keys::ins, keys::ins, keys::alt_down, keys::alt_backspace, keys::del});
+    EXPECT_EQ(row24(4), note_row("Undone: Move of 2 channels of bank 1 down"));
+    // The Del blanked the one highlighted channel (006, where the highlight followed the
+    // block), not the places marked before the undo.
+    eep expected = start;
+    blank_channel_123(reinterpret_cast<ch *>(channel_record(expected, 1, 6)));
+    EXPECT_EQ(first_difference(EEPROM, expected), -1);
+    // Redo too: the marks made before it are gone after it, so Ins then marks one channel.
+    run_list({keys::alt_backspace, keys::ctrl_a, keys::ctrl_y, keys::ins});
+    EXPECT_EQ(row24(2).substr(0, 20), " 20 channels marked ");
+    EXPECT_EQ(row24(3), note_row("Redone: Del of bank 1 channel 006"));
+    EXPECT_EQ(row24(4).substr(0, 18), " 1 channel marked ");
+}
+
 } // namespace

@@ -311,6 +311,9 @@ bool channel_list_edit_key(unsigned short key, int bank, int chno, int list_rows
     note.clear();
     if (is_undo_key(key) || is_redo_key(key)) {
         note = undo_or_redo(key);
+        // The marks named places, and an undone or redone move puts other channels there: they
+        // go, so that the next block action cannot take channels the user did not mark.
+        clear_marks(bank);
         return true;
     }
     const image_state before = current_image_state();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Marking and the bulk editor in a real terminal: Ins and Shift-Down (as tmux sends them) mark
 # channels, row 24 counts them, Enter opens the bulk editor on them, a tone chosen there goes
-# into every marked channel and no other, and one Alt-Backspace takes the change back.
+# into every marked channel and no other, and one Alt-Backspace takes the change back (and the
+# marks).
 E2E_NAME=marks
 . "$(dirname "$0")/lib.bash"
 
@@ -45,7 +46,8 @@ expect_at 10 2 "►√006  │000.0000MHz      88.5 "
 expect_at 11 2 "│ 007  │000.0000MHz      67.0 "
 keys M-BSpace
 wait_for "Undone: Edit of 3 channels of bank 1"
-expect_at 9 2 "│√005  │145.1275MHz      67.0"
+# The undo took the marks away with it.
+expect_at 9 2 "│ 005  │145.1275MHz      67.0"
 
 # Back in the menus: Exit has nothing to ask.
 keys Escape
