@@ -1,7 +1,8 @@
 // Screen output of the real program on a pseudo-terminal (80 x 25, xterm-256color): how long the
 // first screen takes, how many bytes it costs, how many bytes one menu step costs against a full
 // repaint, the same for one step in the channel list of bank 1 and for opening and closing a
-// channel editor, for Alt-S (a sort) and Alt-Backspace (its undo) in that list, and the
+// channel editor, for Alt-S (a sort) and Alt-Backspace (its undo) in that list, for marking one
+// channel with Ins and for a bulk change of all 20 channels, and the
 // program's peak memory. Prints one line per figure.
 //
 //   bench_screen [path-to-rq417]
@@ -86,6 +87,41 @@ int main(int argc, char **argv)
     }
     // The edit undone too: the image is the blank one again, and Exit has nothing to ask.
     s.answer("\x1b\x7f");
+    // Ins marks one channel (its line and the count on row 24 change, the highlight moves on).
+    const long mark_bytes = s.answer("\x1b[2~");
+    figure("channel_list_mark_one_bytes", mark_bytes, "bytes");
+    if (list_down_bytes > 0) {
+        figure("ratio_mark_one_to_list_down", static_cast<double>(mark_bytes) / list_down_bytes);
+    }
+    if (list_repaint_bytes > 0) {
+        figure("ratio_mark_one_to_full_repaint",
+               static_cast<double>(mark_bytes) / static_cast<double>(list_repaint_bytes));
+    }
+    // A bulk change of the 20 channels of bank 1: Ctrl-A marks them all (the one marked goes
+    // first, so Ctrl-A twice), Enter opens the bulk editor, Tab Tab and 88 choose the receive
+    // tone 88.5, Enter stores it into all 20. The bytes of each key and of the whole change; then
+    // Alt-Backspace undoes it, and Ctrl-A unmarks.
+    s.answer("\x01");
+    const long mark_all_bytes = s.answer("\x01");
+    long bulk_bytes = mark_all_bytes;
+    const long bulk_open_bytes = s.answer("\r");
+    bulk_bytes += bulk_open_bytes;
+    for (const char *key : {"\t", "\t", "8", "8"}) {
+        bulk_bytes += s.answer(key);
+    }
+    const long bulk_ok_bytes = s.answer("\r");
+    bulk_bytes += bulk_ok_bytes;
+    figure("channel_list_mark_all_bytes", mark_all_bytes, "bytes");
+    figure("bulk_editor_open_bytes", bulk_open_bytes, "bytes");
+    figure("bulk_change_20_ok_bytes", bulk_ok_bytes, "bytes");
+    figure("bulk_change_20_total_bytes", bulk_bytes, "bytes");
+    if (list_repaint_bytes > 0) {
+        const double repaint = static_cast<double>(list_repaint_bytes);
+        figure("ratio_bulk_ok_to_full_repaint", bulk_ok_bytes / repaint);
+        figure("ratio_bulk_total_to_full_repaint", bulk_bytes / repaint);
+    }
+    s.answer("\x1b\x7f");
+    s.answer("\x01");
     // Esc three times: the list, the bank information and the bank selection close.
     s.answer("\x1b");
     s.answer("\x1b");

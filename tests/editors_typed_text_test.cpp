@@ -408,3 +408,77 @@ TEST_F(typed_text_test, f10_keeps_a_bank_name_left_as_it_was)
 }
 
 } // namespace
+
+namespace
+{
+
+// A terminal's paste in every kind of text field of the real panels: it is typed as if typed,
+// its line ends dropped, so it never completes the panel. A paste longer than its field is
+// refused as the same text typed is; one that fits is stored as typing it would store it.
+TEST_F(typed_text_test, a_paste_is_typed_into_every_kind_of_field)
+{
+    for (const auto &field : refusing) {
+        SCOPED_TRACE(field.name);
+        data_init();
+        EEPROM.BANK1_FLG[8] = 1;
+        EEPROM.BANK4_FLG[2] = 1;
+        const std::string before = image_bytes();
+        hl().frames.clear();
+        hl().feed(field.to_field);
+        hl().paste(std::string(field.overlong) + "\r\n");
+        hl().feed({field.leave, keys::enter, keys::esc});
+        EXPECT_NO_THROW(field.panel());
+        EXPECT_EQ(hl().keys_left(), 0u);
+        EXPECT_EQ(shown(field.message), 1);
+        EXPECT_EQ(image_bytes(), before);
+    }
+    struct fitting {
+        const char *name;
+        void (*panel)();
+        keylist to_field;
+        std::string pasted;
+        keylist after; // the keys that complete the panel
+        const void *field;
+        std::string stored;
+    } fits[] = {
+        {"receive frequency",
+         editor_123,
+         {},
+         "146.52\r\n",
+         {keys::enter},
+         EEPROM.B_CH[0][8].RXF,
+         "\x20\x65\x14"},
+        {"offset",
+         editor_45,
+         {keys::tab},
+         "1.2\r",
+         {keys::enter},
+         EEPROM.B4_CH[2].OFFSET,
+         std::string("\x00\x12\x00", 3)},
+        {"ANI data",
+         general_1,
+         {alt_n},
+         "12*#\r\n",
+         {keys::enter},
+         EEPROM.ANI_16,
+         "\x12\xEF\xBB\xBB\xBB\xBB\xBB\xBB"},
+        {"password", general_2, {alt_a}, "abc\t123\r", {keys::enter}, EEPROM.PASSWORD, "ABC123"},
+        {"bank name", bank_information, {}, "NEW\r\n", {keys::f10}, EEPROM.BANK[0].NAME, "NEW  "},
+    };
+    for (const auto &f : fits) {
+        SCOPED_TRACE(f.name);
+        data_init();
+        EEPROM.BANK1_FLG[8] = 1;
+        EEPROM.BANK4_FLG[2] = 1;
+        set_bytes(EEPROM.B4_CH[2].VHF, {0x00, 0x50, 0x14}); // 145.000 MHz: the offset fits
+        hl().frames.clear();
+        hl().feed(f.to_field);
+        hl().paste(f.pasted);
+        hl().feed(f.after);
+        EXPECT_NO_THROW(f.panel());
+        EXPECT_EQ(hl().keys_left(), 0u);
+        EXPECT_EQ(bytes(f.field, static_cast<int>(f.stored.size())), f.stored);
+    }
+}
+
+} // namespace

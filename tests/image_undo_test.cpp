@@ -141,4 +141,21 @@ TEST_F(undo_test, a_step_that_changed_only_the_kept_image_is_a_step)
     EXPECT_TRUE(image_unsaved());
 }
 
+// An Open of a file that holds exactly the image being edited, and was last kept: only the name
+// changes, and that is a step of its own, undone and redone with the name.
+TEST_F(undo_test, a_step_that_changed_only_the_file_name_is_a_step)
+{
+    const image_state before = current_image_state();
+    current_name = "SAME.EWD";
+    ASSERT_TRUE(record_image_step("Open of SAME.EWD", before));
+    EXPECT_EQ(image_history().undo_count(), 1u);
+    EXPECT_EQ(undo_image_step(), "Undone: Open of SAME.EWD");
+    EXPECT_EQ(current_name, "GW418.EWD");
+    EXPECT_EQ(redo_image_step(), "Redone: Open of SAME.EWD");
+    EXPECT_EQ(current_name, "SAME.EWD");
+    // The same name again is no step.
+    const image_state again = current_image_state();
+    EXPECT_FALSE(record_image_step("Open of SAME.EWD", again));
+}
+
 } // namespace

@@ -690,3 +690,27 @@ TEST_F(thirty_files_test, start_item_two_fills_the_file_text_from_the_list)
 }
 
 } // namespace
+
+namespace
+{
+
+// A terminal's paste in the file panel: in the file list it chooses nothing (its letters do not
+// jump to a name, its line end does not take one) and row 24 says so until the next key; in the
+// File field it is typed, without its line end, and Enter then takes the name.
+TEST_F(file_panel_test, a_paste_is_no_key_in_the_file_list_and_typed_in_the_file_field)
+{
+    tree.file("A.EWD");
+    tree.file("B.EWD");
+    probe->paste("B.EWD\r");
+    keys({keys::shift_tab});
+    probe->paste("new.ewd\r\n");
+    keys({keys::enter});
+    EXPECT_EQ(run("", 2), keys::enter);
+    // Before the key after the paste: the list still on A.EWD, the note on row 24.
+    EXPECT_EQ(dump_row(shots.at(1), 24).substr(0, 29), " " + std::string(paste_note()));
+    EXPECT_NE(shot(1, list_top + 1, entry_col[0], 5).find("A.EWD"), std::string::npos);
+    EXPECT_NE(dump_row(shots.at(2), 24).substr(0, 29), " " + std::string(paste_note()));
+    EXPECT_STREQ(name, "new.ewd");
+}
+
+} // namespace

@@ -367,4 +367,39 @@ TEST_F(list_test, xlist_frame_and_title_light_up_only_while_focused)
     EXPECT_EQ(cells(), before); // the drawing stays
 }
 
+// A paste reaching a list is no key: it neither moves nor jumps to an entry (its letters would),
+// row 24 says so until the next key, which then acts as usual with the row given back.
+TEST_F(list_test, a_paste_is_not_a_key_and_row_24_says_so_until_the_next_key)
+{
+    make_entries(12, "ab");
+    make_list(5, 20);
+    put_text(24, 0, " |Tab| Next Field", color_data.menu_text_color, color_data.menu_bold_color);
+    const std::string key_line = row(24);
+    hl().paste("ab07\r");
+    feed({keys::down, keys::tab});
+    EXPECT_EQ(dialog_list(list), keys::tab);
+    EXPECT_EQ(selected, 2); // only Down moved
+    ASSERT_EQ(hl().frames.size(), 3u);
+    EXPECT_EQ(hl().frames[1].text(24, 0, 80).substr(0, 31), " " + std::string(paste_note()) + "  ");
+    EXPECT_EQ(hl().frames[1].attr(24, 1), color_data.menu_text_color);
+    EXPECT_EQ(hl().frames[2].text(24, 0, 80), key_line);
+    EXPECT_EQ(row(24), key_line);
+}
+
+// Shift-Up and Shift-Down are the arrows wherever a panel does not ask for them.
+TEST_F(list_test, shift_arrows_are_arrows_where_the_panel_does_not_ask_for_them)
+{
+    make_entries(12, "ab");
+    make_list(5, 20);
+    feed({keys::shift_down, keys::shift_down, keys::shift_up, keys::tab});
+    EXPECT_EQ(dialog_list(list), keys::tab);
+    EXPECT_EQ(selected, 2);
+    const unsigned short asking[] = {keys::tab, keys::shift_down};
+    clear_critical_key_list(); // the dialog frees the list in its place
+    set_critical_key_list(asking, 2);
+    feed({keys::shift_down});
+    EXPECT_EQ(dialog_list(list), keys::shift_down);
+    EXPECT_EQ(selected, 2);
+}
+
 } // namespace

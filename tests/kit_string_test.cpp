@@ -435,4 +435,104 @@ TEST_F(string_test, history_left_with_esc_keeps_the_text_and_goes_on_editing)
     EXPECT_EQ(hl().frames[2].text(12, 0, 80), hl().frames[0].text(12, 0, 80));
 }
 
+// A text picked from the history is a whole text of its own: it clears the mark of a text that
+// lost a character, while leaving the history with Esc keeps the mark.
+TEST_F(string_test, a_text_picked_from_the_history_clears_the_lost_character_mark)
+{
+    struct pick_case {
+        const char *name;
+        std::vector<unsigned short> keys;
+        const char *result;
+        int overlong;
+    } cases[] = {
+        {"picked with Enter", {keys::down, keys::enter}, "NEW", 0},
+        {"history left with Esc", {keys::down, keys::esc}, "abce", 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_history(&history);
+        add_history(&history, "NEW");
+        make_field("", 4, 10, true);
+        insert_status = 1;
+        headless->feed(keys_of("abcde"));
+        feed({keys::tab});
+        dialog_string(field);
+        ASSERT_EQ(field->overlong, 1);
+        headless->feed(c.keys);
+        feed({keys::tab});
+        EXPECT_EQ(dialog_string(field), keys::tab);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(field->overlong, c.overlong);
+        remove_string(field);
+        field = nullptr;
+    }
+}
+
+// A terminal's paste is typed as if typed: its printable characters go through the field's
+// rules (the first replaces the text, insert and overwrite, a character with no place marks the
+// field), its line ends and control bytes are dropped, and none of it ends the field.
+TEST_F(string_test, a_paste_is_typed_as_if_typed)
+{
+    struct paste_case {
+        const char *name;
+        const char *initial;
+        int field_size;
+        int insert;
+        std::vector<unsigned short> before;
+        std::vector<std::string> pasted;
+        const char *result;
+        int overlong;
+    } cases[] = {
+        {"first key replaces the text", "OLD", 8, 1, {}, {"146.520"}, "146.520", 0},
+        {"line ends and tabs dropped", "OLD", 8, 1, {}, {"146.52\r\n\t0\r\n"}, "146.520", 0},
+        {"control bytes and Esc dropped",
+         "",
+         8,
+         1,
+         {},
+         {"1\x1b[A4\x03\x7f"
+          "6"},
+         "1[A46",
+         0},
+        {"bytes outside ASCII dropped", "", 8, 1, {}, {"caf\xc3\xa9!"}, "caf!", 0},
+        {"inserted after the cursor", "ABCD", 8, 1, {keys::end}, {"xy"}, "ABCDxy", 0},
+        {"overwritten at the cursor", "ABCD", 8, 0, {keys::home}, {"xy"}, "xyCD", 0},
+        {"longer than the field", "", 4, 1, {}, {"12345"}, "1235", 1},
+        {"as long as the field", "", 4, 1, {}, {"1234"}, "1234", 0},
+        {"only line ends: nothing typed", "OLD", 8, 1, {}, {"\r\n"}, "OLD", 0},
+        {"two pastes", "", 8, 1, {}, {"12", "34"}, "1234", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_field(c.initial, c.field_size, 10);
+        insert_status = c.insert;
+        headless->feed(c.before);
+        for (const std::string &text : c.pasted) {
+            hl().paste(text);
+        }
+        feed({keys::tab});
+        EXPECT_EQ(dialog_string(field), keys::tab);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(field->overlong, c.overlong);
+        EXPECT_EQ(hl().keys_left(), 0u);
+        remove_string(field);
+        field = nullptr;
+    }
+}
+
+// Pasted characters that are keys of the panel (here Tab and a line end, which is Enter) are
+// text, not keys: the field goes on until a key is pressed.
+TEST_F(string_test, a_pasted_key_of_the_panel_does_not_end_the_field)
+{
+    const unsigned short panel_letters[] = {keys::tab, keys::enter, platform::key_of_char('q')};
+    clear_critical_key_list(); // the dialog frees the list in its place
+    set_critical_key_list(panel_letters, 3);
+    make_field("", 8, 10);
+    hl().paste("pq\tr\r");
+    feed({keys::tab});
+    EXPECT_EQ(dialog_string(field), keys::tab);
+    EXPECT_STREQ(buffer, "pqr");
+    EXPECT_EQ(hl().keys_left(), 0u);
+}
+
 } // namespace

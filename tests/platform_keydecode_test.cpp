@@ -91,28 +91,46 @@ TEST(keydecode, cursor_block_and_function_keys)
 
 TEST(keydecode, modified_keys_of_the_channel_lists)
 {
-    check({
-              // Alt-Backspace (undo): Esc with DEL, and the forms of terminals that report
-              // modified keys; with Shift (redo) it has a code of its own.
-              {"\x1b\x7f", 0x0E00, 2}, {"\x1b[127;3u", 0x0E00, 8}, {"\x1b[127;4u", 0x0EE0, 8},
-              {"\x1b[8;3u", 0x0E00, 6}, {"\x1b[127;9u", 0x0E00, 8},
-              {"\x1b[27;3;127~", 0x0E00, 11}, {"\x1b[27;4;127~", 0x0EE0, 11},
-              // Backspace with Ctrl alone, or Shift alone, is no key of its own.
-              {"\x1b[127;5u", 0, 8}, {"\x1b[127;2u", 0, 8}, {"\x1b[27;5;127~", 0, 11},
-              // Ctrl-Y (redo) is the Ctrl-letter it always was.
-              {"\x19", 0x1519, 1},
-              // Ctrl-Ins, Shift-Ins, Shift-Del; Ctrl-Shift-Ins is Ctrl-Ins.
-              {"\x1b[2;5~", 0x9200, 6}, {"\x1b[2;6~", 0x9200, 6}, {"\x1b[2;2~", 0x5230, 6},
-              {"\x1b[3;2~", 0x532E, 6},
-              // Alt-Shift-Ins and Alt-Shift-Del are not Shift-Ins and Shift-Del.
-              {"\x1b[2;4~", 0x5200, 6}, {"\x1b[3;4~", 0x5300, 6},
-              // Alt-Up and Alt-Down (Meta too, and with Shift); Alt-Left stays Left.
-              {"\x1b[1;3A", 0x9800, 6}, {"\x1b[1;3B", 0xA000, 6}, {"\x1b[1;9A", 0x9800, 6},
-              {"\x1b[1;4B", 0xA000, 6}, {"\x1b[1;3D", 0x4B00, 6}, {"\x1b[1;2A", 0x4800, 6},
-              // Alt-S (sort) is Alt with a letter.
-              {"\x1bs", 0x1F00, 2},
-          },
-          {});
+    check(
+        {
+            // Alt-Backspace (undo): Esc with DEL, and the forms of terminals that report
+            // modified keys; with Shift (redo) it has a code of its own.
+            {"\x1b\x7f", 0x0E00, 2},
+            {"\x1b[127;3u", 0x0E00, 8},
+            {"\x1b[127;4u", 0x0EE0, 8},
+            {"\x1b[8;3u", 0x0E00, 6},
+            {"\x1b[127;9u", 0x0E00, 8},
+            {"\x1b[27;3;127~", 0x0E00, 11},
+            {"\x1b[27;4;127~", 0x0EE0, 11},
+            // Backspace with Ctrl alone, or Shift alone, is no key of its own.
+            {"\x1b[127;5u", 0, 8},
+            {"\x1b[127;2u", 0, 8},
+            {"\x1b[27;5;127~", 0, 11},
+            // Ctrl-Y (redo) is the Ctrl-letter it always was.
+            {"\x19", 0x1519, 1},
+            // Ctrl-Ins, Shift-Ins, Shift-Del; Ctrl-Shift-Ins is Ctrl-Ins.
+            {"\x1b[2;5~", 0x9200, 6},
+            {"\x1b[2;6~", 0x9200, 6},
+            {"\x1b[2;2~", 0x5230, 6},
+            {"\x1b[3;2~", 0x532E, 6},
+            // Alt-Shift-Ins and Alt-Shift-Del are not Shift-Ins and Shift-Del.
+            {"\x1b[2;4~", 0x5200, 6},
+            {"\x1b[3;4~", 0x5300, 6},
+            // Alt-Up and Alt-Down (Meta too, and with Shift); Alt-Left stays Left.
+            {"\x1b[1;3A", 0x9800, 6},
+            {"\x1b[1;3B", 0xA000, 6},
+            {"\x1b[1;9A", 0x9800, 6},
+            {"\x1b[1;4B", 0xA000, 6},
+            {"\x1b[1;3D", 0x4B00, 6},
+            // Shift-Up and Shift-Down (they extend a mark); with Ctrl too they stay arrows.
+            {"\x1b[1;2A", 0x4801, 6},
+            {"\x1b[1;2B", 0x5001, 6},
+            {"\x1b[1;6A", 0x4800, 6},
+            {"\x1b[1;2C", 0x4D00, 6},
+            // Alt-S (sort) is Alt with a letter.
+            {"\x1bs", 0x1F00, 2},
+        },
+        {});
     key_quirks ctrl_h;
     ctrl_h.backspace_sends_ctrl_h = true;
     key_quirks meta;
@@ -155,23 +173,74 @@ TEST(keydecode, esc_and_alt)
 
 TEST(keydecode, incomplete_unknown_and_malformed_sequences)
 {
-    check({
-              // Incomplete: more is needed; after the wait the ESC is Esc on its own.
-              {"\x1b[", 0, 0}, {"\x1b[1;5", 0, 0}, {"\x1b[[", 0, 0}, {"\x1bO5", 0, 0},
-              {"\x1b[", 0x011B, 1, true}, {"\x1b[1;5", 0x011B, 1, true},
-              {"\x1b[[", 0x011B, 1, true},
-              // Unknown sequences are consumed whole and are no key.
-              {"\x1b[99~", 0, 5}, {"\x1b[200~", 0, 6}, {"\x1b[I", 0, 3}, {"\x1b[E", 0, 3},
-              {"\x1b[<0;10;5M", 0, 10}, {"\x1b[?1;2c", 0, 7}, {"\x1b[1 q", 0, 5},
-              {"\x1bOz", 0, 3}, {"\x1b[[Z", 0, 4},
-              // Malformed: a control byte inside the sequence ends it, the byte stays.
-              {"\x1b[1\x1b[A", 0, 3}, {"\x1b[2\r", 0, 3},
-              // Endless parameters are dropped rather than waited for.
-              {"\x1b[" + std::string(40, '1'), 0, 42},
-              {"\x1bO" + std::string(40, '5'), 0, 42}, {"\x1bO" + std::string(29, ';'), 0, 0},
-              {"\x1bO" + std::string(30, ';'), 0, 32},
-          },
+    check(
+        {
+            // Incomplete: more is needed; after the wait the ESC is Esc on its own.
+            {"\x1b[", 0, 0},
+            {"\x1b[1;5", 0, 0},
+            {"\x1b[[", 0, 0},
+            {"\x1bO5", 0, 0},
+            {"\x1b[", 0x011B, 1, true},
+            {"\x1b[1;5", 0x011B, 1, true},
+            {"\x1b[[", 0x011B, 1, true},
+            // Unknown sequences are consumed whole and are no key.
+            {"\x1b[99~", 0, 5},
+            {"\x1b[201~", 0, 6},
+            {"\x1b[I", 0, 3},
+            {"\x1b[E", 0, 3},
+            {"\x1b[<0;10;5M", 0, 10},
+            {"\x1b[?1;2c", 0, 7},
+            {"\x1b[1 q", 0, 5},
+            {"\x1bOz", 0, 3},
+            {"\x1b[[Z", 0, 4},
+            // Malformed: a control byte inside the sequence ends it, the byte stays.
+            {"\x1b[1\x1b[A", 0, 3},
+            {"\x1b[2\r", 0, 3},
+            // Endless parameters are dropped rather than waited for.
+            {"\x1b[" + std::string(40, '1'), 0, 42},
+            {"\x1bO" + std::string(40, '5'), 0, 42},
+            {"\x1bO" + std::string(29, ';'), 0, 0},
+            {"\x1bO" + std::string(30, ';'), 0, 32},
+        },
+        {});
+}
+
+TEST(keydecode, bracketed_paste)
+{
+    // The start mark is one key; the end mark on its own (a stray one) is no key.
+    check({{"\x1b[200~", platform::paste_key, 6},
+           {"\x1b[200~abc", platform::paste_key, 6},
+           {"\x1b[200", 0, 0},
+           {"\x1b[201~", 0, 6},
+           {"\x1b[200;2~", 0, 8}},
           {});
+    struct scan_case {
+        std::string bytes;
+        std::size_t text;
+        std::size_t used;
+        bool ended;
+    };
+    const scan_case cases[] = {
+        // The text up to the end mark, the mark taken, what follows left for the keys.
+        {"146.520\r\x1b[201~\r", 8, 14, true},
+        {"\x1b[201~", 0, 6, true},
+        // Keys inside a paste are text: an Esc, a cursor key, a start mark.
+        {"\x1b[A\x1b\x1b[200~x\x1b[201~", 11, 17, true},
+        // Without the end mark: all is text but a tail that may begin the mark.
+        {"abc", 3, 3, false},
+        {"abc\x1b", 3, 3, false},
+        {"abc\x1b[20", 3, 3, false},
+        {"abc\x1b[201", 3, 3, false},
+        {"abc\x1b[202", 8, 8, false},
+        {"abc\x1b[A", 6, 6, false},
+        {"", 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        const platform::paste_scan scan = platform::scan_paste(c.bytes);
+        EXPECT_EQ(scan.text, c.text) << shown(c.bytes);
+        EXPECT_EQ(scan.used, c.used) << shown(c.bytes);
+        EXPECT_EQ(scan.ended, c.ended) << shown(c.bytes);
+    }
 }
 
 TEST(keydecode, text_outside_ascii)

@@ -21,6 +21,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/keydecode.h"
 #include "platform/video.h"
 
 namespace {
@@ -100,6 +101,16 @@ int keys_until_enter(backend &b)
     for (;;) {
         std::uint16_t key = b.read_key();
         report("key " + hex(key));
+        if (key == platform::paste_key) {
+            // The pasted bytes, each as two hex digits.
+            std::string text = "pasted";
+            for (unsigned char c : platform::pasted_text()) {
+                char digits[4];
+                std::snprintf(digits, sizeof digits, " %02X", c);
+                text += digits;
+            }
+            report(text);
+        }
         if (key == 0x1C0D) {
             break;
         }
@@ -331,6 +342,8 @@ bool raw_mode(const termios &t)
 
 const std::string enter_alternate = "\x1b[?1049h";
 const std::string leave_alternate = "\x1b[?1049l";
+const std::string paste_on = "\x1b[?2004h";
+const std::string paste_off = "\x1b[?2004l";
 
 // ---- Pure parts ----
 
@@ -457,6 +470,7 @@ TEST(terminal, takes_the_terminal_and_gives_it_back)
     EXPECT_LT(c->output.find(enter_alternate), ready);
     EXPECT_NE(c->output.find("LINE24"), std::string::npos);
     EXPECT_NE(c->output.find("\x1b[4 q"), std::string::npos); // insert cursor: underline
+    EXPECT_LT(c->output.find(paste_on), ready);               // pastes come marked
     EXPECT_TRUE(raw_mode(c->modes()));
 
     c->send("\r");
@@ -468,6 +482,7 @@ TEST(terminal, takes_the_terminal_and_gives_it_back)
     ASSERT_NE(shut, std::string::npos);
     std::string giving_back = c->output.substr(ready, shut - ready);
     EXPECT_NE(giving_back.find(leave_alternate), std::string::npos);
+    EXPECT_NE(giving_back.find(paste_off), std::string::npos);
     EXPECT_NE(giving_back.find("\x1b[2 q"), std::string::npos); // the terminal's cursor style
     // The farewell comes after the screen was given back.
     EXPECT_NE(c->output.find("Thank-you", shut), std::string::npos);
@@ -494,6 +509,36 @@ TEST(terminal, keys_arrive_decoded_and_control_keys_are_keys)
     }
     ASSERT_TRUE(c->wait_exit());
     EXPECT_EQ(WEXITSTATUS(c->status), 0);
+}
+
+// A bracketed paste arrives as one key with its text, whatever it holds (a line end, keys, a
+// start mark), also when its end mark comes split across two writes; the bytes after the end
+// mark are keys again. A terminal without the marks (TERM=vt100 here) is not asked for them.
+TEST(terminal, a_bracketed_paste_is_one_key_with_its_text)
+{
+    auto c = spawn(show_and_read_keys);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->wait_output(mark_text("ready")));
+    std::size_t before = c->reports.size();
+    c->send("\x1b[200~1.5\r\x1b[A\x1b[20");
+    ::usleep(100 * 1000);
+    c->send("1~\x1b[B");
+    ASSERT_TRUE(
+        c->wait_until([&] { return c->reports.find("key 5000", before) != std::string::npos; }));
+    EXPECT_EQ(c->reports.substr(before), "key FF00\npasted 31 2E 35 0D 1B 5B 41\nkey 5000\n");
+    c->send("\r");
+    ASSERT_TRUE(c->wait_exit());
+    EXPECT_EQ(WEXITSTATUS(c->status), 0);
+
+    child_setup vt100;
+    vt100.term = "vt100";
+    auto plain = spawn(show_and_read_keys, vt100);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(plain->wait_output(mark_text("ready")));
+    plain->send("\r");
+    ASSERT_TRUE(plain->wait_exit());
+    EXPECT_EQ(plain->output.find(paste_on), std::string::npos);
+    EXPECT_EQ(plain->output.find(paste_off), std::string::npos);
 }
 
 int present_steps(int)
@@ -595,6 +640,7 @@ TEST(terminal, signals_give_the_terminal_back)
             EXPECT_FALSE(WIFEXITED(c->status) && WEXITSTATUS(c->status) == 0) << k.sig;
         }
         EXPECT_NE(c->output.find(leave_alternate, ready), std::string::npos) << k.sig;
+        EXPECT_NE(c->output.find(paste_off, ready), std::string::npos) << k.sig;
         EXPECT_TRUE(cooked(c->modes())) << k.sig;
     }
 }
@@ -642,11 +688,13 @@ TEST(terminal, stop_and_continue_give_back_and_repaint)
     ::kill(job, SIGTSTP);
     ASSERT_TRUE(c->wait_report("stopped"));
     EXPECT_TRUE(c->wait_output(leave_alternate, ready));
+    EXPECT_TRUE(c->wait_output(paste_off, ready));
     EXPECT_TRUE(cooked(c->modes()));
 
     std::size_t stopped = c->output.size();
     ::kill(job, SIGCONT);
     ASSERT_TRUE(c->wait_output(enter_alternate, stopped));
+    EXPECT_TRUE(c->wait_output(paste_on, stopped));
     // Nothing changed on the program's screen, yet all of it comes again.
     EXPECT_TRUE(c->wait_output("LINE24", stopped));
     EXPECT_TRUE(raw_mode(c->modes()));

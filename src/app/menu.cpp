@@ -11,6 +11,7 @@
 #include "help/help.h"
 #include "image/undo.h"
 #include "kit/button.h"
+#include "kit/misc.h"
 #include "kit/radio.h"
 #include "kit/tcuamenu.h"
 #include "platform/serial.h"
@@ -70,6 +71,10 @@ bool menu_key(unsigned short key)
     if (key == keys::f1) {
         help_system("");
         return false;
+    }
+    if (key == keys::paste) {
+        show_row_note(paste_note());
+        return true;
     }
     const std::string note = undo_or_redo(key);
     if (note.empty()) {

@@ -8,15 +8,17 @@
 #include <cstring>
 #include <string>
 
-#include "image/eep.h"
-#include "image/undo.h"
 #include "app/menu.h"
 #include "cli/command_io.h"
 #include "cli/trace_file.h"
 #include "editors/channel.h"
+#include "editors/list_edit.h"
 #include "files/file.h"
 #include "help/help.h"
+#include "image/eep.h"
+#include "image/undo.h"
 #include "kit/help_hook.h"
+#include "kit/misc.h"
 #include "kit/stdpanel/cerror.h"
 #include "kit/stdpanel/confirm.h"
 #include "kit/window.h"
@@ -271,6 +273,7 @@ int rq417_main(int argc, char **argv)
     init_tcua(2);
     platform::set_critical_handler(critical_error_answer);
     set_help_function(help_system);
+    set_paste_note(paste_not_a_command);
     set_undo_name_access([] { return std::string(filename); },
                          [](const std::string &name) {
                              std::snprintf(filename, sizeof filename, "%s", name.c_str());

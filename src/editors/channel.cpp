@@ -1,10 +1,12 @@
 #include "editors/channel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editors/list_edit.h"
 #include "editors/validate.h"
@@ -348,14 +350,19 @@ void create_side(dialog_handle *dialog, int row, int column, side_copy &side,
     side.ref_list = items[3].list;
 }
 
-// The dialog of a channel editor, with the headings of its two sides.
-dialog_handle *create_channel_editor(int chno)
+// The dialog of a channel editor, with the headings of its two sides: "Channel Number   5 " for
+// one channel, "Marked channels: 5 " for the bulk editor (chno -1, `count` channels).
+dialog_handle *create_channel_editor(int chno, int count = 1)
 {
     static const unsigned short key_list[] = {keys::f1,  keys::enter,     keys::esc,
                                               keys::tab, keys::shift_tab, alt_t,
                                               keys::alt_r};
     char title[40];
-    std::snprintf(title, sizeof title, "Channel Number %3d ", chno);
+    if (chno >= 0) {
+        std::snprintf(title, sizeof title, "Channel Number %3d ", chno);
+    } else {
+        std::snprintf(title, sizeof title, "Marked channels: %d ", count);
+    }
     dialog_handle *dialog = create_dialog(8, 2, 13, 78, title, key_list, 7);
     put_dialog(dialog, 1, 1, "|R|eceive");
     put_dialog(dialog, 1, 39, "|T|ransmit");
@@ -436,21 +443,28 @@ struct channel_list_layout {
 template <typename Record>
 void run_channel_list(Record *records, const channel_list_layout &layout,
                       void (*make)(const Record *), int (*edit)(Record *, int),
-                      void (*blank)(Record *))
+                      int (*bulk)(Record *, const std::vector<int> &), void (*blank)(Record *))
 {
     static const unsigned short key_list[] = {
-        keys::f1,          keys::enter,       keys::del,         keys::f10,
-        keys::esc,         alt_x,             list_edit_keys[0], list_edit_keys[1],
-        list_edit_keys[2], list_edit_keys[3], list_edit_keys[4], list_edit_keys[5],
-        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8]};
+        keys::f1,          keys::enter,       keys::del,
+        keys::f10,         keys::esc,         alt_x,
+        list_edit_keys[0], list_edit_keys[1], list_edit_keys[2],
+        list_edit_keys[3], list_edit_keys[4], list_edit_keys[5],
+        list_edit_keys[6], list_edit_keys[7], list_edit_keys[8],
+        list_mark_keys[0], list_mark_keys[1], list_mark_keys[2],
+        list_mark_keys[3]};
     constexpr int key_count = sizeof key_list / sizeof key_list[0];
-    static_assert(key_count == 6 + list_edit_key_count);
+    static_assert(key_count == 6 + list_edit_key_count + list_mark_key_count);
     const int b = bank_sel_select;
     saved_row row24;
-    display_list_key_line();
+    clear_marks(b);
     std::string note; // what the last key did, on row 24 until the next key
     for (bool done = false; !done;) {
         make(records);
+        // A marked channel's line starts with a check mark, so that it shows in monochrome too.
+        for (int k = 0; k < layout.channels; ++k) {
+            channel_list[k][0] = channel_marks[b - 1][k] != 0 ? '\xFB' : ' ';
+        }
         char title[40];
         std::snprintf(title, sizeof title, "Channel data     Bank no. %d ", b);
         dialog_handle *dialog =
@@ -460,16 +474,22 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         list_handle *list =
             create_list(dialog, 3, 1, layout.list_rows, 75, channel_list_ptr, layout.channels,
                         &channel_start[b - 1], &channel_select[b - 1], nullptr);
+        list->marks = channel_marks[b - 1];
         if (!note.empty()) {
             show_row_note(note);
+        } else {
+            display_list_key_line(b);
         }
         unsigned short key = dialog_list(list);
         if (!note.empty()) {
-            display_list_key_line();
+            display_list_key_line(b);
             note.clear();
         }
         const int chno = channel_select[b - 1] - 1;
         const image_state before = current_image_state();
+        if (channel_list_block_key(key, b, chno, layout.list_rows, note)) {
+            key = 0; // acted on the marked channels or the copied block
+        }
         switch (key) {
         case keys::esc:
         case alt_x:
@@ -477,8 +497,29 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
             done = true;
             break;
         case keys::enter:
+            if (marked_count(b) > 0) {
+                // With channels marked, Enter changes them all at once: one step.
+                std::vector<int> chnos;
+                for (int k = 0; k < layout.channels; ++k) {
+                    if (channel_marks[b - 1][k] != 0) {
+                        chnos.push_back(k);
+                    }
+                }
+                const std::string text = block_text(static_cast<int>(chnos.size()), b);
+                if (bulk(records, chnos) != 0 &&
+                    record_image_step(std::string("Edit of ") + text, before)) {
+                    note = std::string("Changed ") + text;
+                } else {
+                    note = unchanged_note(std::string("Nothing changed in ") + text);
+                }
+                break;
+            }
             edit(records, chno);
-            record_image_step(channel_step_label("Edit", b, chno), before);
+            if (!record_image_step(channel_step_label("Edit", b, chno), before)) {
+                char what[64];
+                std::snprintf(what, sizeof what, "channel %03d is as it was", chno);
+                note = unchanged_note(what);
+            }
             break;
         case keys::f1:
             help_system("CHANNEL_DATA");
@@ -486,15 +527,24 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
         case keys::del:
             blank(&records[chno]);
             bank_flags(b)[chno] = 0;
-            record_image_step(channel_step_label("Del", b, chno), before);
+            if (!record_image_step(channel_step_label("Del", b, chno), before)) {
+                char what[64];
+                std::snprintf(what, sizeof what, "channel %03d is already blank and free", chno);
+                note = unchanged_note(what);
+            }
+            break;
+        case 0:
             break;
         default:
-            channel_list_edit_key(key, b, chno, layout.list_rows, note);
+            if (!channel_list_mark_key(key, b, chno, layout.list_rows, note)) {
+                channel_list_edit_key(key, b, chno, layout.list_rows, note);
+            }
             break;
         }
         remove_list(list);
         remove_dialog(dialog);
     }
+    clear_marks(b);
 }
 
 } // namespace
@@ -699,7 +749,7 @@ void channel_list_123()
         "freqency   T.dec Tone Scrbl Ref. \xB3"
         "freqency   T.enc Tone Scrbl Ref."};
     run_channel_list(EEPROM.B_CH[bank_sel_select - 1], layout, make_channel_list_123,
-                     channel_edit_panel_123, blank_channel_123);
+                     channel_edit_panel_123, channel_bulk_edit_123, blank_channel_123);
 }
 
 int channel_edit_panel_123(ch *records, int chno)
@@ -827,7 +877,8 @@ void channel_list_45()
         "       \xB3"
         "freqency   T.dec Tone Scrbl Ref. Offset f. \xB3T.enc Tone Scrbl Shift"};
     run_channel_list(bank_sel_select == 4 ? EEPROM.B4_CH : EEPROM.B5_CH, layout,
-                     make_channel_list_45, channel_edit_panel_45, blank_channel_45);
+                     make_channel_list_45, channel_edit_panel_45, channel_bulk_edit_45,
+                     blank_channel_45);
 }
 
 int channel_edit_panel_45(cb_ch *records, int chno)
@@ -958,5 +1009,365 @@ int channel_edit_panel_45(cb_ch *records, int chno)
     if (*flag == 0) {
         *flag = 1;
     }
+    return 1;
+}
+
+// ---- The bulk editor: one change for the marked channels ----
+
+namespace
+{
+
+constexpr const char *bulk_key_line =
+    " |Tab| Next Field  |Shift-Tab| Previous Field   A blank field: they differ, kept";
+
+// The marked channels as the bulk editor sees them: their records, a free channel blank (as the
+// editor of one channel opens it). Both record kinds keep the tone bytes at 6 and 7, the
+// reference at 8 and the transmit reference or shift at 9.
+struct bulk_view {
+    std::vector<int> chnos;
+    std::vector<std::array<u8, 16>> records;
+
+    // 2 when the bit is set in every record, 1 when clear in every one, 0 when they differ.
+    int shared_bit(int at, u8 mask) const
+    {
+        const bool set = (records[0][at] & mask) != 0;
+        for (const auto &r : records) {
+            if (((r[at] & mask) != 0) != set) {
+                return 0;
+            }
+        }
+        return set ? 2 : 1;
+    }
+
+    bool shared_bits(int at, u8 mask) const
+    {
+        for (const auto &r : records) {
+            if ((r[at] & mask) != (records[0][at] & mask)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The text every record shows for 3 bytes at `at`, or empty when they differ.
+    std::string shared_text(int at, void (*load)(char *, const u8 *)) const
+    {
+        char first[9];
+        load(first, records[0].data() + at);
+        for (const auto &r : records) {
+            char text[9];
+            load(text, r.data() + at);
+            if (std::strcmp(text, first) != 0) {
+                return {};
+            }
+        }
+        return first;
+    }
+};
+
+void load_frequency(char *text, const u8 *field)
+{
+    fload(text, field);
+}
+
+void load_offset(char *text, const u8 *field)
+{
+    offload(text, field);
+}
+
+// The marked channels of bank b, free ones blank.
+template <typename Record>
+bulk_view view_of(Record *records, const std::vector<int> &chnos, void (*blank)(Record *))
+{
+    bulk_view v;
+    v.chnos = chnos;
+    for (int k : chnos) {
+        Record r = records[k];
+        if (bank_flags(bank_sel_select)[k] == 0) {
+            blank(&r);
+        }
+        std::array<u8, 16> bytes{};
+        std::memcpy(bytes.data(), &r, 16);
+        v.records.push_back(bytes);
+    }
+    return v;
+}
+
+// One side's settings as the bulk editor opens them: the shared value, or no choice where the
+// channels differ; and what was shown, so that OK stores only what the user changed.
+struct bulk_side {
+    side_copy copy;
+    int dec_opened = 0;
+    int tone_opened = 0;
+    int scr_opened = 0;
+
+    void load(const bulk_view &v, int tone_at, int reference_at)
+    {
+        copy.load(v.records[0][tone_at], reference_at >= 0 ? v.records[0][reference_at] : 0);
+        copy.dec_select = v.shared_bit(tone_at, 0x80);
+        copy.scr_select = v.shared_bit(tone_at, 0x40);
+        if (!v.shared_bits(tone_at, 0x3F)) {
+            copy.tone.count = tone_count; // no mark of a stored index: nothing is chosen
+            copy.tone.select = 0;
+            copy.tone.start = 1;
+        }
+        if (reference_at >= 0) {
+            copy.ref_select = v.shared_bit(reference_at, 0x01);
+            copy.ref_opened = copy.ref_select;
+        }
+        dec_opened = copy.dec_select;
+        tone_opened = copy.tone.select;
+        scr_opened = copy.scr_select;
+    }
+
+    bool reference_changed() const { return copy.ref_select != copy.ref_opened; }
+    bool changed() const
+    {
+        return copy.dec_select != dec_opened || copy.tone.select != tone_opened ||
+               copy.scr_select != scr_opened || reference_changed();
+    }
+
+    // A tone byte with the changed settings put in, the others as they were.
+    u8 tone_byte(u8 old) const
+    {
+        u8 b = old;
+        if (copy.dec_select != dec_opened) {
+            b = static_cast<u8>((b & ~0x80) | (copy.dec_select == 2 ? 0x80 : 0));
+        }
+        if (copy.tone.select != tone_opened) {
+            b = static_cast<u8>((b & 0xC0) | copy.tone.index());
+        }
+        if (copy.scr_select != scr_opened) {
+            b = static_cast<u8>((b & ~0x40) | (copy.scr_select == 2 ? 0x40 : 0));
+        }
+        return b;
+    }
+
+    u8 reference(u8 old) const { return reference_changed() ? copy.reference(old) : old; }
+};
+
+// A text field of the bulk editor: a blank text (the channels differ) left blank is kept;
+// anything typed goes through the field's own check.
+std::function<int(const char *, char *)> bulk_check(const std::string &shown,
+                                                    int (*check)(const char *, char *))
+{
+    return [shown, check](const char *typed, char *formatted) {
+        if (shown.empty() && typed[0] == '\0') {
+            formatted[0] = '\0';
+            return 1;
+        }
+        return check(typed, formatted);
+    };
+}
+
+// Judges every marked channel as OK would store it; on a refusal shows it, naming the channel,
+// and sets the item to go back to. True when all may be stored.
+bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, 16> &)> &store,
+                int sides_receive, int sides_transmit, int &item, int frequency_item,
+                int offset_item, int reference_item, int transmit_item, int transmit_reference_item)
+{
+    const int sides = sides_receive | sides_transmit;
+    if (sides == 0) {
+        return true;
+    }
+    for (std::size_t i = 0; i < v.records.size(); ++i) {
+        std::array<u8, 16> would_be = v.records[i];
+        store(would_be);
+        const channel_refusal r = judge_channel(bank_sel_select, would_be.data(), sides);
+        if (r.side == 0) {
+            continue;
+        }
+        char text[200];
+        std::snprintf(text, sizeof text, "Channel %03d: %s", v.chnos[i], r.text.c_str());
+        channel_refusal named = r;
+        named.text = text;
+        if (r.side == receive_side) {
+            refuse_channel(named, item, frequency_item, offset_item, reference_item);
+        } else {
+            refuse_channel(named, item, transmit_item, transmit_item, transmit_reference_item);
+        }
+        return false;
+    }
+    return true;
+}
+
+// Stores the bulk editor's records back, each marked channel in use.
+template <typename Record>
+void store_view(Record *records, const bulk_view &v,
+                const std::function<void(std::array<u8, 16> &)> &store)
+{
+    for (std::size_t i = 0; i < v.records.size(); ++i) {
+        std::array<u8, 16> r = v.records[i];
+        store(r);
+        std::memcpy(&records[v.chnos[i]], r.data(), 16);
+        u8 &flag = bank_flags(bank_sel_select)[v.chnos[i]];
+        if (flag == 0) {
+            flag = 1;
+        }
+    }
+}
+
+} // namespace
+
+int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
+{
+    static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 6}};
+    const bulk_view v = view_of(records, chnos, blank_channel_123);
+    char RXF[9];
+    char TXF[9];
+    std::snprintf(RXF, sizeof RXF, "%s", v.shared_text(0, load_frequency).c_str());
+    std::snprintf(TXF, sizeof TXF, "%s", v.shared_text(3, load_frequency).c_str());
+    const std::string RXF_shown = RXF;
+    const std::string TXF_shown = TXF;
+    bulk_side receive;
+    bulk_side transmit;
+    receive.load(v, 6, 8);
+    transmit.load(v, 7, 9);
+
+    dialog_handle *dialog = create_channel_editor(-1, static_cast<int>(chnos.size()));
+    panel_item items[12];
+    put_dialog(dialog, 2, 2, "frequency:");
+    items[0].text = create_string(dialog, 2, 13, 8, RXF, 8, nullptr, nullptr);
+    items[0].check = bulk_check(RXF_shown, validate_frequency);
+    items[0].refuse = refuse_frequency;
+    create_side(dialog, 4, 2, receive.copy, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[1]);
+    put_dialog(dialog, 2, 40, "frequency:");
+    items[5].text = create_string(dialog, 2, 51, 8, TXF, 8, nullptr, nullptr);
+    items[5].check = bulk_check(TXF_shown, validate_frequency);
+    items[5].refuse = refuse_frequency;
+    create_side(dialog, 4, 40, transmit.copy, tenc_radio, "T.enc:", tscr_radio, tref_list,
+                &items[6]);
+    items[10].button = create_button(dialog, 10, 25, ok_label);
+    items[11].button = create_button(dialog, 10, 40, cancel_label);
+    items[0].accepted = [&] {
+        if (RXF_shown != RXF && RXF[0] != '\0') {
+            receive.copy.follow({frequency_of(RXF)});
+        }
+    };
+    items[5].accepted = [&] {
+        if (TXF_shown != TXF && TXF[0] != '\0') {
+            transmit.copy.follow({frequency_of(TXF)});
+        }
+    };
+    // What OK writes into each record: only what the user changed.
+    const std::function<void(std::array<u8, 16> &)> store = [&](std::array<u8, 16> &r) {
+        if (RXF_shown != RXF) {
+            fsave(r.data(), RXF);
+        }
+        if (TXF_shown != TXF) {
+            fsave(r.data() + 3, TXF);
+        }
+        r[6] = receive.tone_byte(r[6]);
+        r[7] = transmit.tone_byte(r[7]);
+        r[8] = receive.reference(r[8]);
+        r[9] = transmit.reference(r[9]);
+    };
+    auto takes = [&](int &item) {
+        return bulk_takes(v, store,
+                          RXF_shown != RXF || receive.reference_changed() ? receive_side : 0,
+                          TXF_shown != TXF || transmit.reference_changed() ? transmit_side : 0,
+                          item, 1, 1, 5, 6, 10);
+    };
+    const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line, receive.copy,
+                                                  3, transmit.copy, 8, takes);
+    // OK with nothing changed stores nothing (a free channel marked stays free).
+    if (key != keys::enter ||
+        (RXF_shown == RXF && TXF_shown == TXF && !receive.changed() && !transmit.changed())) {
+        return 0;
+    }
+    store_view(records, v, store);
+    return 1;
+}
+
+int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
+{
+    static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 7}};
+    const bulk_view v = view_of(records, chnos, blank_channel_45);
+    char VHF[9];
+    char OFF[9];
+    std::snprintf(VHF, sizeof VHF, "%s", v.shared_text(0, load_frequency).c_str());
+    std::snprintf(OFF, sizeof OFF, "%s", v.shared_text(3, load_offset).c_str());
+    const std::string VHF_shown = VHF;
+    const std::string OFF_shown = OFF;
+    bulk_side receive;
+    bulk_side transmit;
+    receive.load(v, 6, 8);
+    transmit.load(v, 7, -1);
+    int shift_select = v.shared_bit(9, 0x01);
+    int shift_start = 1;
+    const int shift_opened = shift_select;
+
+    dialog_handle *dialog = create_channel_editor(-1, static_cast<int>(chnos.size()));
+    panel_item items[12];
+    put_dialog(dialog, 2, 2, "frequency:");
+    items[0].text = create_string(dialog, 2, 13, 8, VHF, 8, nullptr, nullptr);
+    items[0].check = bulk_check(VHF_shown, validate_frequency);
+    items[0].refuse = refuse_frequency;
+    put_dialog(dialog, 3, 2, "Offset:");
+    items[1].text = create_string(dialog, 3, 14, 8, OFF, 8, nullptr, nullptr);
+    // A typed sign must agree with the Shift list, as in the editor of one channel; with the
+    // shifts differing (no choice) there is nothing to disagree with.
+    items[1].check = [&](const char *typed, char *formatted) {
+        if (OFF_shown.empty() && typed[0] == '\0') {
+            formatted[0] = '\0';
+            return 1;
+        }
+        if (!validate_offset(typed, formatted)) {
+            return 0;
+        }
+        const bool sign_typed = typed[0] == '+' || typed[0] == '-';
+        if (sign_typed && shift_select != 0 && (osign == '+') != (shift_select == 2)) {
+            error_panel(osign == '+' ? offset_sign_plus : offset_sign_minus);
+            return 0;
+        }
+        return 1;
+    };
+    items[1].refuse = refuse_offset;
+    create_side(dialog, 5, 2, receive.copy, rdec_radio, "T.dec:", rscr_radio, rref_list, &items[2]);
+    put_dialog(dialog, 2, 40, "T.enc:");
+    put_dialog(dialog, 2, 49, "Tone:");
+    put_dialog(dialog, 2, 57, "Scramble:");
+    put_dialog(dialog, 2, 67, "Shift:");
+    items[6].radio = create_radioset(dialog, 3, 40, 2, 8, tenc_radio, 2, &transmit.copy.dec_select);
+    items[7].list =
+        create_list(dialog, 3, 49, 4, 7, transmit.copy.tone.entries, transmit.copy.tone.count,
+                    &transmit.copy.tone.start, &transmit.copy.tone.select, nullptr);
+    items[7].list->skip_blanks = 1;
+    items[8].radio = create_radioset(dialog, 3, 57, 2, 9, tscr_radio, 2, &transmit.copy.scr_select);
+    items[9].list =
+        create_list(dialog, 3, 67, 2, 6, shift_list, 2, &shift_start, &shift_select, nullptr);
+    items[10].button = create_button(dialog, 10, 35, ok_label);
+    items[11].button = create_button(dialog, 10, 50, cancel_label);
+    items[0].accepted = [&] {
+        if (VHF_shown != VHF && VHF[0] != '\0') {
+            receive.copy.follow({frequency_of(VHF)});
+        }
+    };
+    const std::function<void(std::array<u8, 16> &)> store = [&](std::array<u8, 16> &r) {
+        if (VHF_shown != VHF) {
+            fsave(r.data(), VHF);
+        }
+        if (OFF_shown != OFF) {
+            offsave(r.data() + 3, OFF);
+        }
+        r[6] = receive.tone_byte(r[6]);
+        r[7] = transmit.tone_byte(r[7]);
+        r[8] = receive.reference(r[8]);
+        if (shift_select != shift_opened) {
+            r[9] = static_cast<u8>((r[9] & 0xFE) | (shift_select == 2 ? 0x01 : 0));
+        }
+    };
+    auto takes = [&](int &item) {
+        const bool tuned = VHF_shown != VHF || OFF_shown != OFF || shift_select != shift_opened ||
+                           receive.reference_changed();
+        return bulk_takes(v, store, tuned ? receive_side : 0, 0, item, 1, 2, 6, 1, 6);
+    };
+    const unsigned short key = run_channel_editor(dialog, items, jumps, bulk_key_line, receive.copy,
+                                                  4, transmit.copy, 8, takes);
+    if (key != keys::enter || (VHF_shown == VHF && OFF_shown == OFF && !receive.changed() &&
+                               !transmit.changed() && shift_select == shift_opened)) {
+        return 0;
+    }
+    store_view(records, v, store);
     return 1;
 }

@@ -3,6 +3,8 @@
 // shift). Every change goes straight into the working image EEPROM.
 #pragma once
 
+#include <vector>
+
 #include "image/eep.h"
 
 // The current bank, 1 to 5, and the first visible row of the bank list: they live for the run,
@@ -42,3 +44,13 @@ int channel_edit_panel_123(ch *records, int chno);
 void make_channel_list_45(const cb_ch *records);
 void channel_list_45();
 int channel_edit_panel_45(cb_ch *records, int chno);
+
+// The bulk editor of the channel lists, for the channels `chnos` (0-based) of the current bank,
+// marked in its list: each field shows the value all of them share, or is blank (no choice)
+// where they differ; OK stores the fields the user changed into every one of them, each judged
+// by the rules of the editor of one channel (a refusal names the channel and nothing is
+// stored), and keeps every other byte. A free channel is taken as blank, as the editor of one
+// channel opens it, and OK marks it in use; OK with nothing changed stores nothing. 1 when OK
+// stored the channels, else 0.
+int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos);
+int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos);

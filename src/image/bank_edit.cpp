@@ -289,19 +289,18 @@ void swap_channels(eep &image, int bank, int k, int j)
     std::swap(channel_flag(image, bank, k), channel_flag(image, bank, j));
 }
 
-void sort_bank(eep &image, int bank)
+namespace
 {
-    struct entry {
-        u8 record[16];
-        u8 flag;
-    };
-    const int count = channels_of_bank(bank);
-    std::vector<entry> entries(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        std::memcpy(entries[k].record, channel_record(image, bank, k), 16);
-        entries[k].flag = channel_flag(image, bank, k);
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const entry &a, const entry &b) {
+
+struct sort_entry {
+    u8 record[16];
+    u8 flag;
+};
+
+// The order of sort_bank: in use first, by receive frequency; equals keep their order.
+void sort_entries(std::vector<sort_entry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const sort_entry &a, const sort_entry &b) {
         const bool a_used = a.flag != 0;
         const bool b_used = b.flag != 0;
         if (a_used != b_used) {
@@ -309,8 +308,82 @@ void sort_bank(eep &image, int bank)
         }
         return a_used && sort_key(a.record) < sort_key(b.record);
     });
+}
+
+} // namespace
+
+void sort_bank(eep &image, int bank)
+{
+    const int count = channels_of_bank(bank);
+    std::vector<sort_entry> entries(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        std::memcpy(entries[k].record, channel_record(image, bank, k), 16);
+        entries[k].flag = channel_flag(image, bank, k);
+    }
+    sort_entries(entries);
     for (int k = 0; k < count; ++k) {
         std::memcpy(channel_record(image, bank, k), entries[k].record, 16);
         channel_flag(image, bank, k) = entries[k].flag;
     }
+}
+
+void sort_marked_channels(eep &image, int bank, const unsigned char *marked)
+{
+    std::vector<int> places;
+    std::vector<sort_entry> entries;
+    for (int k = 0; k < channels_of_bank(bank); ++k) {
+        if (marked[k] != 0) {
+            places.push_back(k);
+            sort_entry e{};
+            std::memcpy(e.record, channel_record(image, bank, k), 16);
+            e.flag = channel_flag(image, bank, k);
+            entries.push_back(e);
+        }
+    }
+    sort_entries(entries);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        std::memcpy(channel_record(image, bank, places[i]), entries[i].record, 16);
+        channel_flag(image, bank, places[i]) = entries[i].flag;
+    }
+}
+
+bool move_marked_channels(eep &image, int bank, unsigned char *marked, int step)
+{
+    const int count = channels_of_bank(bank);
+    const int end = step < 0 ? 0 : count - 1;
+    if (marked[end] != 0) {
+        return false;
+    }
+    // Moving up, the channels are taken from the top; moving down, from the bottom, so that each
+    // swaps with a neighbour that is not marked (the block before it has moved on already).
+    for (int n = 0; n < count; ++n) {
+        const int k = step < 0 ? n : count - 1 - n;
+        if (marked[k] != 0) {
+            swap_channels(image, bank, k, k + step);
+            std::swap(marked[k], marked[k + step]);
+        }
+    }
+    return true;
+}
+
+block_paste_result paste_channels(eep &image, const channel_copy *copies, int count, int bank,
+                                  int k)
+{
+    block_paste_result result;
+    if (k < 0 || count < 1 || k + count > channels_of_bank(bank)) {
+        result.outcome = block_paste_outcome::not_fitting;
+        return result;
+    }
+    eep work = image;
+    for (int i = 0; i < count; ++i) {
+        const paste_outcome outcome = paste_channel(work, copies[i], bank, k + i, &result.why);
+        if (outcome != paste_outcome::pasted && outcome != paste_outcome::freed) {
+            result.outcome = block_paste_outcome::refused;
+            result.refused_at = k + i;
+            return result;
+        }
+        result.why.clear();
+    }
+    image = work;
+    return result;
 }

@@ -98,3 +98,29 @@ void swap_channels(eep &image, int bank, int k, int j);
 // Sorts bank b: the channels in use first, by receive frequency, then the free ones, each in the
 // order it had among equals; records and used flags move whole.
 void sort_bank(eep &image, int bank);
+
+// ---- Blocks of channels ----
+// `marked` holds one byte per channel of bank b, nonzero for a channel of the block.
+
+// Sorts the marked channels of bank b among themselves, in the order sort_bank gives: the
+// channels in use first, by receive frequency, then the free ones. The places of the block stay
+// the same; the other channels do not move.
+void sort_marked_channels(eep &image, int bank, const unsigned char *marked);
+
+// Moves every marked channel of bank b one place up (`step` -1) or down (+1), each swapping with
+// the neighbour that is not marked, records and used flags whole; `marked` moves with them.
+// False, and nothing moved, when a marked channel is already at that end of the bank.
+bool move_marked_channels(eep &image, int bank, unsigned char *marked, int step);
+
+// Pastes `copies` onto channels k, k + 1, ... of bank b, each with paste_channel and its rules
+// (a free copy frees its target). The block is refused whole: `not_fitting` when it runs past
+// the bank's last channel, else at the first channel paste_channel refuses, with `refused_at`
+// its channel and `why` the reason; the image is then as it was.
+enum class block_paste_outcome { pasted, not_fitting, refused };
+struct block_paste_result {
+    block_paste_outcome outcome = block_paste_outcome::pasted;
+    int refused_at = -1;
+    std::string why;
+};
+block_paste_result paste_channels(eep &image, const channel_copy *copies, int count, int bank,
+                                  int k);

@@ -42,6 +42,8 @@ class undo_history
     // The step to redo, the place moved after it; nullptr when there is none.
     const undo_step *redo();
     void clear();
+    // The step undo would take back, without taking it; nullptr when there is none.
+    const undo_step *next_undo() const { return place_ == 0 ? nullptr : &steps_[place_ - 1]; }
     std::size_t undo_count() const { return place_; }
     std::size_t redo_count() const { return steps_.size() - place_; }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kit/misc.h"
+
 const unsigned char box_data[4][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
     {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9},
@@ -54,7 +56,16 @@ void my_gotoyx(int row, int column)
 
 unsigned short my_getch()
 {
-    return platform::read_key();
+    const unsigned short key = platform::read_key();
+    // Shift-Up and Shift-Down are keys of their own only where the panel asks for them (the
+    // channel lists extend a mark with them); elsewhere they are the arrows, as they always were.
+    if (key == keys::shift_up && !is_critical(key)) {
+        return keys::up;
+    }
+    if (key == keys::shift_down && !is_critical(key)) {
+        return keys::down;
+    }
+    return key;
 }
 
 unsigned short my_getch_at(int row, int column)

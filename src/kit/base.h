@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/init.h"
+#include "platform/keydecode.h"
 
 // BIOS key codes the kit names.
 namespace keys {
@@ -55,6 +56,13 @@ constexpr unsigned short shift_del = pad_del;
 constexpr unsigned short shift_ins = pad_ins;
 constexpr unsigned short alt_up = 0x9800;
 constexpr unsigned short alt_down = 0xA000;
+// Marking channels in the lists: Ins marks one, Shift-Up and Shift-Down extend the mark (no BIOS
+// code; see keydecode.h), Ctrl-A marks or unmarks the whole bank.
+constexpr unsigned short shift_up = platform::key_shift_up;
+constexpr unsigned short shift_down = platform::key_shift_down;
+constexpr unsigned short ctrl_a = 0x1E01;
+// A terminal's bracketed paste: one key for the whole paste, its text in platform::pasted_text.
+constexpr unsigned short paste = platform::paste_key;
 } // namespace keys
 
 unsigned short my_getcursor();

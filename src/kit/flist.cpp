@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/list.h"
 #include "kit/misc.h"
 
 namespace
@@ -159,6 +160,7 @@ unsigned short dialog_flist_help(flist_handle *f)
     int typed = 0;
     f->typed[0] = '\0';
     unsigned short key = 0;
+    paste_note_row note;
     for (;;) {
         *f->start = first;
         *f->element_selected = selected;
@@ -175,6 +177,11 @@ unsigned short dialog_flist_help(flist_handle *f)
         put_area(slot_row(f, slot), slot_column(f, slot), 1, slot_cells, 2, 0,
                  color_data.menu_highlight_color);
         key = my_getch_at(slot_row(f, slot), slot_column(f, slot) + typed);
+        note.put_back();
+        if (key == keys::paste && !is_critical(key)) {
+            note.show(); // a paste chooses no file: the file field takes typed text
+            continue;
+        }
         if (is_critical(key)) {
             break;
         }

@@ -69,8 +69,31 @@ struct prefix_buffer {
 
 } // namespace
 
+paste_note_row::~paste_note_row()
+{
+    put_back();
+}
+
+void paste_note_row::show()
+{
+    if (saved_ == nullptr) {
+        saved_ = get_screen(24, 0, 1, 80);
+    }
+    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+    put_part_text(24, 1, paste_note(), 79, color_data.menu_text_color, ' ');
+}
+
+void paste_note_row::put_back()
+{
+    if (saved_ != nullptr) {
+        put_screen(saved_, 24, 0, 1, 80);
+        free_screen(saved_);
+        saved_ = nullptr;
+    }
+}
+
 void put_list(int row, int column, int rows, int width, const char *const *entries, int count,
-              int start, int selected)
+              int start, int selected, const unsigned char *marks)
 {
     for (int i = 0; i < rows; ++i) {
         put_area(row + i, column - 1, 1, 1, 1, 0xB3, 0);
@@ -79,6 +102,9 @@ void put_list(int row, int column, int rows, int width, const char *const *entri
             continue;
         }
         unsigned char attribute = color_data.not_select_color;
+        if (marks != nullptr && marks[entry - 1] != 0) {
+            attribute = color_data.select_color;
+        }
         if (entry == selected) {
             attribute = color_data.checkbox_bold_color;
             put_char(row + i, column - 1, 0x10, attribute);
@@ -110,6 +136,7 @@ list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, i
     list->element_selected = selected;
     list->view_x = 0;
     list->skip_blanks = 0;
+    list->marks = nullptr;
 
     if (prefix && *prefix) {
         // The longest prefix of the given text that some entry starts with chooses the entry.
@@ -144,9 +171,9 @@ list_handle *create_list(dialog_handle *dialog, int row, int column, int rows, i
 unsigned short dialog_list(list_handle *list)
 {
     window_handle *w = list->win;
-    unsigned short key =
-        dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count,
-                         list->start, list->element_selected, list->view_x, list->skip_blanks);
+    unsigned short key = dialog_list_help(
+        w->y + 1, w->x + 1, w->height - 2, w->width - 2, list->list, list->count, list->start,
+        list->element_selected, list->view_x, list->skip_blanks, list->marks);
     list->view_x = 0;
     return key;
 }
@@ -162,7 +189,7 @@ void remove_list(list_handle *list)
 
 unsigned short dialog_list_help(int row, int column, int rows, int width,
                                 const char *const *entries, int count, int *start, int *selected,
-                                int typed, int skip_blanks)
+                                int typed, int skip_blanks, const unsigned char *marks)
 {
     int s = *start;
     int e = *selected;
@@ -199,9 +226,10 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     if (count > rows) {
         put_scroll_bar(row, column + width, rows, color_data.checkbox_bold_color, e, count);
     }
-    put_list(row, column, rows, width, entries, count, s, e);
+    put_list(row, column, rows, width, entries, count, s, e, marks);
 
     unsigned short key = 0;
+    paste_note_row note;
     for (;;) {
         int chosen_row = row + (e - s);
         if (none) {
@@ -216,6 +244,12 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             key = my_getch_at(row, column);
         }
 
+        note.put_back();
+        if (key == keys::paste && !is_critical(key)) {
+            // Pasted text is never taken as keys: not a letter to jump to, not a command.
+            note.show();
+            continue;
+        }
         if (none && (is_key(key, keys::up, keys::grey_up) ||
                      is_key(key, keys::down, keys::grey_down))) {
             t = 0;
@@ -291,7 +325,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             }
         }
 
-        put_list(row, column, rows, width, entries, count, s, e);
+        put_list(row, column, rows, width, entries, count, s, e, marks);
         if (is_critical(key)) {
             break;
         }
@@ -303,7 +337,7 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
     if (count > rows) {
         put_scroll_bar(row, column + width, rows, color_data.not_select_color, e, count);
     }
-    put_list(row, column, rows, width, entries, count, s, e);
+    put_list(row, column, rows, width, entries, count, s, e, marks);
 
     *start = s;
     *selected = e;

@@ -50,6 +50,21 @@ bool is_critical(unsigned short key)
     return critical_key_count > 0 && is_member(key, critical_key_list, critical_key_count) != 0;
 }
 
+namespace
+{
+const char *paste_note_text = "Pasted text is not a command";
+} // namespace
+
+void set_paste_note(const char *text)
+{
+    paste_note_text = text;
+}
+
+const char *paste_note()
+{
+    return paste_note_text;
+}
+
 int find_prefix(const char *prefix, char *const *table, int count)
 {
     std::size_t n = std::strlen(prefix);

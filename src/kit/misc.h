@@ -16,6 +16,11 @@ int find_prefix(const char *prefix, char *const *table, int count);
 // True when the key is in the active critical key list.
 bool is_critical(unsigned short key);
 
+// What a list says on row 24 when a terminal's paste reaches it: pasted text is no command. The
+// program sets the text (it names its own keys); the kit's is a plain one.
+void set_paste_note(const char *text);
+const char *paste_note();
+
 [[noreturn]] void tcua_assertfail(const char *title, const char *path, int line);
 
 // Allocation of kit records: a failure goes to tcua_assertfail with the module's path.

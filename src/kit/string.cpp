@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "kit/misc.h"
+#include "platform/video.h"
 
 namespace
 {
@@ -33,6 +35,41 @@ bool is_editing_key(unsigned short key)
            is_key(key, keys::home, keys::grey_home) || is_key(key, keys::end, keys::grey_end) ||
            is_del(key) || is_ins(key) || key == keys::backspace;
 }
+
+// The keys a field reads: a terminal's paste is text, never keys. Its printable characters
+// (0x20 to 0x7E) are typed one by one as if typed; line ends and other control bytes, and bytes
+// outside ASCII, are dropped. A pasted character is never a key of the panel's: it cannot end
+// the field.
+class field_keys
+{
+  public:
+    // The next key, with the cursor at (row, column); `pasted` tells whether it came from a paste.
+    unsigned short next(int row, int column, bool &pasted)
+    {
+        for (;;) {
+            if (!typed_.empty()) {
+                const unsigned short key = typed_.front();
+                typed_.pop_front();
+                pasted = true;
+                return key;
+            }
+            const unsigned short key = my_getch_at(row, column);
+            if (key != keys::paste) {
+                pasted = false;
+                return key;
+            }
+            for (char c : platform::pasted_text()) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte >= 0x20 && byte <= 0x7E) {
+                    typed_.push_back(platform::bios_key_of_ascii(byte));
+                }
+            }
+        }
+    }
+
+  private:
+    std::deque<unsigned short> typed_;
+};
 
 void put_at_rest(int row, int column, int view_size, const char *buffer)
 {
@@ -209,6 +246,8 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
     // whatever follows in the run, since what the user then edits is not what they typed.
     bool lost = overlong && *overlong;
     std::string text_before;
+    field_keys source;
+    bool pasted = false;
     while (restart) {
         restart = false;
         st = edit_state{buffer, field_size, view_size};
@@ -216,8 +255,8 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
         buffer[field_size] = '\0';
         put_part_text(row, column, buffer, view_size, color_data.menu_highlight_color, ' ');
 
-        key = my_getch_at(row, column);
-        if (is_critical(key)) {
+        key = source.next(row, column, pasted);
+        if (!pasted && is_critical(key)) {
             break;
         }
         if (!is_editing_key(key) && my_isprint(key)) {
@@ -270,8 +309,8 @@ unsigned short dialog_string_help(int row, int column, int view_size, char *buff
 
             put_part_text(row, column, buffer + st.view, view_size, color_data.menu_highlight_color,
                           0xB0);
-            key = my_getch_at(row, column + st.column);
-            if (is_critical(key)) {
+            key = source.next(row, column + st.column, pasted);
+            if (!pasted && is_critical(key)) {
                 break;
             }
         }

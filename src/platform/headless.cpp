@@ -32,6 +32,10 @@ std::uint16_t headless_backend::read_key()
     }
     std::uint16_t key = script.front();
     script.pop_front();
+    if (key == paste_key && !pastes.empty()) {
+        set_pasted_text(pastes.front());
+        pastes.pop_front();
+    }
     ++keys_read;
     return key;
 }
@@ -44,6 +48,12 @@ void headless_backend::feed(std::initializer_list<std::uint16_t> keys)
 void headless_backend::feed(const std::vector<std::uint16_t> &keys)
 {
     script.insert(script.end(), keys.begin(), keys.end());
+}
+
+void headless_backend::paste(const std::string &text)
+{
+    script.push_back(paste_key);
+    pastes.push_back(text);
 }
 
 void headless_backend::type(const std::string &text)

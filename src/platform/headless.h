@@ -39,6 +39,8 @@ class headless_backend : public backend {
     void feed(const std::vector<std::uint16_t> &keys);
     // Typed text: every character as its key code.
     void type(const std::string &text);
+    // A bracketed paste of `text`: read_key gives paste_key and pasted_text() holds the text.
+    void paste(const std::string &text);
     std::size_t keys_left() const { return script.size(); }
     // When set, the screen text is kept here before each key is handed out.
     std::vector<std::string> *snapshots = nullptr;
@@ -60,6 +62,7 @@ class headless_backend : public backend {
 
   private:
     std::deque<std::uint16_t> script;
+    std::deque<std::string> pastes;
 };
 
 // Screen reading helpers over the video array.

@@ -210,10 +210,17 @@ std::uint16_t modified_numbered_key(const csi_numbers_read &n)
     return 0;
 }
 
-// Up and Down with Alt (or Meta) in the ESC [ 1 ; modifier A form.
+// Up and Down with Alt (or Meta), or with Shift alone, in the ESC [ 1 ; modifier A form.
 std::uint16_t modified_cursor_key(unsigned char final, const csi_numbers_read &n)
 {
-    if (n.count < 2 || (modifier_bits(n.value[1]) & (mod_alt | mod_meta)) == 0) {
+    if (n.count < 2) {
+        return 0;
+    }
+    const int bits = modifier_bits(n.value[1]);
+    if (bits == mod_shift) {
+        return final == 'A' ? key_shift_up : final == 'B' ? key_shift_down : 0;
+    }
+    if ((bits & (mod_alt | mod_meta)) == 0) {
         return 0;
     }
     return final == 'A' ? key_alt_up : final == 'B' ? key_alt_down : 0;
@@ -318,6 +325,9 @@ decoded_key decode_csi(std::string_view bytes, bool wait_expired)
             }
         }
     }
+    if (f == '~' && params == "200") {
+        return {paste_key, i + 1};
+    }
     if (f == '~' || f == '^' || f == '@' || f == '$') {
         int number = 0;
         auto [end, ec] = std::from_chars(params.data(), params.data() + params.size(), number);
@@ -394,6 +404,20 @@ decoded_key decode_utf8(std::string_view bytes, bool wait_expired)
 }
 
 } // namespace
+
+paste_scan scan_paste(std::string_view bytes)
+{
+    const std::size_t end = bytes.find(paste_end_mark);
+    if (end != std::string_view::npos) {
+        return {end, end + paste_end_mark.size(), true};
+    }
+    // The longest tail of the bytes that begins the end mark is held back.
+    std::size_t held = std::min(bytes.size(), paste_end_mark.size() - 1);
+    while (held > 0 && bytes.substr(bytes.size() - held) != paste_end_mark.substr(0, held)) {
+        --held;
+    }
+    return {bytes.size() - held, bytes.size() - held, false};
+}
 
 decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quirks &quirks)
 {

@@ -27,6 +27,31 @@ struct key_quirks {
 // instead of waited for, so the bytes held back for an unfinished key never exceed it.
 constexpr std::size_t longest_key_sequence = 32;
 
+// The code decode_key gives for the start of a bracketed paste (ESC [ 200 ~). It is no key a
+// keyboard has: the bytes up to the paste's end mark are its text, which the caller collects
+// with scan_paste and hands on whole, so that nothing pasted is ever taken as keys.
+constexpr std::uint16_t paste_key = 0xFF00;
+
+// Shift-Up and Shift-Down have no BIOS code (the BIOS gives the arrows themselves): they get the
+// arrows' scan codes with a low byte of 1. Where a panel does not ask for them they arrive as
+// the plain arrows (the kit's my_getch).
+constexpr std::uint16_t key_shift_up = 0x4801;
+constexpr std::uint16_t key_shift_down = 0x5001;
+
+// Where a bracketed paste's text ends in the bytes that followed its start. `text` bytes are the
+// paste's own; `used` bytes (the text and, when `ended`, the end mark ESC [ 201 ~) are taken.
+// Without the end mark the bytes that may be its beginning are held back (not in `text`), so a
+// mark split across two reads is still found.
+struct paste_scan {
+    std::size_t text = 0;
+    std::size_t used = 0;
+    bool ended = false;
+};
+paste_scan scan_paste(std::string_view bytes);
+
+// The end mark of a bracketed paste.
+constexpr std::string_view paste_end_mark = "\x1b[201~";
+
 struct decoded_key {
     std::uint16_t key = 0;  // BIOS code; 0 = bytes consumed but no key (unknown sequence)
     std::size_t used = 0;   // bytes consumed; 0 = need more bytes

@@ -119,6 +119,11 @@ glyph_fallback fallback_of_code(unsigned char code)
 namespace {
 
 constexpr int esc_wait_ms = 30;
+// A paste whose end mark does not come within this wait of its last byte has ended (a terminal
+// that lost it must not leave the keyboard dead).
+constexpr int paste_wait_ms = 1000;
+// The most of one paste that is kept; the rest is read and dropped.
+constexpr std::size_t paste_kept = 4096;
 constexpr int cell_count = screen_rows * screen_cols;
 
 // What the signal handlers need, set up before they are installed. Only async-signal-safe
@@ -461,6 +466,8 @@ class terminal_backend final : public backend {
     void build_glyphs();
     void ask_for_full_size(const char *term);
     void build_escapes();
+    std::string bracketed_paste(bool on) const;
+    void read_paste();
     bool handle_events();
     void paint();
     void paint_notice();
@@ -480,6 +487,7 @@ class terminal_backend final : public backend {
     key_quirks quirks_;
     std::array<glyph, 256> glyphs_{};
     std::string cursor_style_; // terminfo Ss: DECSCUSR, or empty
+    std::string term_;         // TERM
     std::string style_to_send_;
     bool style_used_ = false;
     int wake_read_ = -1;
@@ -513,6 +521,7 @@ bool terminal_backend::start(std::string &error)
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
     const char *term = std::getenv("TERM");
+    term_ = term ? term : "";
     // Our handlers replace those ncurses would install; the ones from before come back at the end.
     save_previous_actions();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -569,6 +578,9 @@ bool terminal_backend::start(std::string &error)
         tty.repaint = 0;
         install_handlers();
     }
+    // A paste comes marked, so that its text is never taken as keys; the escapes that give the
+    // terminal back turn the marks off again.
+    send_now(bracketed_paste(true));
     // The window may have changed size before the handler was there to hear of it.
     wake_main_loop();
     live = this;
@@ -672,9 +684,26 @@ void terminal_backend::build_glyphs()
     }
 }
 
+// The escape that turns bracketed paste on or off: the terminal's own (terminfo BE and BD), or
+// the xterm one for the families that take it without naming it; empty for the others, whose
+// pastes arrive unmarked as before.
+std::string terminal_backend::bracketed_paste(bool on) const
+{
+    std::string named = capability(on ? "BE" : "BD");
+    if (!named.empty()) {
+        return named;
+    }
+    for (const char *family : {"xterm", "rxvt", "screen", "tmux", "foot", "alacritty", "kitty"}) {
+        if (term_.rfind(family, 0) == 0) {
+            return on ? "\x1b[?2004h" : "\x1b[?2004l";
+        }
+    }
+    return {};
+}
+
 void terminal_backend::build_escapes()
 {
-    std::string leave = capability("sgr0") + capability("cnorm");
+    std::string leave = capability("sgr0") + capability("cnorm") + bracketed_paste(false);
     if (style_used_) {
         leave += capability("Se");
     }
@@ -693,7 +722,7 @@ void terminal_backend::build_escapes()
     }
     signals_blocked blocked;
     set_escape(tty.leave, leave);
-    set_escape(tty.enter, capability("smcup"));
+    set_escape(tty.enter, capability("smcup") + bracketed_paste(true));
 }
 
 void terminal_backend::shut_down()
@@ -711,6 +740,7 @@ void terminal_backend::shut_down()
         if (style_used_) {
             send_now(capability("Se"));
         }
+        send_now(bracketed_paste(false));
         endwin();
         in_curses_ = false;
         tcsetattr(tty.in_fd, TCSANOW, &tty.shell);
@@ -972,6 +1002,26 @@ void terminal_backend::terminal_lost()
     end_program(128 + SIGHUP);
 }
 
+// Reads a paste's text up to its end mark (or until the terminal falls silent) into the pasted
+// text; the bytes after the mark stay for the keys that follow.
+void terminal_backend::read_paste()
+{
+    std::string text;
+    for (;;) {
+        const paste_scan scan = scan_paste(input_);
+        text.append(input_, 0, std::min(scan.text, paste_kept - std::min(paste_kept, text.size())));
+        input_.erase(0, scan.used);
+        if (scan.ended) {
+            break;
+        }
+        if (!wait_for_input(paste_wait_ms)) {
+            input_.clear(); // what may have begun an end mark belongs to the paste
+            break;
+        }
+    }
+    set_pasted_text(std::move(text));
+}
+
 std::uint16_t terminal_backend::read_key()
 {
     if (shut_) {
@@ -994,6 +1044,9 @@ std::uint16_t terminal_backend::read_key()
             d = decode_key(input_, true, quirks_);
         }
         input_.erase(0, d.used);
+        if (d.key == paste_key) {
+            read_paste();
+        }
         if (d.key == 0) {
             continue;
         }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "platform/headless.h"
 
@@ -65,6 +66,21 @@ std::uint16_t read_key()
     }
     active->present(cells, cursor_now);
     return active->read_key();
+}
+
+namespace
+{
+std::string last_paste;
+} // namespace
+
+const std::string &pasted_text()
+{
+    return last_paste;
+}
+
+void set_pasted_text(std::string text)
+{
+    last_paste = std::move(text);
 }
 
 void pause_ms(int ms)

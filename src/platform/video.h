@@ -60,6 +60,11 @@ void present();
 // Presents, then waits for a key.
 std::uint16_t read_key();
 
+// The text of the last bracketed paste: read_key gives platform::paste_key (keydecode.h) for a
+// paste, and this holds its bytes as the terminal sent them until the next paste.
+const std::string &pasted_text();
+void set_pasted_text(std::string text);
+
 // Presents, then sleeps.
 void pause_ms(int ms);
 

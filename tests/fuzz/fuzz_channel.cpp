@@ -26,9 +26,9 @@
 // With bit 2 of the first byte set, the input runs the channel lists instead: bank 2 with the
 // first half of the keys, then bank 4 with the rest, every bank's records made from the 16 bytes,
 // and the keys drawn from a table that adds the lists' editing keys (undo, redo, copy, cut,
-// paste, move, sort). Every change is a step of the undo history: undoing every step gives back
-// the image the lists started on byte for byte, and redoing them all the image they left; the
-// used flags stay 0 or 1.
+// paste, move, sort), the marking keys and a terminal's paste (which acts as no key). Every change
+// is a step of the undo history: undoing every step gives back the image the lists started on byte
+// for byte, and redoing them all the image they left; the used flags stay 0 or 1.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,12 +63,42 @@ const std::uint16_t key_table[] = {
 
 // The editor's keys and the lists' editing keys.
 const std::uint16_t list_key_table[] = {
-    keys::enter,      keys::esc,           keys::del,       keys::up,        keys::down,
-    keys::home,       keys::end,           keys::pgdn,      keys::f10,       keys::tab,
-    keys::shift_tab,  0x2D00,              0x0231,          0x342E,          0x1474,
-    keys::space,      keys::alt_backspace, keys::ctrl_y,    keys::alt_shift_backspace,
-    keys::ctrl_ins,   keys::shift_del,     keys::shift_ins, keys::alt_up,    keys::alt_down,
-    keys::alt_s,      keys::alt_backspace, keys::shift_ins, keys::alt_down,
+    keys::enter,
+    keys::esc,
+    keys::del,
+    keys::up,
+    keys::down,
+    keys::home,
+    keys::end,
+    keys::pgdn,
+    keys::f10,
+    keys::tab,
+    keys::shift_tab,
+    0x2D00,
+    0x0231,
+    0x342E,
+    0x1474,
+    keys::space,
+    keys::alt_backspace,
+    keys::ctrl_y,
+    keys::alt_shift_backspace,
+    keys::ctrl_ins,
+    keys::shift_del,
+    keys::shift_ins,
+    keys::alt_up,
+    keys::alt_down,
+    keys::alt_s,
+    keys::alt_backspace,
+    keys::shift_ins,
+    keys::alt_down,
+    keys::ins,
+    keys::shift_up,
+    keys::shift_down,
+    keys::ctrl_a,
+    keys::paste,
+    keys::ins,
+    keys::del,
+    keys::ctrl_ins,
 };
 
 bool same_image(const eep &a, const eep &b)
@@ -93,6 +123,7 @@ void run_lists(platform::headless_backend *headless, const uint8_t *data, size_t
     data_init();
     image_history().clear();
     copied_channel = {};
+    copied_more.clear();
     for (int bank : {2, 4}) {
         for (int k = 0; k < channels_of_bank(bank); ++k) {
             u8 *record = channel_record(EEPROM, bank, k);
