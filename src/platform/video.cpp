@@ -5,8 +5,6 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/headless.h"
-
 namespace platform {
 
 namespace {
@@ -70,7 +68,7 @@ std::uint16_t read_key()
 void pause_ms(int ms)
 {
     present();
-    if (ms > 0 && !dynamic_cast<headless_backend *>(active.get())) {
+    if (ms > 0 && (!active || active->keeps_real_time())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
@@ -128,7 +126,7 @@ void console_write(const std::string &text)
 
 void end_program(int status)
 {
-    if (dynamic_cast<headless_backend *>(active.get())) {
+    if (active && !active->ends_the_process()) {
         throw program_ended{status};
     }
     if (active) {
