@@ -25,9 +25,7 @@ constexpr const char *module = "C\\DOHELP";
 constexpr int text_rows = 21;
 constexpr int search_max = 80;
 
-constexpr unsigned short alt_s = 0x1F00;
-constexpr unsigned short f6 = 0x4000;
-constexpr unsigned short f7 = 0x4100;
+using keys::alt_s, keys::f6, keys::f7;
 
 char *copy_text(const std::string &text)
 {

@@ -36,16 +36,15 @@ constexpr int file_attributes = platform::dos_attr::read_only | platform::dos_at
 // Ctrl-B, Ctrl-C, 0x2EFF, then Ctrl-D to Ctrl-Z.
 // clang-format off
 constexpr unsigned short panel_keys[] = {
-    keys::enter, keys::pad_enter, keys::esc, keys::f1, keys::tab, keys::shift_tab, 0x2100, 0x2000,
-    keys::ctrl_backspace, keys::ctrl_backspace, 0x1E01, 0x3002, 0x2E03, 0x2EFF,
+    keys::enter, keys::pad_enter, keys::esc, keys::f1, keys::tab, keys::shift_tab,
+    keys::alt_f, keys::alt_d, keys::ctrl_backspace, keys::ctrl_backspace, 0x1E01, 0x3002, 0x2E03, 0x2EFF,
     0x2004, 0x1205, 0x2106, 0x2207, 0x2308, 0x1709, 0x240A, 0x250B, 0x260C, 0x320D, 0x310E,
     0x180F, 0x1910, 0x1011, 0x1312, 0x1F13, 0x1414, 0x1615, 0x2F16, 0x1117, 0x2D18, 0x1519,
     0x2C1A};
 // clang-format on
 static_assert(sizeof panel_keys / sizeof panel_keys[0] == 37);
 
-constexpr unsigned short alt_f = 0x2100;
-constexpr unsigned short alt_d = 0x2000;
+using keys::alt_f, keys::alt_d;
 
 char *copy_text(const std::string &text, int line)
 {
