@@ -8,6 +8,7 @@
 #include "help/help.h"
 #include "help/puthelp.h"
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/error.h"
 #include "kit/stdpanel/filehelp.h"
@@ -258,6 +259,9 @@ unsigned short hsearch_panel(char *buffer)
                                  create_button(dialog, 4, 22, "Cancel|<ESC>|"),
                                  create_button(dialog, 4, 35, "Help|<F1>|")};
     constexpr unsigned short pressed[3] = {keys::enter, keys::esc, keys::f1};
+    // The text, then OK, Cancel and Help; Alt-S goes to the text, the cursor keys move among
+    // the buttons.
+    static const focus_order focus = {4, 2, 4, {{alt_s, 1}}};
 
     int item = 1;
     unsigned short key = 0;
@@ -279,19 +283,10 @@ unsigned short hsearch_panel(char *buffer)
         if (key == keys::esc || key == keys::enter || key == keys::pad_enter) {
             break;
         }
-        if (key == keys::tab) {
-            item = item == 4 ? 1 : item + 1;
-        } else if (key == keys::shift_tab) {
-            item = item == 1 ? 4 : item - 1;
-        } else if (key == alt_s) {
-            item = 1;
-        } else if (is_key(key, keys::down, keys::grey_down) ||
-                   is_key(key, keys::right, keys::grey_right)) {
-            item = item >= 4 ? 2 : item + 1;
-        } else if (is_key(key, keys::up, keys::grey_up) ||
-                   is_key(key, keys::left, keys::grey_left)) {
-            item = item <= 2 ? 4 : item - 1;
-        } else if (key == keys::f1) {
+        if (move_focus(focus, item, key)) {
+            continue;
+        }
+        if (key == keys::f1) {
             push_button(buttons[2]);
             help_system("");
             pull_button(buttons[2]);

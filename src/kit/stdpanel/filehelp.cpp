@@ -10,6 +10,7 @@
 
 #include "kit/button.h"
 #include "kit/flist.h"
+#include "kit/focus.h"
 #include "kit/help_hook.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/error.h"
@@ -434,11 +435,6 @@ void build(file_panel_state &s, bool first_build, bool fill_text, _history_data 
     s.buttons[2] = create_button(s.dialog, 10, 51, "Help|<F1>|");
 }
 
-bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
-}
-
 // The letter of a Ctrl-letter key of the panel's list, or 0.
 char ctrl_letter(unsigned short key)
 {
@@ -482,6 +478,9 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
     working.restore();
     my_setcursor(insert_mode_cursor());
 
+    // The File text, the file list, the directories, then OK, Cancel and Help; Alt-F and Alt-D
+    // go to their fields, the cursor keys move among the buttons.
+    static const focus_order focus = {6, 4, 6, {{alt_f, 1}, {alt_d, 3}}};
     int item = start_item;
     bool text_changed = false;
     unsigned short key = 0;
@@ -557,20 +556,8 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
             push_button(s.buttons[2]);
             kit_help_system("FILE_PROMPT");
             pull_button(s.buttons[2]);
-        } else if (key == keys::tab) {
-            item = item == 6 ? 1 : item + 1;
-        } else if (key == keys::shift_tab) {
-            item = item == 1 ? 6 : item - 1;
-        } else if (key == alt_f) {
-            item = 1;
-        } else if (key == alt_d) {
-            item = 3;
-        } else if (item >= 4 && (is_key(key, keys::down, keys::grey_down) ||
-                                 is_key(key, keys::right, keys::grey_right))) {
-            item = item == 6 ? 4 : item + 1;
-        } else if (item >= 4 && (is_key(key, keys::up, keys::grey_up) ||
-                                 is_key(key, keys::left, keys::grey_left))) {
-            item = item == 4 ? 6 : item - 1;
+        } else if (move_focus(focus, item, key)) {
+            continue;
         } else if (key == keys::ctrl_backspace) {
             apply("..");
         } else if (const char letter = ctrl_letter(key)) {
