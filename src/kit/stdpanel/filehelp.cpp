@@ -449,23 +449,91 @@ char ctrl_letter(unsigned short key)
     return 0;
 }
 
-} // namespace
+// One run of the panel: its state, the WORKING marker, the File field's history, and whether
+// the File text holds an edit not yet applied.
+struct file_panel_run {
+    file_panel_state &s;
+    working_marker &working;
+    _history_data *history;
+    bool text_changed = false;
 
-unsigned short file_panel(const char *title, int start_item, char *name, char *pattern,
-                          _history_data *history)
+    // Applies a change of directory or pattern; false when it was refused.
+    bool apply(const char *text)
+    {
+        working.show();
+        const bool done = modify_path(s.path, s.pattern, text) != 0;
+        if (done) {
+            build(s, false, true, history);
+            // The rebuild replaced the File text: an edit made before it is gone and must not
+            // be applied when the file list is reached.
+            text_changed = false;
+        }
+        working.restore();
+        return done;
+    }
+
+    // Runs the current item's field until a key ends it and returns the key (a button's Space
+    // as the button's key). The file list is not entered while the File text holds an edit:
+    // `apply_text` is set instead, and the key is 0.
+    unsigned short run_item(int item, bool &apply_text)
+    {
+        apply_text = false;
+        switch (item) {
+        case 1: {
+            const std::string before = s.text;
+            const unsigned short key = dialog_string(s.field);
+            if (before != s.text) {
+                text_changed = true;
+            }
+            return key;
+        }
+        case 2:
+            if (text_changed) {
+                apply_text = true;
+                return 0;
+            }
+            return dialog_flist(s.flist);
+        case 3:
+            return dialog_xlist(s.dir_list);
+        default: {
+            const unsigned short key = dialog_button(s.buttons[item - 4]);
+            if (key == keys::space) {
+                return item == 4 ? keys::enter : item == 5 ? keys::esc : keys::f1;
+            }
+            return key;
+        }
+        }
+    }
+
+    // Ctrl-Backspace goes to the parent directory, a Ctrl-letter to its drive.
+    void ctrl_key(unsigned short key)
+    {
+        if (key == keys::ctrl_backspace) {
+            apply("..");
+        } else if (const char letter = ctrl_letter(key)) {
+            // Drive keys: the host has no drives, so no flag is ever set.
+            if (s.drives[letter - 'A']) {
+                const char drive[3] = {letter, ':', '\0'};
+                apply(drive);
+            }
+        }
+    }
+};
+
+// Opens the panel on the current directory and the given name: false (with its message shown)
+// when the directory or the name cannot be used. `start_item` becomes 1 or 2.
+bool open_panel(file_panel_state &s, working_marker &working, const char *title, int &start_item,
+                const char *name, const char *pattern, _history_data *history)
 {
-    working_marker working;
-    working.show();
-    file_panel_state s;
     const std::string cwd = platform::current_directory();
     if (cwd.empty() || static_cast<int>(cwd.size()) > text_max) {
         error_panel("Invalid Path Specification");
-        return keys::esc;
+        return false;
     }
     copy_into(s.path, sizeof s.path, cwd);
     copy_into(s.text, sizeof s.text, name);
     if (!modify_path(s.path, s.pattern, name)) {
-        return keys::esc;
+        return false;
     }
     if (start_item == 1) {
         copy_into(s.pattern, sizeof s.pattern, pattern);
@@ -477,61 +545,34 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
     build(s, true, start_item == 2, history);
     working.restore();
     my_setcursor(insert_mode_cursor());
+    return true;
+}
+
+} // namespace
+
+unsigned short file_panel(const char *title, int start_item, char *name, char *pattern,
+                          _history_data *history)
+{
+    working_marker working;
+    working.show();
+    file_panel_state s;
+    if (!open_panel(s, working, title, start_item, name, pattern, history)) {
+        return keys::esc;
+    }
 
     // The File text, the file list, the directories, then OK, Cancel and Help; Alt-F and Alt-D
     // go to their fields, the cursor keys move among the buttons.
     static const focus_order focus = {6, 4, 6, {{alt_f, 1}, {alt_d, 3}}};
+    file_panel_run run{s, working, history};
     int item = start_item;
-    bool text_changed = false;
     unsigned short key = 0;
     for (;;) {
         bool apply_text = false;
-        switch (item) {
-        case 1: {
-            const std::string before = s.text;
-            key = dialog_string(s.field);
-            if (before != s.text) {
-                text_changed = true;
-            }
-            break;
-        }
-        case 2:
-            if (text_changed) {
-                apply_text = true;
-                key = 0;
-            } else {
-                key = dialog_flist(s.flist);
-            }
-            break;
-        case 3:
-            key = dialog_xlist(s.dir_list);
-            break;
-        default:
-            key = dialog_button(s.buttons[item - 4]);
-            if (key == keys::space) {
-                key = item == 4 ? keys::enter : item == 5 ? keys::esc : keys::f1;
-            }
-            break;
-        }
-
-        // Applies a change of directory or pattern; false when it was refused.
-        auto apply = [&](const char *text) {
-            working.show();
-            const bool done = modify_path(s.path, s.pattern, text) != 0;
-            if (done) {
-                build(s, false, true, history);
-                // The rebuild replaced the File text: an edit made before it is gone and must
-                // not be applied when the file list is reached.
-                text_changed = false;
-            }
-            working.restore();
-            return done;
-        };
-
+        key = run.run_item(item, apply_text);
         if (apply_text) {
-            text_changed = false;
+            run.text_changed = false;
             const std::string typed = s.text;
-            if (!apply(typed.c_str())) {
+            if (!run.apply(typed.c_str())) {
                 item = 1;
             }
             continue;
@@ -543,7 +584,7 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
             }
             if (s.dir_count > 0) {
                 const std::string entry = s.dirs[s.dir_selected - 1];
-                apply(entry.c_str());
+                run.apply(entry.c_str());
             }
             pull_button(s.buttons[0]);
             continue;
@@ -556,16 +597,8 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
             push_button(s.buttons[2]);
             kit_help_system("FILE_PROMPT");
             pull_button(s.buttons[2]);
-        } else if (move_focus(focus, item, key)) {
-            continue;
-        } else if (key == keys::ctrl_backspace) {
-            apply("..");
-        } else if (const char letter = ctrl_letter(key)) {
-            // Drive keys: the host has no drives, so no flag is ever set.
-            if (s.drives[letter - 'A']) {
-                const char drive[3] = {letter, ':', '\0'};
-                apply(drive);
-            }
+        } else if (!move_focus(focus, item, key)) {
+            run.ctrl_key(key);
         }
     }
 
