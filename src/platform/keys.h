@@ -106,7 +106,8 @@ namespace keys
 #define RQ417_KEY_CONSTANT(name, code, text) constexpr std::uint16_t name = code;
 RQ417_KEY_TABLE(RQ417_KEY_CONSTANT)
 #undef RQ417_KEY_CONSTANT
-// The keypad's Ins and Del with Shift are what some keyboards give for the keypad keys alone.
+// The keypad's Ins and Del may come with the digit 0 and the point in the low byte: the codes of
+// Shift-Ins and Shift-Del.
 constexpr std::uint16_t pad_ins = shift_ins;
 constexpr std::uint16_t pad_del = shift_del;
 } // namespace keys
