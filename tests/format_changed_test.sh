@@ -8,8 +8,8 @@ set -uo pipefail
 root=$1
 if ! command -v git >/dev/null 2>&1 ||
     { ! command -v git-clang-format >/dev/null 2>&1 && ! command -v git-clang-format-14 >/dev/null 2>&1; }; then
-    echo "skipped: git and git-clang-format are needed"
-    exit 0
+    echo "skipped: git and git-clang-format are needed (scripts/deps.sh installs them)"
+    exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
