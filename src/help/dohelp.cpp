@@ -26,18 +26,13 @@ constexpr const char *module = "C\\DOHELP";
 constexpr int text_rows = 21;
 constexpr int search_max = 80;
 
-using keys::alt_s, keys::f6, keys::f7;
+using keys::alt_s, keys::f6, keys::f7, keys::is_key;
 
 char *copy_text(const std::string &text)
 {
     auto *copy = static_cast<char *>(kit_alloc(text.size() + 1, library, module, __LINE__));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
-}
-
-bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
 }
 
 // Waits for a key with the selected link (if any) marked and the cursor on it.

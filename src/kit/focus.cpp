@@ -2,15 +2,7 @@
 
 #include "kit/base.h"
 
-namespace
-{
-
-bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
-}
-
-} // namespace
+using keys::is_key;
 
 bool move_focus(const focus_order &order, int &item, unsigned short key)
 {

@@ -110,6 +110,13 @@ RQ417_KEY_TABLE(RQ417_KEY_CONSTANT)
 // Shift-Ins and Shift-Del.
 constexpr std::uint16_t pad_ins = shift_ins;
 constexpr std::uint16_t pad_del = shift_del;
+
+// True when `key` is `plain` or its other form `other` (a cursor-block key's grey form): every
+// key table of the kit takes both.
+constexpr bool is_key(std::uint16_t key, std::uint16_t plain, std::uint16_t other)
+{
+    return key == plain || key == other;
+}
 } // namespace keys
 
 struct key_name_entry {
