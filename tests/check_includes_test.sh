@@ -67,6 +67,8 @@ run_case circle_of_two_files 1 \
     "kit/list.cpp:kit/list.h" "kit/list.cpp:kit/xlist.h" "kit/xlist.h:list.h"
 run_case circle_kept_with_its_reason 0 "" \
     "kit/misc.cpp:kit/window.h" "kit/window.cpp:kit/misc.h"
+run_case kept_circle_gone_is_named 0 'kit/misc and kit/window no longer include each other' \
+    "kit/misc.cpp:kit/window.h" "kit/window.cpp:kit/base.h"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures case(s) failed"
