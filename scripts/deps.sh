@@ -1,6 +1,6 @@
 # Build dependencies: checked, and installed with apt-get when we are root.
 # Sourced by scripts/run and scripts/test.
-rq417_packages="g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev dpkg-dev lintian"
+rq417_packages="g++ cmake make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev clang-format git dpkg-dev lintian"
 
 rq417_missing_packages() {
     local missing="" p

@@ -60,6 +60,15 @@ run_case unknown_target 1 'src/kit/misc.cpp:1: #include "gadgets/x.h" gadgets is
 run_case folder_without_floor 1 'src/gadgets/ has no floor' "gadgets/x.cpp:platform/fs.h"
 run_case every_violation_reported 1 'src/image/eep.cpp:2: #include "kit/base.h" runs across' \
     "image/eep.cpp:platform/fs.h" "image/eep.cpp:kit/base.h"
+run_case one_way_inside_a_folder 0 "" \
+    "kit/list.cpp:kit/list.h" "kit/list.h:kit/base.h" "kit/base.cpp:base.h"
+run_case circle_of_two_files 1 \
+    'src/kit/list.cpp includes kit/xlist, and src/kit/xlist.h includes kit/list: a circle' \
+    "kit/list.cpp:kit/list.h" "kit/list.cpp:kit/xlist.h" "kit/xlist.h:list.h"
+run_case circle_kept_with_its_reason 0 "" \
+    "kit/misc.cpp:kit/window.h" "kit/window.cpp:kit/misc.h"
+run_case kept_circle_gone_is_named 0 'kit/misc and kit/window no longer include each other' \
+    "kit/misc.cpp:kit/window.h" "kit/window.cpp:kit/base.h"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures case(s) failed"

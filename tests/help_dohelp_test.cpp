@@ -11,6 +11,7 @@
 #include "kit/dialog.h"
 #include "kit/misc.h"
 #include "support/help_files.h"
+#include "support/key_names.h"
 #include "support/screen_fixture.h"
 
 namespace
@@ -18,8 +19,7 @@ namespace
 
 using platform::frame;
 
-constexpr unsigned short f6 = 0x4000;
-constexpr unsigned short f7 = 0x4100;
+using keys::f6, keys::f7;
 
 std::vector<std::string> with_line(std::vector<std::string> body, int at, const std::string &line)
 {
@@ -278,6 +278,43 @@ TEST_F(viewer_test, the_search_panel_refuses_special_characters)
               std::string::npos);
     // Esc in the field after the message: the panel closes without a search.
     EXPECT_EQ(at(5).text(1, 37, 5), "Alpha");
+}
+
+// The SEARCH panel's focus: the text, then OK, Cancel and Help. Tab and Shift-Tab go round all
+// four, the cursor keys round the buttons alone, Alt-S (or S on a button) back to the text; the
+// key the panel returns tells which item had the focus at the end.
+TEST_F(viewer_test, the_search_panels_focus_keys)
+{
+    const unsigned short s = platform::key_of_char('s');
+    struct {
+        const char *name;
+        std::vector<unsigned short> keys;
+        unsigned short result;
+    } cases[] = {
+        {"OK", {keys::tab, keys::space}, keys::enter},
+        {"Cancel", {keys::tab, keys::tab, keys::space}, keys::esc},
+        {"Enter on Cancel presses it", {keys::tab, keys::tab, keys::enter}, keys::esc},
+        {"Right from OK", {keys::tab, keys::right, keys::space}, keys::esc},
+        {"Down round the buttons",
+         {keys::tab, keys::down, keys::down, keys::down, keys::space},
+         keys::enter},
+        {"Left round the buttons", {keys::tab, keys::left, keys::left, keys::space}, keys::esc},
+        {"grey Up", {keys::tab, keys::grey_up, keys::grey_up, keys::space}, keys::esc},
+        {"Shift-Tab from the text", {keys::shift_tab, keys::shift_tab, keys::space}, keys::esc},
+        {"Tab round to the text",
+         {keys::tab, keys::tab, keys::tab, keys::tab, keys::enter},
+         keys::enter},
+        {"Alt-S back to the text", {keys::tab, keys::tab, keys::alt_s, keys::enter}, keys::enter},
+        {"S on a button", {keys::tab, keys::tab, s, keys::enter}, keys::enter},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[help_search_size] = "abc";
+        headless->feed(c.keys);
+        EXPECT_EQ(key_code{hsearch_panel(buffer)}, key_code{c.result});
+        EXPECT_STREQ(buffer, "abc");
+        EXPECT_EQ(hl().keys_left(), 0u);
+    }
 }
 
 TEST_F(viewer_test, help_from_the_search_panel_is_a_help_of_its_own)

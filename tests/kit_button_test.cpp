@@ -2,6 +2,7 @@
 
 #include "kit/button.h"
 #include "kit/misc.h"
+#include "support/key_names.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(button_test, focus_shows_the_label_highlighted_with_the_cursor_on_it)
         checked = true;
     };
     feed({keys::esc});
-    EXPECT_EQ(dialog_button(b), keys::esc);
+    EXPECT_EQ(key_code{dialog_button(b)}, key_code{keys::esc});
     EXPECT_TRUE(checked);
     EXPECT_EQ(attr(7, 15), color_data.button_color);
     EXPECT_EQ(attr(7, 17), color_data.button_key_color);

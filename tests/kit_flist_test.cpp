@@ -17,6 +17,7 @@
 #include "kit/misc.h"
 #include "kit/stdpanel/filehelp.h"
 #include "platform/headless.h"
+#include "support/key_names.h"
 #include "support/screen_fixture.h"
 
 namespace fs = std::filesystem;
@@ -356,7 +357,7 @@ TEST_F(file_panel_test, opens_on_the_current_directory_with_its_layout)
         EXPECT_EQ(attr(list_top + 1, entry_col[1]), color_data.not_select_color);
     };
     keys({keys::esc});
-    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::esc});
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shot(0, top, left + 27, 9), "OPEN FILE");
     EXPECT_EQ(shot(0, field_row, left + 1, 5), "File:");
@@ -436,7 +437,7 @@ TEST_F(file_panel_test, focus_keys_wrap_and_space_on_cancel_cancels)
         script.push_back(step.key);
     }
     probe->feed(script);
-    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::esc});
     ASSERT_EQ(probe->frames.size(), std::size(steps));
     for (std::size_t k = 0; k < std::size(steps); ++k) {
         const auto &cursor = probe->frames[k].cursor;
@@ -471,9 +472,9 @@ TEST_F(file_panel_test, esc_f1_and_enter_show_their_buttons_pressed)
         }
     };
     keys({keys::f1, keys::esc, keys::esc}); // F1 opens the help, whose Esc closes it
-    EXPECT_EQ(run("GW418.EWD"), keys::esc);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::esc});
     keys({keys::enter});
-    EXPECT_EQ(run("GW418.EWD"), keys::enter);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::enter});
     probe->on_present = nullptr;
     const std::vector<std::string> expected = {"Help<F1>", "Cancel<ESC>", "OK<ENTER>"};
     EXPECT_EQ(pressed, expected);
@@ -506,7 +507,7 @@ TEST_F(file_panel_test, a_typed_directory_is_entered_and_the_name_returned_is_th
     tree.file("sub/y.ewd");
     typed("sub");
     keys({keys::tab, keys::right, keys::enter});
-    EXPECT_EQ(run("GW418.EWD"), keys::enter);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::enter});
     EXPECT_EQ(std::string(name), tree.dir + "sub/y.ewd");
     EXPECT_STREQ(pattern, "*.*");
     ASSERT_EQ(history.count, 1);
@@ -515,7 +516,7 @@ TEST_F(file_panel_test, a_typed_directory_is_entered_and_the_name_returned_is_th
     shots.clear();
     typed("new.ewd");
     keys({keys::enter});
-    EXPECT_EQ(run("GW418.EWD"), keys::enter);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::enter});
     EXPECT_STREQ(name, "new.ewd");
     EXPECT_EQ(history.count, 2);
 }
@@ -558,7 +559,7 @@ TEST_F(file_panel_test, an_edit_replaced_by_a_rebuild_is_not_applied_later)
         shots.clear();
         typed("x");
         probe->feed(c.keys);
-        EXPECT_EQ(run(tree.dir + "sub/deeper/"), keys::enter);
+        EXPECT_EQ(key_code{run(tree.dir + "sub/deeper/")}, key_code{keys::enter});
         // The list kept the pattern *.* of the new directory; the File text was not applied.
         EXPECT_EQ(columns(dump_row(last(), list_top + 1), entry_col[0], 5), "a.ewd");
         EXPECT_EQ(columns(dump_row(last(), list_top + 1), entry_col[1], 5), "b.ewd");
@@ -585,7 +586,7 @@ TEST_F(file_panel_test, drive_keys_find_no_drive)
     EXPECT_EQ(shots[0], shots[1]);
     // A typed drive cannot be queried: the panel does not open, and says nothing.
     shots.clear();
-    EXPECT_EQ(run("C:X.EWD"), keys::esc);
+    EXPECT_EQ(key_code{run("C:X.EWD")}, key_code{keys::esc});
     EXPECT_TRUE(shots.empty());
     EXPECT_STREQ(name, "C:X.EWD");
 }
@@ -596,7 +597,7 @@ TEST_F(file_panel_test, a_directory_without_files)
     tree.file("a.ewd");
     typed("empty");
     keys({keys::tab, keys::enter});
-    EXPECT_EQ(run("GW418.EWD"), keys::enter);
+    EXPECT_EQ(key_code{run("GW418.EWD")}, key_code{keys::enter});
     EXPECT_EQ(columns(dump_row(last(), list_top + 1), entry_col[0], 17), "No Files Found...");
     EXPECT_NE(dump_row(last(), info_row).find("K═0 files═"), std::string::npos);
     EXPECT_EQ(columns(dump_row(last(), detail_row), detail_col, 10), std::string(10, ' '));
@@ -606,7 +607,7 @@ TEST_F(file_panel_test, a_directory_without_files)
 TEST_F(file_panel_test, a_missing_starting_directory_keeps_the_panel_shut)
 {
     keys({keys::enter});
-    EXPECT_EQ(run("missing/x.ewd"), keys::esc);
+    EXPECT_EQ(key_code{run("missing/x.ewd")}, key_code{keys::esc});
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_NE(shots[0].find("Invalid Directory Specified"), std::string::npos);
     EXPECT_EQ(shots[0].find("OPEN FILE"), std::string::npos);
@@ -683,7 +684,7 @@ TEST_F(thirty_files_test, start_item_two_fills_the_file_text_from_the_list)
 {
     keys({keys::pgdn, keys::enter});
     std::snprintf(pattern, sizeof pattern, "unused");
-    EXPECT_EQ(run(tree.dir + "many/*.ewd", 2), keys::enter);
+    EXPECT_EQ(key_code{run(tree.dir + "many/*.ewd", 2)}, key_code{keys::enter});
     EXPECT_NE(dump_row(shots[0], field_row).find(tree.dir + "many/f01.ewd"), std::string::npos);
     EXPECT_EQ(std::string(name), tree.dir + "many/f23.ewd"); // PgDn: 22 entries on
     EXPECT_STREQ(pattern, "*.ewd");

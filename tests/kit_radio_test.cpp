@@ -2,6 +2,7 @@
 
 #include "kit/misc.h"
 #include "kit/radio.h"
+#include "support/key_names.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(radio_test, focused_choice_and_cursor_on_its_dot)
         checked = true;
     };
     feed({keys::esc});
-    EXPECT_EQ(dialog_radioset(set), keys::esc);
+    EXPECT_EQ(key_code{dialog_radioset(set)}, key_code{keys::esc});
     EXPECT_TRUE(checked);
     // Left, every choice is back in the resting colours.
     EXPECT_EQ(attr(11, 20), color_data.not_select_color);

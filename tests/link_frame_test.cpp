@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "link/frame.h"
 #include "platform/serial.h"
 #include "transfers/eeprom.h"
 
@@ -195,6 +196,7 @@ class link_port_test : public ::testing::Test {
     }
     void TearDown() override
     {
+        line.close();
         close_aux();
         link_bytewise = false;
         com_select = 1;
@@ -202,7 +204,11 @@ class link_port_test : public ::testing::Test {
         platform::set_com_device(2, "/dev/ttyUSB1");
         platform::set_trace_file("");
     }
+    // The frame operations on the radio's end, as the transfer engine drives them.
+    bool open_line() { return line.open(radio.path); }
     pty_pair radio;
+    serial_line line;
+    frame_link link{line};
 };
 
 TEST_F(link_port_test, com_select_picks_the_device_of_its_port)
@@ -216,9 +222,12 @@ TEST_F(link_port_test, com_select_picks_the_device_of_its_port)
     for (auto c : cases) {
         com_select = c.com;
         ASSERT_TRUE(init()) << aux_error();
-        out_aux(0x55 + c.com);
+        // The port taken is the one a second program finds in use.
+        for (const pty_pair *p : {&radio, &other}) {
+            platform::serial_port second;
+            EXPECT_EQ(second.open(p->path), p != c.expected) << c.com << " " << p->path;
+        }
         close_aux();
-        EXPECT_EQ(c.expected->taken(1), bytes{static_cast<u8>(0x55 + c.com)}) << c.com;
     }
 }
 
@@ -251,49 +260,49 @@ TEST_F(link_port_test, open_drops_stale_input)
 {
     radio.put({0x02, 0x01, 0x60, 0x9E, 0x03});
     usleep(20000);
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     bool timed_out = false;
-    EXPECT_EQ(in_aux(&timed_out), 0);
+    EXPECT_EQ(link.in_aux(&timed_out), 0);
     EXPECT_TRUE(timed_out);
 }
 
 TEST_F(link_port_test, dsend_sends_the_frame_and_discards_exactly_its_echo)
 {
     for (bool bytewise : {false, true}) {
-        link_bytewise = bytewise;
-        ASSERT_TRUE(init());
+        link.set_bytewise(bytewise);
+        ASSERT_TRUE(open_line());
         u8 bf[frame_buffer_size];
         send_set(bf, 0x50, nullptr, 0);
         bytes frame(bf, bf + 5);
         bytes echo_and_reply = frame;
         echo_and_reply.push_back(link_ack);
         radio.put(echo_and_reply);
-        dsend(bf, 0);
+        link.dsend(bf, 0);
         EXPECT_EQ(radio.taken(5), frame) << "bytewise " << bytewise;
         bool timed_out = true;
-        EXPECT_EQ(in_aux(&timed_out), link_ack) << "bytewise " << bytewise;
+        EXPECT_EQ(link.in_aux(&timed_out), link_ack) << "bytewise " << bytewise;
         EXPECT_FALSE(timed_out);
-        close_aux();
+        line.close();
     }
 }
 
 TEST_F(link_port_test, drcv_skips_noise_before_the_start_byte)
 {
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     bytes reply = {0x00, 0xFF, 0x15, 0x03, 0x02, 0x03, 0x40, 0x00, 0x20, 0x9C, 0x03};
     radio.put(reply);
     u8 bf[frame_buffer_size] = {};
-    ASSERT_EQ(drcv(bf), 1);
+    ASSERT_EQ(link.drcv(bf), 1);
     EXPECT_EQ(bytes(bf, bf + 7), bytes(reply.begin() + 4, reply.end()));
 }
 
 TEST_F(link_port_test, drcv_with_nothing_answering_gives_up_after_three_seconds)
 {
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     u8 bf[frame_buffer_size];
     std::memset(bf, 0xA5, sizeof bf);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(drcv(bf), no_frame);
+    EXPECT_EQ(link.drcv(bf), no_frame);
     // Microseconds: more than 3 s may still truncate to 3000 ms.
     auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
@@ -307,35 +316,35 @@ TEST_F(link_port_test, drcv_with_nothing_answering_gives_up_after_three_seconds)
 
 TEST_F(link_port_test, a_frame_broken_off_is_no_frame)
 {
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     bytes part = {0x02, 0x81, 0x80, 0x11, 0x22, 0x33};
     radio.put(part);
     u8 bf[frame_buffer_size] = {};
-    EXPECT_EQ(drcv(bf), frame_broken);
+    EXPECT_EQ(link.drcv(bf), frame_broken);
 }
 
 TEST_F(link_port_test, in_aux_times_out_with_a_byte_value)
 {
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     bool timed_out = false;
-    EXPECT_EQ(in_aux(&timed_out), 0);
+    EXPECT_EQ(link.in_aux(&timed_out), 0);
     EXPECT_TRUE(timed_out);
     radio.put({0xC3});
-    EXPECT_EQ(in_aux(&timed_out), 0xC3);
+    EXPECT_EQ(link.in_aux(&timed_out), 0xC3);
     EXPECT_FALSE(timed_out);
 }
 
 TEST_F(link_port_test, a_vanished_device_reads_as_silence)
 {
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     close(radio.master);
     radio.master = open("/dev/null", O_RDONLY); // keeps the destructor's close harmless
     bool timed_out = false;
-    EXPECT_EQ(in_aux(&timed_out), 0);
+    EXPECT_EQ(link.in_aux(&timed_out), 0);
     EXPECT_TRUE(timed_out);
-    EXPECT_EQ(out_aux(link_ack), 0x80);
+    EXPECT_EQ(link.out_aux(link_ack), 0x80);
     u8 bf[frame_buffer_size] = {0x02, 0x01, 0x50, 0xAE, 0x03};
-    EXPECT_EQ(drcv(bf), no_frame);
+    EXPECT_EQ(link.drcv(bf), no_frame);
     EXPECT_EQ(bf[2], 0x50);
 }
 
@@ -354,12 +363,12 @@ TEST_F(link_port_test, trace_shows_every_byte_with_direction_and_time)
     std::string path = std::string(dir) + "/trace.txt";
     std::string error;
     ASSERT_TRUE(platform::set_trace_file(path, &error)) << error;
-    ASSERT_TRUE(init());
+    ASSERT_TRUE(open_line());
     u8 bf[frame_buffer_size];
     send_set(bf, 0x30, nullptr, 0);
     radio.put({0x02, 0x01, 0x30, 0xCE, 0x03});
-    dsend(bf, 0);
-    close_aux();
+    link.dsend(bf, 0);
+    line.close();
     platform::set_trace_file("");
     std::string text = read_text(path);
     std::remove(path.c_str());

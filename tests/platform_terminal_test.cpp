@@ -294,6 +294,15 @@ std::unique_ptr<child_process> spawn(int (*scenario)(int), const child_setup &se
         ::setenv("TERM", setup.term, 1);
         ::setenv("LC_ALL", setup.locale, 1);
         ::unsetenv("NO_COLOR");
+        // The scenarios send these signals and expect the program's own handling of them; a
+        // test run under nohup, or started in the background by a shell, would hand them down
+        // ignored (and the program rightly leaves an ignored SIGHUP ignored).
+        for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) {
+            std::signal(sig, SIG_DFL);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (setup.before) {
             setup.before();
         }

@@ -19,9 +19,8 @@
 
 namespace {
 
-constexpr unsigned short alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_f = 0x2100,
-                         alt_g = 0x2200, alt_h = 0x2300, alt_o = 0x1800, alt_r = 0x1300,
-                         alt_s = 0x1F00, alt_w = 0x1100, alt_x = 0x2D00, alt_2 = 0x7900;
+using keys::alt_a, keys::alt_b, keys::alt_c, keys::alt_f, keys::alt_g, keys::alt_h, keys::alt_o,
+    keys::alt_r, keys::alt_s, keys::alt_w, keys::alt_x, keys::alt_2;
 
 const menu_handle top_menu[] = {
     {3, 7, "|C|OM Port Select...", "", alt_c, 0, 1,

@@ -195,6 +195,31 @@ int critical_error_answer(int code, unsigned short ax)
     return cerror_panel(code, ax);
 }
 
+// Every function the program hands a lower floor, installed here and nowhere else. A floor
+// calls up only through these, and never names the floor above it:
+// - the critical-error handler (platform/critical.h): a file operation of the platform that
+//   fails on the device itself (a full disk, a read-only medium) asks the user whether to retry
+//   in cerror_panel, a panel of the kit (critical_error_answer, above);
+// - F1 in the kit's own panels (kit/help_hook.h): the history list, the confirmation and the
+//   file panel open the help viewer, which is built on the kit;
+// - the current file name for the undo history (image/undo.h): undoing or redoing an Open or a
+//   Save As puts back the name it changed, which belongs to the File commands;
+// - the note of a terminal's paste in the kit's lists and menus (kit/misc.h): row 24 says that
+//   pasted text is not a command and names the channel lists' copy and paste keys, which belong
+//   to the editors.
+// One more lives only while a menu runs: the menus' key handler (kit/tcuamenu.h) for F1 and the
+// undo and redo keys, which run_menu (app/menu.cpp) installs and removes after.
+void install_upward_calls()
+{
+    platform::set_critical_handler(critical_error_answer);
+    set_help_function(help_system);
+    set_paste_note(paste_not_a_command);
+    set_undo_name_access([] { return std::string(filename); },
+                         [](const std::string &name) {
+                             std::snprintf(filename, sizeof filename, "%s", name.c_str());
+                         });
+}
+
 } // namespace
 
 char *default_dir(const char *name)
@@ -271,13 +296,7 @@ int rq417_main(int argc, char **argv)
         platform::set_backend(std::move(terminal));
     }
     init_tcua(2);
-    platform::set_critical_handler(critical_error_answer);
-    set_help_function(help_system);
-    set_paste_note(paste_not_a_command);
-    set_undo_name_access([] { return std::string(filename); },
-                         [](const std::string &name) {
-                             std::snprintf(filename, sizeof filename, "%s", name.c_str());
-                         });
+    install_upward_calls();
 
     screen_element *saved = get_screen(0, 0, 25, 80);
     int cursor_row = my_wherey();

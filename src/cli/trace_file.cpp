@@ -36,12 +36,10 @@ bool finish_trace_file(std::string &error)
     if (trace_path.empty()) {
         return true;
     }
-    int failure = 0;
-    const bool written = platform::end_trace_file(&failure);
-    const std::string path = trace_path;
+    const platform::outcome written = platform::end_trace_file();
     trace_path.clear();
     if (!written) {
-        error = trace_error(path, failure);
+        error = written.message;
         return false;
     }
     return true;

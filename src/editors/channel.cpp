@@ -40,7 +40,7 @@ void display_status_line()
 namespace
 {
 
-constexpr unsigned short alt_d = 0x2000, alt_t = 0x1400, alt_x = 0x2D00;
+using keys::alt_d, keys::alt_t, keys::alt_x;
 
 constexpr const char *ok_label = "OK|<ENTER>|";
 constexpr const char *cancel_label = "Cancel|<ESC>|";

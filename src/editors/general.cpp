@@ -16,10 +16,8 @@
 
 namespace {
 
-constexpr unsigned short alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x2000,
-                         alt_e = 0x1200, alt_k = 0x2500, alt_l = 0x2600, alt_m = 0x3200,
-                         alt_n = 0x3100, alt_p = 0x1900, alt_r = 0x1300, alt_t = 0x1400,
-                         alt_v = 0x2F00;
+using keys::alt_a, keys::alt_b, keys::alt_c, keys::alt_d, keys::alt_e, keys::alt_k, keys::alt_l,
+    keys::alt_m, keys::alt_n, keys::alt_p, keys::alt_r, keys::alt_t, keys::alt_v;
 
 constexpr const char *key_line = " |Tab| Next Field  |Shift-Tab| Previous Field";
 // Every list of the two panels shows 4 rows.

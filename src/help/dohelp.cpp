@@ -8,6 +8,7 @@
 #include "help/help.h"
 #include "help/puthelp.h"
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/error.h"
 #include "kit/stdpanel/filehelp.h"
@@ -25,20 +26,13 @@ constexpr const char *module = "C\\DOHELP";
 constexpr int text_rows = 21;
 constexpr int search_max = 80;
 
-constexpr unsigned short alt_s = 0x1F00;
-constexpr unsigned short f6 = 0x4000;
-constexpr unsigned short f7 = 0x4100;
+using keys::alt_s, keys::f6, keys::f7, keys::is_key;
 
 char *copy_text(const std::string &text)
 {
     auto *copy = static_cast<char *>(kit_alloc(text.size() + 1, library, module, __LINE__));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
-}
-
-bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
 }
 
 // Waits for a key with the selected link (if any) marked and the cursor on it.
@@ -94,14 +88,156 @@ bool choose_help_file(std::string &chosen)
 
 } // namespace
 
+namespace
+{
+
+// The viewer on one drawing of a chapter: the selected link, and where the next drawing takes
+// up the selection.
+struct viewer {
+    help_level &level;
+    link_node *selected = nullptr;
+    int noted_row = 0; // the link to select after the next drawing (0, 0: none)
+    int noted_column = 0;
+    int scrolled = 0; // +1 after Down scrolled, -1 after Up
+
+    // Keeps the top line and the selected link in the level, and notes the link for a redraw.
+    void save()
+    {
+        level.link_row = selected ? selected->row : 0;
+        level.link_column = selected ? selected->column : 0;
+        noted_row = level.link_row;
+        noted_column = level.link_column;
+    }
+};
+
+// Tab and Right, Shift-Tab and Left: the next and the previous link, round the page. Down and
+// Up: the link below or above, or a line's scroll when there is none. True when the key was one
+// of them; `redraw` when the page scrolled.
+bool link_key(viewer &v, unsigned short key, bool &redraw)
+{
+    help_level &level = v.level;
+    if (key == keys::tab || is_key(key, keys::right, keys::grey_right)) {
+        if (v.selected) {
+            v.selected = v.selected->next ? v.selected->next : start_link;
+        }
+    } else if (key == keys::shift_tab || is_key(key, keys::left, keys::grey_left)) {
+        if (v.selected) {
+            v.selected = v.selected->previous ? v.selected->previous : end_link;
+        }
+    } else if (is_key(key, keys::down, keys::grey_down)) {
+        link_node *below =
+            v.selected ? find_link_node_below(v.selected->row, v.selected->column) : nullptr;
+        if (below) {
+            v.selected = below;
+        } else if (level.top + 22 <= level.lines) {
+            ++level.top;
+            if (v.selected) {
+                v.noted_row = v.selected->row - 1;
+                v.noted_column = v.selected->column;
+            }
+            v.scrolled = 1;
+            redraw = true;
+        }
+    } else if (is_key(key, keys::up, keys::grey_up)) {
+        link_node *above =
+            v.selected ? find_link_node_above(v.selected->row, v.selected->column) : nullptr;
+        if (above) {
+            v.selected = above;
+        } else if (level.top > 0) {
+            --level.top;
+            if (v.selected) {
+                v.noted_row = v.selected->row + 1;
+                v.noted_column = v.selected->column;
+            }
+            v.scrolled = -1;
+            redraw = true;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Home, End, PgUp and PgDn: a chapter longer than the window moves to its start, its end, or a
+// window up or down. True when the key was one of them; `redraw` when the chapter moved.
+bool page_key(help_level &level, unsigned short key, bool &redraw)
+{
+    if (!is_key(key, keys::home, keys::grey_home) && !is_key(key, keys::end, keys::grey_end) &&
+        !is_key(key, keys::pgup, keys::grey_pgup) && !is_key(key, keys::pgdn, keys::grey_pgdn)) {
+        return false;
+    }
+    if (level.lines <= text_rows) {
+        return true;
+    }
+    const int last_top = level.lines - text_rows;
+    if (is_key(key, keys::home, keys::grey_home)) {
+        level.top = 0;
+    } else if (is_key(key, keys::end, keys::grey_end)) {
+        level.top = last_top;
+    } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+        level.top = level.top - text_rows < 0 ? 0 : level.top - text_rows;
+    } else {
+        level.top = level.top + text_rows > last_top ? last_top : level.top + text_rows;
+    }
+    redraw = true;
+    return true;
+}
+
+// The keys that end the viewer: Enter on a link, F1 (the help on help), F2 (the contents), F3
+// (the index), F6 (a search, through the SEARCH panel), F7 (another help file, through the file
+// panel), Backspace and Esc. True when the viewer ends, with `next` the link text of the level to
+// open (empty for Backspace and Esc).
+bool ending_key(viewer &v, unsigned short key, char *search_text, std::string &next)
+{
+    if (key == keys::enter || key == keys::pad_enter) {
+        if (!v.selected) {
+            return false;
+        }
+        v.save();
+        next = v.selected->target;
+        return true;
+    }
+    if (key == keys::f1 || key == keys::f2 || key == keys::f3) {
+        v.save();
+        next = key == keys::f1   ? std::string(help_on_help_name) + "^*"
+               : key == keys::f2 ? "*"
+                                 : "INDEX";
+        return true;
+    }
+    if (key == f6) {
+        v.save();
+        if (hsearch_panel(search_text) == keys::esc) {
+            return false;
+        }
+        next = std::string("%") + search_text;
+        return true;
+    }
+    if (key == f7) {
+        v.save();
+        std::string chosen;
+        if (!choose_help_file(chosen)) {
+            return false;
+        }
+        next = chosen + "^*";
+        return true;
+    }
+    if (key == keys::backspace || key == keys::esc) {
+        v.save();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 char *dialog_help(help_level &level, help_view_end &end)
 {
     end = help_view_end::key;
     char search_text[search_max + 1] = "";
-    int noted_row = level.link_row;
-    int noted_column = level.link_column;
+    viewer v{level};
+    v.noted_row = level.link_row;
+    v.noted_column = level.link_column;
     bool first_drawing = true;
-    int scrolled = 0; // +1 after Down scrolled, -1 after Up
     for (;;) {
         if (!put_help(level.file.c_str(), level.offset, level.lines, level.top)) {
             end = help_view_end::draw_failed;
@@ -111,125 +247,36 @@ char *dialog_help(help_level &level, help_view_end &end)
             highlight_search_text(level.search_line - level.top + 2, level.search);
         }
         first_drawing = false;
-        if (scrolled != 0) {
-            const link_node *found = scrolled > 0 ? find_link_node_below(noted_row, noted_column)
-                                                  : find_link_node_above(noted_row, noted_column);
+        if (v.scrolled != 0) {
+            const link_node *found = v.scrolled > 0
+                                         ? find_link_node_below(v.noted_row, v.noted_column)
+                                         : find_link_node_above(v.noted_row, v.noted_column);
             if (found) {
-                noted_row = found->row;
-                noted_column = found->column;
+                v.noted_row = found->row;
+                v.noted_column = found->column;
             }
         }
-        scrolled = 0;
-        link_node *selected = position_link_node(noted_row, noted_column);
-        noted_row = noted_column = 0;
+        v.scrolled = 0;
+        v.selected = position_link_node(v.noted_row, v.noted_column);
+        v.noted_row = v.noted_column = 0;
         bool redraw = false;
         bool done = false;
         std::string next;
         unsigned short key = 0;
-
-        // Keeps the top line and the selected link in the level, and notes the link for a
-        // redraw.
-        auto save = [&] {
-            level.link_row = selected ? selected->row : 0;
-            level.link_column = selected ? selected->column : 0;
-            noted_row = level.link_row;
-            noted_column = level.link_column;
-        };
-
         while (!redraw && !done) {
             if (level.lines > text_rows) {
                 update_scroll_bar(1, 79, 22, level.top, level.lines - text_rows);
             }
-            key = read_key_on(selected);
-            if (key == keys::tab || is_key(key, keys::right, keys::grey_right)) {
-                if (selected) {
-                    selected = selected->next ? selected->next : start_link;
-                }
-            } else if (key == keys::shift_tab || is_key(key, keys::left, keys::grey_left)) {
-                if (selected) {
-                    selected = selected->previous ? selected->previous : end_link;
-                }
-            } else if (is_key(key, keys::down, keys::grey_down)) {
-                link_node *below =
-                    selected ? find_link_node_below(selected->row, selected->column) : nullptr;
-                if (below) {
-                    selected = below;
-                } else if (level.top + 22 <= level.lines) {
-                    ++level.top;
-                    if (selected) {
-                        noted_row = selected->row - 1;
-                        noted_column = selected->column;
-                    }
-                    scrolled = 1;
-                    redraw = true;
-                }
-            } else if (is_key(key, keys::up, keys::grey_up)) {
-                link_node *above =
-                    selected ? find_link_node_above(selected->row, selected->column) : nullptr;
-                if (above) {
-                    selected = above;
-                } else if (level.top > 0) {
-                    --level.top;
-                    if (selected) {
-                        noted_row = selected->row + 1;
-                        noted_column = selected->column;
-                    }
-                    scrolled = -1;
-                    redraw = true;
-                }
-            } else if (is_key(key, keys::home, keys::grey_home)) {
-                if (level.lines > text_rows) {
-                    level.top = 0;
-                    redraw = true;
-                }
-            } else if (is_key(key, keys::end, keys::grey_end)) {
-                if (level.lines > text_rows) {
-                    level.top = level.lines - text_rows;
-                    redraw = true;
-                }
-            } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
-                if (level.lines > text_rows) {
-                    level.top = level.top - text_rows < 0 ? 0 : level.top - text_rows;
-                    redraw = true;
-                }
-            } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
-                if (level.lines > text_rows) {
-                    const int last_top = level.lines - text_rows;
-                    level.top = level.top + text_rows > last_top ? last_top : level.top + text_rows;
-                    redraw = true;
-                }
-            } else if (key == keys::enter || key == keys::pad_enter) {
-                if (selected) {
-                    save();
-                    next = selected->target;
-                    done = true;
-                }
-            } else if (key == keys::f1 || key == keys::f2 || key == keys::f3) {
-                save();
-                next = key == keys::f1 ? std::string(help_on_help_name) + "^*"
-                       : key == keys::f2 ? "*"
-                                         : "INDEX";
-                done = true;
-            } else if (key == f6) {
-                save();
-                if (hsearch_panel(search_text) != keys::esc) {
-                    next = std::string("%") + search_text;
-                    done = true;
-                }
-            } else if (key == f7) {
-                save();
-                std::string chosen;
-                if (choose_help_file(chosen)) {
-                    next = chosen + "^*";
-                    done = true;
-                }
-            } else if (key == keys::backspace || key == keys::esc) {
-                save();
-                done = true;
-            } else if (my_isprint(key)) {
+            key = read_key_on(v.selected);
+            if (link_key(v, key, redraw) || page_key(level, key, redraw)) {
+                continue;
+            }
+            done = ending_key(v, key, search_text, next);
+            if (!done && my_isprint(key)) {
+                // A letter selects the link of its quick key.
                 link_node *quick = quick_key_link_node(std::toupper(toasc(key)));
                 if (quick) {
-                    selected = quick;
+                    v.selected = quick;
                 }
             }
         }
@@ -260,6 +307,9 @@ unsigned short hsearch_panel(char *buffer)
                                  create_button(dialog, 4, 22, "Cancel|<ESC>|"),
                                  create_button(dialog, 4, 35, "Help|<F1>|")};
     constexpr unsigned short pressed[3] = {keys::enter, keys::esc, keys::f1};
+    // The text, then OK, Cancel and Help; Alt-S goes to the text, the cursor keys move among
+    // the buttons.
+    static const focus_order focus = {4, 2, 4, {{alt_s, 1}}};
 
     int item = 1;
     unsigned short key = 0;
@@ -281,19 +331,10 @@ unsigned short hsearch_panel(char *buffer)
         if (key == keys::esc || key == keys::enter || key == keys::pad_enter) {
             break;
         }
-        if (key == keys::tab) {
-            item = item == 4 ? 1 : item + 1;
-        } else if (key == keys::shift_tab) {
-            item = item == 1 ? 4 : item - 1;
-        } else if (key == alt_s) {
-            item = 1;
-        } else if (is_key(key, keys::down, keys::grey_down) ||
-                   is_key(key, keys::right, keys::grey_right)) {
-            item = item >= 4 ? 2 : item + 1;
-        } else if (is_key(key, keys::up, keys::grey_up) ||
-                   is_key(key, keys::left, keys::grey_left)) {
-            item = item <= 2 ? 4 : item - 1;
-        } else if (key == keys::f1) {
+        if (move_focus(focus, item, key)) {
+            continue;
+        }
+        if (key == keys::f1) {
             push_button(buttons[2]);
             help_system("");
             pull_button(buttons[2]);

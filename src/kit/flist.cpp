@@ -149,21 +149,111 @@ unsigned short dialog_flist(flist_handle *f)
     return dialog_flist_help(f);
 }
 
+namespace
+{
+
+// The selection in the file list while it has the keyboard: the first shown entry, the selected
+// one (both from 1), and how many characters of a name were typed.
+struct flist_place {
+    int first;
+    int selected;
+    int typed;
+};
+
+// The cursor keys in both forms: Up and Down go a row (two entries), Left and Right one entry,
+// Home and End to the first and last, PgUp and PgDn a window of two columns. True when the key
+// was one of them; the typed name starts again.
+bool move_in_flist(const flist_handle *f, unsigned short key, flist_place &at)
+{
+    const int rows = inner_rows(f);
+    const int page = 2 * (rows - 1);
+    switch (key) {
+    case keys::up:
+    case keys::grey_up:
+    case keys::left:
+    case keys::grey_left: {
+        const int step = (key == keys::up || key == keys::grey_up) ? 2 : 1;
+        at.selected = at.selected - step < 1 ? 1 : at.selected - step;
+        if (at.selected < at.first) {
+            at.first = at.first - 2 < 1 ? 1 : at.first - 2;
+        }
+        break;
+    }
+    case keys::down:
+    case keys::grey_down:
+    case keys::right:
+    case keys::grey_right: {
+        const int step = (key == keys::down || key == keys::grey_down) ? 2 : 1;
+        at.selected = at.selected + step > f->count ? f->count : at.selected + step;
+        if (at.selected - at.first > 2 * rows - 1) {
+            at.first += 2;
+        }
+        break;
+    }
+    case keys::home:
+    case keys::grey_home:
+        at.selected = at.first = 1;
+        break;
+    case keys::end:
+    case keys::grey_end:
+        at.selected = f->count;
+        at.first = make_odd(f->count - page);
+        break;
+    case keys::pgup:
+    case keys::grey_pgup:
+        at.first = at.first - page < 1 ? 1 : at.first - page;
+        at.selected = at.selected - page < 1 ? 1 : at.selected - page;
+        break;
+    case keys::pgdn:
+    case keys::grey_pgdn: {
+        int next = at.first + page;
+        if (next > f->count - page) {
+            next = f->count - page;
+        }
+        at.first = make_odd(next);
+        at.selected = at.selected + page > f->count ? f->count : at.selected + page;
+        break;
+    }
+    default:
+        return false;
+    }
+    at.typed = 0;
+    return true;
+}
+
+// A printable key adds its character to the typed name, and the first name that starts so is
+// selected; a character that makes no name's start is not kept.
+void type_in_flist(flist_handle *f, unsigned short key, flist_place &at)
+{
+    const int page = 2 * (inner_rows(f) - 1);
+    if (my_isprint(key) && at.typed < typed_max) {
+        f->typed[at.typed] = toasc(key);
+        f->typed[at.typed + 1] = '\0';
+        const int match = find_prefix(f->typed, f->names, f->count);
+        if (match > 0) {
+            at.selected = match;
+            ++at.typed;
+            if (at.selected < at.first || at.selected - at.first > page) {
+                at.first = make_odd(at.selected - page);
+            }
+        }
+        f->typed[at.typed] = '\0';
+    }
+}
+
+} // namespace
+
 unsigned short dialog_flist_help(flist_handle *f)
 {
     put_frame_attribute(f, color_data.checkbox_bold_color);
     put_scroll(f, color_data.checkbox_bold_color);
-    const int rows = inner_rows(f);
-    const int page = 2 * (rows - 1);
-    int first = *f->start;
-    int selected = *f->element_selected;
-    int typed = 0;
+    flist_place at{*f->start, *f->element_selected, 0};
     f->typed[0] = '\0';
     unsigned short key = 0;
     paste_note_row note;
     for (;;) {
-        *f->start = first;
-        *f->element_selected = selected;
+        *f->start = at.first;
+        *f->element_selected = at.selected;
         put_flist(f);
         if (f->count == 0) {
             key = my_getch_at(slot_row(f, 0), slot_column(f, 0));
@@ -173,10 +263,10 @@ unsigned short dialog_flist_help(flist_handle *f)
             continue;
         }
         update_file_field(f);
-        const int slot = selected - first;
+        const int slot = at.selected - at.first;
         put_area(slot_row(f, slot), slot_column(f, slot), 1, slot_cells, 2, 0,
                  color_data.menu_highlight_color);
-        key = my_getch_at(slot_row(f, slot), slot_column(f, slot) + typed);
+        key = my_getch_at(slot_row(f, slot), slot_column(f, slot) + at.typed);
         note.put_back();
         if (key == keys::paste && !is_critical(key)) {
             note.show(); // a paste chooses no file: the file field takes typed text
@@ -185,79 +275,13 @@ unsigned short dialog_flist_help(flist_handle *f)
         if (is_critical(key)) {
             break;
         }
-        switch (key) {
-        case keys::up:
-        case keys::grey_up:
-        case keys::left:
-        case keys::grey_left: {
-            const int step = (key == keys::up || key == keys::grey_up) ? 2 : 1;
-            selected = selected - step < 1 ? 1 : selected - step;
-            if (selected < first) {
-                first = first - 2 < 1 ? 1 : first - 2;
-            }
-            typed = 0;
-            break;
+        if (!move_in_flist(f, key, at)) {
+            type_in_flist(f, key, at);
         }
-        case keys::down:
-        case keys::grey_down:
-        case keys::right:
-        case keys::grey_right: {
-            const int step = (key == keys::down || key == keys::grey_down) ? 2 : 1;
-            selected = selected + step > f->count ? f->count : selected + step;
-            if (selected - first > 2 * rows - 1) {
-                first += 2;
-            }
-            typed = 0;
-            break;
-        }
-        case keys::home:
-        case keys::grey_home:
-            selected = first = 1;
-            typed = 0;
-            break;
-        case keys::end:
-        case keys::grey_end:
-            selected = f->count;
-            first = make_odd(f->count - page);
-            typed = 0;
-            break;
-        case keys::pgup:
-        case keys::grey_pgup:
-            first = first - page < 1 ? 1 : first - page;
-            selected = selected - page < 1 ? 1 : selected - page;
-            typed = 0;
-            break;
-        case keys::pgdn:
-        case keys::grey_pgdn: {
-            int next = first + page;
-            if (next > f->count - page) {
-                next = f->count - page;
-            }
-            first = make_odd(next);
-            selected = selected + page > f->count ? f->count : selected + page;
-            typed = 0;
-            break;
-        }
-        default:
-            if (my_isprint(key) && typed < typed_max) {
-                f->typed[typed] = toasc(key);
-                f->typed[typed + 1] = '\0';
-                const int match = find_prefix(f->typed, f->names, f->count);
-                if (match > 0) {
-                    selected = match;
-                    ++typed;
-                    if (selected < first || selected - first > page) {
-                        first = make_odd(selected - page);
-                    }
-                }
-                f->typed[typed] = '\0';
-            }
-            break;
-        }
-        f->typed[typed] = '\0';
+        f->typed[at.typed] = '\0';
     }
-    *f->start = first;
-    *f->element_selected = selected;
+    *f->start = at.first;
+    *f->element_selected = at.selected;
     put_frame_attribute(f, color_data.not_select_color);
     put_scroll(f, color_data.not_select_color);
     put_flist(f);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/help_hook.h"
 #include "kit/list.h"
 #include "kit/misc.h"
@@ -84,6 +85,8 @@ int history_panel(char *buffer, int field_size, _history_data *history)
     button_handle *help = create_button(dialog, r + 2, button_column + 25, "Help|<F1>|");
     button_handle *buttons[] = {ok, cancel, help};
     const unsigned short pressed[] = {keys::enter, keys::esc, keys::f1};
+    // The list, then OK, Cancel and Help; the cursor keys move among the buttons.
+    static const focus_order focus = {4, 2, 4, {}};
 
     int item = 1;
     unsigned short key = 0;
@@ -99,17 +102,10 @@ int history_panel(char *buffer, int field_size, _history_data *history)
         if (key == keys::enter || key == keys::pad_enter || key == keys::esc) {
             break;
         }
-        if (key == keys::tab) {
-            item = item == 4 ? 1 : item + 1;
-        } else if (key == keys::shift_tab) {
-            item = item == 1 ? 4 : item - 1;
-        } else if (key == keys::right || key == keys::grey_right || key == keys::down ||
-                   key == keys::grey_down) {
-            item = item >= 4 ? 2 : item + 1;
-        } else if (key == keys::left || key == keys::grey_left || key == keys::up ||
-                   key == keys::grey_up) {
-            item = item <= 2 ? 4 : item - 1;
-        } else if (key == keys::f1) {
+        if (move_focus(focus, item, key)) {
+            continue;
+        }
+        if (key == keys::f1) {
             push_button(help);
             kit_help_system("");
             pull_button(help);

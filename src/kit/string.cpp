@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/misc.h"
+#include "platform/keydecode.h"
 #include "platform/video.h"
 
 namespace

@@ -14,8 +14,6 @@
 
 namespace platform {
 
-struct script_exhausted {};
-
 // The screen and cursor as they stood when a key was read.
 struct frame {
     std::vector<screen_element> cells;
@@ -33,6 +31,8 @@ class headless_backend : public backend {
     void bell() override { ++bells; }
     void shut_down() override { shut = true; }
     void console_write(const std::string &text) override { console += text; }
+    bool keeps_real_time() const override { return false; }
+    bool ends_the_process() const override { return false; }
 
     // Keys handed out by read_key, in order.
     void feed(std::initializer_list<std::uint16_t> keys);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/keys.h"
+
 namespace platform {
 
 unsigned char scan_code_of_ascii(unsigned char c)
@@ -68,30 +70,14 @@ std::uint16_t bios_key_of_ascii(unsigned char c)
     }
     unsigned char scan = scan_code_of_ascii(c);
     if (c == 0x7F) {
-        return 0x0E08;
+        return keys::backspace;
     }
     return static_cast<std::uint16_t>(scan << 8 | c);
 }
 
 namespace {
 
-constexpr std::uint16_t key_esc = 0x011B;
-constexpr std::uint16_t key_backspace = 0x0E08;
-constexpr std::uint16_t key_ctrl_backspace = 0x0E7F;
-constexpr std::uint16_t key_alt_backspace = 0x0E00;
-// Alt-Shift-Backspace has no BIOS code of its own (the BIOS gives Alt-Backspace): it gets the
-// Backspace scan code with the mark of the extended keys.
-constexpr std::uint16_t key_alt_shift_backspace = 0x0EE0;
 constexpr unsigned char esc = 0x1B;
-
-// The BIOS codes of the modified keys the program tells apart; other modifiers give the key
-// itself. Shift-Ins and Shift-Del are what the BIOS gives for Shift with the keypad's Ins and
-// Del (the digit 0 and the point in the low byte).
-constexpr std::uint16_t key_alt_up = 0x9800;
-constexpr std::uint16_t key_alt_down = 0xA000;
-constexpr std::uint16_t key_ctrl_ins = 0x9200;
-constexpr std::uint16_t key_shift_ins = 0x5230;
-constexpr std::uint16_t key_shift_del = 0x532E;
 
 // The modifier parameter of a CSI sequence is 1 plus these bits.
 constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
@@ -106,20 +92,18 @@ struct final_key {
 // Keys named by the final byte of a CSI sequence (ESC [ ... final); parameters such as the
 // modifier in ESC [ 1 ; 5 A do not change the key.
 constexpr final_key csi_finals[] = {
-    {'A', 0x4800}, {'B', 0x5000}, {'C', 0x4D00}, {'D', 0x4B00}, // cursor keys
-    {'H', 0x4700}, {'F', 0x4F00},                               // Home, End
-    {'Z', 0x0F00},                                              // Shift-Tab
-    {'P', 0x3B00}, {'Q', 0x3C00}, {'R', 0x3D00}, {'S', 0x3E00}, // F1-F4 with a modifier
+    {'A', keys::up},   {'B', keys::down}, {'C', keys::right},     {'D', keys::left},
+    {'H', keys::home}, {'F', keys::end},  {'Z', keys::shift_tab}, {'P', keys::f1},
+    {'Q', keys::f2},   {'R', keys::f3},   {'S', keys::f4}, // with a modifier
 };
 
 // Keys of SS3 sequences (ESC O final): cursor keys in application mode, F1-F4, keypad Enter,
 // rxvt's Ctrl-cursor keys.
 constexpr final_key ss3_finals[] = {
-    {'A', 0x4800}, {'B', 0x5000}, {'C', 0x4D00}, {'D', 0x4B00},
-    {'a', 0x4800}, {'b', 0x5000}, {'c', 0x4D00}, {'d', 0x4B00},
-    {'H', 0x4700}, {'F', 0x4F00},
-    {'P', 0x3B00}, {'Q', 0x3C00}, {'R', 0x3D00}, {'S', 0x3E00},
-    {'M', 0xE00D},
+    {'A', keys::up},   {'B', keys::down}, {'C', keys::right},     {'D', keys::left},
+    {'a', keys::up},   {'b', keys::down}, {'c', keys::right},     {'d', keys::left},
+    {'H', keys::home}, {'F', keys::end},  {'P', keys::f1},        {'Q', keys::f2},
+    {'R', keys::f3},   {'S', keys::f4},   {'M', keys::pad_enter},
 };
 
 // The keypad in application mode (ESC O final) types these characters.
@@ -139,11 +123,11 @@ struct numbered_key {
     std::uint16_t key;
 };
 constexpr numbered_key csi_numbers[] = {
-    {1, 0x4700},  {2, 0x5200},  {3, 0x5300},  {4, 0x4F00},  {5, 0x4900},  {6, 0x5100},
-    {7, 0x4700},  {8, 0x4F00},                                              // Home, End (rxvt)
-    {11, 0x3B00}, {12, 0x3C00}, {13, 0x3D00}, {14, 0x3E00}, {15, 0x3F00},   // F1-F5
-    {17, 0x4000}, {18, 0x4100}, {19, 0x4200}, {20, 0x4300}, {21, 0x4400},   // F6-F10
-    {23, 0x8500}, {24, 0x8600},                                             // F11, F12
+    {1, keys::home}, {2, keys::ins},  {3, keys::del},  {4, keys::end},
+    {5, keys::pgup}, {6, keys::pgdn}, {7, keys::home}, {8, keys::end}, // rxvt
+    {11, keys::f1},  {12, keys::f2},  {13, keys::f3},  {14, keys::f4},
+    {15, keys::f5},  {17, keys::f6},  {18, keys::f7},  {19, keys::f8},
+    {20, keys::f9},  {21, keys::f10}, {23, keys::f11}, {24, keys::f12},
 };
 
 // The numbers of a CSI parameter string ("1;3"): a missing number counts as 1, as it does for
@@ -185,7 +169,7 @@ std::uint16_t modified_backspace(int code, int modifier)
     if ((code != 127 && code != 8) || (bits & (mod_alt | mod_meta)) == 0) {
         return 0;
     }
-    return (bits & mod_shift) != 0 ? key_alt_shift_backspace : key_alt_backspace;
+    return (bits & mod_shift) != 0 ? keys::alt_shift_backspace : keys::alt_backspace;
 }
 
 // A key of the ESC [ number ; modifier ~ form whose modifier makes it a key of its own.
@@ -199,13 +183,13 @@ std::uint16_t modified_numbered_key(const csi_numbers_read &n)
     }
     const int bits = modifier_bits(n.value[1]);
     if (n.value[0] == 2 && (bits & mod_ctrl) != 0) {
-        return key_ctrl_ins;
+        return keys::ctrl_ins;
     }
     if (bits == mod_shift && n.value[0] == 2) {
-        return key_shift_ins;
+        return keys::shift_ins;
     }
     if (bits == mod_shift && n.value[0] == 3) {
-        return key_shift_del;
+        return keys::shift_del;
     }
     return 0;
 }
@@ -223,7 +207,7 @@ std::uint16_t modified_cursor_key(unsigned char final, const csi_numbers_read &n
     if ((bits & (mod_alt | mod_meta)) == 0) {
         return 0;
     }
-    return final == 'A' ? key_alt_up : final == 'B' ? key_alt_down : 0;
+    return final == 'A' ? keys::alt_up : final == 'B' ? keys::alt_down : 0;
 }
 
 template <std::size_t n>
@@ -254,10 +238,10 @@ std::uint16_t alt_key_of(unsigned char c)
         return static_cast<std::uint16_t>(scan_code_of_ascii(c) << 8);
     }
     if (c == '0') {
-        return 0x8100;
+        return keys::alt_0;
     }
     if (c >= '1' && c <= '9') {
-        return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
+        return static_cast<std::uint16_t>(keys::alt_1 + (c - '1') * 0x100);
     }
     return 0;
 }
@@ -265,7 +249,7 @@ std::uint16_t alt_key_of(unsigned char c)
 decoded_key incomplete(bool wait_expired)
 {
     // Nothing more came: the ESC was the Esc key on its own.
-    return wait_expired ? decoded_key{key_esc, 1} : decoded_key{};
+    return wait_expired ? decoded_key{keys::esc, 1} : decoded_key{};
 }
 
 // Pre: `bytes` starts with ESC '['.
@@ -281,7 +265,8 @@ decoded_key decode_csi(std::string_view bytes, bool wait_expired)
         if (f < 0x40 || f > 0x7E) {
             return {0, 3};
         }
-        std::uint16_t key = f >= 'A' && f <= 'E' ? static_cast<std::uint16_t>(0x3B00 + (f - 'A') * 0x100) : 0;
+        std::uint16_t key =
+            f >= 'A' && f <= 'E' ? static_cast<std::uint16_t>(keys::f1 + (f - 'A') * 0x100) : 0;
         return {key, 4};
     }
     std::size_t i = 2;
@@ -348,7 +333,7 @@ decoded_key decode_csi(std::string_view bytes, bool wait_expired)
 // Pre: `bytes` starts with ESC 'O'.
 decoded_key decode_ss3(std::string_view bytes, bool wait_expired)
 {
-    constexpr decoded_key alt_o{0x1800, 2};
+    constexpr decoded_key alt_o{keys::alt_o, 2};
     const std::size_t n = bytes.size();
     std::size_t i = 2;
     // Old xterm modifier forms: ESC O 5 A, ESC O 1 ; 5 P.
@@ -437,15 +422,15 @@ decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quir
             return {alt, 2};
         }
         if (next == 0x7F || (next == 0x08 && quirks.backspace_sends_ctrl_h)) {
-            return {key_alt_backspace, 2};
+            return {keys::alt_backspace, 2};
         }
         // Esc followed by something else: the Esc key, then the next byte on its own.
-        return {key_esc, 1};
+        return {keys::esc, 1};
     }
     if (b >= 0x80) {
         if (quirks.meta_sends_8bit) {
             if (b == 0xFF || (b == 0x88 && quirks.backspace_sends_ctrl_h)) {
-                return {key_alt_backspace, 1};
+                return {keys::alt_backspace, 1};
             }
             return {alt_key_of(b & 0x7F), 1};
         }
@@ -455,10 +440,10 @@ decoded_key decode_key(std::string_view bytes, bool wait_expired, const key_quir
         return {0, 1};
     }
     if (b == 0x7F) {
-        return {key_backspace, 1};
+        return {keys::backspace, 1};
     }
     if (b == 0x08) {
-        return {quirks.backspace_sends_ctrl_h ? key_backspace : key_ctrl_backspace, 1};
+        return {quirks.backspace_sends_ctrl_h ? keys::backspace : keys::ctrl_backspace, 1};
     }
     return {bios_key_of_ascii(b), 1};
 }

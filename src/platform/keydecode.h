@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace platform {
 
 // Named terminal differences.
@@ -30,13 +32,13 @@ constexpr std::size_t longest_key_sequence = 32;
 // The code decode_key gives for the start of a bracketed paste (ESC [ 200 ~). It is no key a
 // keyboard has: the bytes up to the paste's end mark are its text, which the caller collects
 // with scan_paste and hands on whole, so that nothing pasted is ever taken as keys.
-constexpr std::uint16_t paste_key = 0xFF00;
+constexpr std::uint16_t paste_key = keys::paste;
 
 // Shift-Up and Shift-Down have no BIOS code (the BIOS gives the arrows themselves): they get the
 // arrows' scan codes with a low byte of 1. Where a panel does not ask for them they arrive as
 // the plain arrows (the kit's my_getch).
-constexpr std::uint16_t key_shift_up = 0x4801;
-constexpr std::uint16_t key_shift_down = 0x5001;
+constexpr std::uint16_t key_shift_up = keys::shift_up;
+constexpr std::uint16_t key_shift_down = keys::shift_down;
 
 // Where a bracketed paste's text ends in the bytes that followed its start. `text` bytes are the
 // paste's own; `used` bytes (the text and, when `ended`, the end mark ESC [ 201 ~) are taken.

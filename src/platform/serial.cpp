@@ -38,7 +38,11 @@ std::int64_t monotonic_us()
 
 class trace_log {
   public:
-    ~trace_log() { stop(); }
+    ~trace_log()
+    {
+        std::string path;
+        stop(path);
+    }
 
     bool start(const std::string &path, std::string *error)
     {
@@ -57,6 +61,7 @@ class trace_log {
             return false;
         }
         origin_ = monotonic_us();
+        path_ = path;
         run_ = "[" + std::to_string(getpid()) + "]";
         failure_ = 0;
         active_ = true;
@@ -64,11 +69,13 @@ class trace_log {
         return true;
     }
 
-    // Ends the trace; the errno of its first failed write, flush or close, or 0.
-    int stop()
+    // Ends the trace; the errno of its first failed write, flush or close, or 0, and the file's
+    // name.
+    int stop(std::string &path)
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_locked();
+        path = path_;
         return failure_;
     }
 
@@ -180,7 +187,8 @@ class trace_log {
     int failure_ = 0;
     std::int64_t origin_ = 0;
     std::string label_;
-    std::string run_; // "[PID]"
+    std::string run_;  // "[PID]"
+    std::string path_; // the trace file, as it was named
     std::vector<unsigned char> pending_;
     const char *direction_ = "";
     std::int64_t first_ = 0;
@@ -321,13 +329,15 @@ bool set_trace_file(const std::string &path, std::string *error)
     return trace.start(path, error);
 }
 
-bool end_trace_file(int *error_number)
+outcome end_trace_file()
 {
-    const int failure = trace.stop();
-    if (error_number != nullptr) {
-        *error_number = failure;
+    std::string path;
+    const int failure = trace.stop(path);
+    if (failure != 0) {
+        return outcome::failure(
+            "cannot write the trace file " + path + ": " + std::strerror(failure), failure);
     }
-    return failure == 0;
+    return outcome::done();
 }
 
 bool tracing()

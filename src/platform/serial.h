@@ -23,6 +23,8 @@
 #include <linux/serial.h>
 #include <termios.h>
 
+#include "platform/outcome.h"
+
 namespace platform {
 
 constexpr int serial_baud = 9600;
@@ -43,9 +45,10 @@ const std::string &com_device(int com);
 // ends tracing. Returns false with a message naming the file and the reason when it cannot be
 // written.
 bool set_trace_file(const std::string &path, std::string *error = nullptr);
-// Ends tracing. False when a write, flush or close of the trace failed since it began, with
-// `error_number` the first failure's errno; a trace that cannot be written never stops a transfer.
-bool end_trace_file(int *error_number);
+// Ends tracing. Fails when a write, flush or close of the trace failed since it began, with the
+// first failure's errno ("cannot write the trace file PATH: REASON"); a trace that cannot be
+// written never stops a transfer.
+outcome end_trace_file();
 bool tracing();
 // Adds an event line to the trace (when tracing).
 void trace_note(const std::string &text);

@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +17,10 @@ text_file::~text_file()
     close();
 }
 
-bool text_file::open(const char *name)
+outcome text_file::open(const char *name)
 {
     close();
-    return with_critical_retry(false, [&] {
+    const bool opened = with_critical_retry(false, [&] {
         const int f = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (f < 0) {
             return false;
@@ -36,6 +37,14 @@ bool text_file::open(const char *name)
         next = held = 0;
         return true;
     });
+    if (opened) {
+        return outcome::done();
+    }
+    const int err = errno;
+    outcome failed =
+        outcome::failure(std::string("cannot open ") + name + ": " + std::strerror(err), err);
+    errno = err;
+    return failed;
 }
 
 void text_file::close()

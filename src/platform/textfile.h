@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/outcome.h"
+
 namespace platform
 {
 
@@ -15,10 +17,11 @@ class text_file
     text_file(const text_file &) = delete;
     text_file &operator=(const text_file &) = delete;
 
-    // Opens a regular file for reading (inside the critical-error retry loop); false with errno
-    // set when it cannot be opened. A directory, a pipe or a device is refused without being
-    // read, so a name given by mistake cannot hang the program.
-    bool open(const char *name);
+    // Opens a regular file for reading (inside the critical-error retry loop). On failure the
+    // outcome gives errno ("cannot open NAME: REASON"; errno is left set too). A directory, a
+    // pipe or a device is refused without being read, so a name given by mistake cannot hang
+    // the program.
+    outcome open(const char *name);
     void close();
     bool is_open() const { return fd >= 0; }
 

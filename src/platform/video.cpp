@@ -6,8 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/headless.h"
-
 namespace platform {
 
 namespace {
@@ -86,7 +84,7 @@ void set_pasted_text(std::string text)
 void pause_ms(int ms)
 {
     present();
-    if (ms > 0 && !dynamic_cast<headless_backend *>(active.get())) {
+    if (ms > 0 && (!active || active->keeps_real_time())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
@@ -144,7 +142,7 @@ void console_write(const std::string &text)
 
 void end_program(int status)
 {
-    if (dynamic_cast<headless_backend *>(active.get())) {
+    if (active && !active->ends_the_process()) {
         throw program_ended{status};
     }
     if (active) {

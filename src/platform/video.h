@@ -43,6 +43,14 @@ class backend {
     virtual void shut_down() = 0;
     // Text written to the console after the screen was given back (the farewell line).
     virtual void console_write(const std::string &text) = 0;
+
+    // What the backend asks of the program around it. A display the user watches keeps real
+    // time and ends with the process; the headless screen of the tests takes neither, so a
+    // test runs at once and sees the program's end as a value.
+    // True when pauses wait their time (false: a pause only presents).
+    virtual bool keeps_real_time() const { return true; }
+    // True when end_program ends the process (false: it throws program_ended to the caller).
+    virtual bool ends_the_process() const { return true; }
 };
 
 // Installs a backend; the previous one is shut down and dropped.
@@ -86,12 +94,16 @@ void set_monochrome_option(bool on);
 void console_clear();
 void console_write(const std::string &text);
 
-// Ends the program: the display is given back, then the process ends with the status. Under the
-// headless backend this throws program_ended instead, so tests can observe it.
+// Ends the program: the display is given back, then the process ends with the status. Under a
+// backend that does not end the process (the headless one) this throws program_ended instead,
+// so tests can observe it.
 [[noreturn]] void end_program(int status);
 
 struct program_ended {
     int status;
 };
+
+// Thrown by read_key when no key can come: no backend, or the headless script ran out.
+struct script_exhausted {};
 
 } // namespace platform

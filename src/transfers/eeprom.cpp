@@ -248,34 +248,6 @@ const std::string &aux_error()
     return open_error;
 }
 
-int out_aux(int byte)
-{
-    return frame_link(port).out_aux(byte);
-}
-
-int in_aux(bool *timed_out)
-{
-    return frame_link(port).in_aux(timed_out);
-}
-
-void dsend(const u8 *buf, int ken)
-{
-    frame_link link(port);
-    link.set_bytewise(link_bytewise);
-    link.dsend(buf, ken);
-}
-
-int drcv(u8 *buf)
-{
-    return frame_link(port).drcv(buf);
-}
-
-int dsendr(u8 *buf, int ken)
-{
-    dsend(buf, ken);
-    return drcv(buf);
-}
-
 bool read_sub(eep *image)
 {
     return run_transfer("Radio Read", "READ", "Reading Block number %3.3d ...   ",

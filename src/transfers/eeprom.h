@@ -30,13 +30,6 @@ void close_aux();
 // The message of the last port that could not be opened, short enough for an error panel.
 const std::string &aux_error();
 
-// The frame operations (link/frame.h) on the chosen port.
-int out_aux(int byte);
-int in_aux(bool *timed_out = nullptr);
-void dsend(const u8 *buf, int ken);
-int drcv(u8 *buf);
-int dsendr(u8 *buf, int ken);
-
 // The question asked before the blank image is written over a radio.
 constexpr const char *write_blank_question = "Write the blank memory image to the radio?";
 // The title of the panel that lists, before a Radio Write, what the radio would not do as the

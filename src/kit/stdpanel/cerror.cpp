@@ -47,6 +47,54 @@ int step_answer(button_handle *const buttons[answer_count], int current, int ste
     return current;
 }
 
+// Nothing may be answered: the message stays until a key is pressed, then the program ends.
+[[noreturn]] void cannot_continue(dialog_handle *dialog)
+{
+    center_dialog(dialog, 4, 1, 39, "CANNOT CONTINUE, ERROR UNRECOVERABLE");
+    my_setcursor(0x2000);
+    ring(5);
+    my_getch();
+    remove_dialog(dialog);
+    platform::end_program(3);
+}
+
+// Waits on the buttons from `current` until one is pressed (Space, or Enter as Space), or its
+// key is typed (Esc, R, I): the answer. Tab, Shift-Tab and the cursor keys step to the next or
+// previous button the panel shows.
+int read_answer(button_handle *const buttons[answer_count], int current)
+{
+    for (;;) {
+        const unsigned short key = dialog_button(buttons[current]);
+        switch (key) {
+        case keys::esc:
+            return cancel_answer;
+        case keys::alt_r:
+            return retry_answer;
+        case keys::alt_i:
+            return ignore_answer;
+        case keys::space:
+            return current;
+        // The arrows in both forms: a terminal sends only the one with a zero low byte.
+        case keys::tab:
+        case keys::right:
+        case keys::down:
+        case keys::grey_right:
+        case keys::grey_down:
+            current = step_answer(buttons, current, +1);
+            break;
+        case keys::shift_tab:
+        case keys::up:
+        case keys::left:
+        case keys::grey_up:
+        case keys::grey_left:
+            current = step_answer(buttons, current, -1);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 } // namespace
 
 const char *cerror_message(unsigned int code)
@@ -78,14 +126,7 @@ int cerror_panel(int error_code, unsigned short ax)
                          cerror_message(static_cast<unsigned int>(error_code)));
 
     if (!allowed[ignore_answer] && !allowed[retry_answer] && !allowed[cancel_answer]) {
-        center_dialog(dialog, 4, 1, 39, "CANNOT CONTINUE, ERROR UNRECOVERABLE");
-        my_setcursor(0x2000);
-        ring(5);
-        // Nothing may be answered: the message stays until a key is pressed, then the program
-        // ends.
-        my_getch();
-        remove_dialog(dialog);
-        platform::end_program(3);
+        cannot_continue(dialog);
     }
 
     static const char *const labels[answer_count] = {" |I|gnore ", " |R|etry ", "Cancel|<ESC>|"};
@@ -102,45 +143,7 @@ int cerror_panel(int error_code, unsigned short ax)
     ring(1);
     my_setcursor(cursor_shape);
 
-    int answer = cancel_answer;
-    for (bool done = false; !done;) {
-        unsigned short key = dialog_button(buttons[current]);
-        switch (key) {
-        case keys::esc:
-            answer = cancel_answer;
-            done = true;
-            break;
-        case keys::alt_r:
-            answer = retry_answer;
-            done = true;
-            break;
-        case keys::alt_i:
-            answer = ignore_answer;
-            done = true;
-            break;
-        case keys::space:
-            answer = current;
-            done = true;
-            break;
-        // The arrows in both forms: a terminal sends only the one with a zero low byte.
-        case keys::tab:
-        case keys::right:
-        case keys::down:
-        case keys::grey_right:
-        case keys::grey_down:
-            current = step_answer(buttons, current, +1);
-            break;
-        case keys::shift_tab:
-        case keys::up:
-        case keys::left:
-        case keys::grey_up:
-        case keys::grey_left:
-            current = step_answer(buttons, current, -1);
-            break;
-        default:
-            break;
-        }
-    }
+    const int answer = read_answer(buttons, current);
 
     for (button_handle *button : buttons) {
         if (button) {

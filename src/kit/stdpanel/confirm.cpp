@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/help_hook.h"
 #include "kit/misc.h"
 
@@ -59,42 +60,28 @@ int confirmation_panel(int top_row, const char *question)
     };
     constexpr unsigned short pressed[3] = {keys::alt_y, keys::alt_n, keys::f1};
 
-    int current = 0;
+    // Yes, No and Help, all buttons: Tab and the cursor keys alike go round them.
+    static const focus_order focus = {3, 1, 3, {}};
+    int item = 1;
     unsigned short key;
     for (;;) {
-        key = dialog_button(buttons[current]);
+        key = dialog_button(buttons[item - 1]);
         if (key == keys::space) {
-            key = pressed[current];
+            key = pressed[item - 1];
         }
         if (key == keys::esc || key == keys::alt_y || key == keys::alt_n) {
             break;
         }
-        switch (key) {
-        case keys::tab:
-        case keys::right:
-        case keys::grey_right:
-        case keys::down:
-        case keys::grey_down:
-            current = (current + 1) % 3;
-            break;
-        case keys::shift_tab:
-        case keys::left:
-        case keys::grey_left:
-        case keys::up:
-        case keys::grey_up:
-            current = (current + 2) % 3;
-            break;
-        case keys::f1: {
+        if (move_focus(focus, item, key)) {
+            continue;
+        }
+        if (key == keys::f1) {
             // The topic carries the whole question, even when the panel shows it cut.
             char *topic = confirmation_help_topic(question);
             push_button(buttons[2]);
             kit_help_system(topic);
             pull_button(buttons[2]);
             std::free(topic);
-            break;
-        }
-        default:
-            break;
         }
     }
 

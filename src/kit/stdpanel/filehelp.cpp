@@ -10,6 +10,7 @@
 
 #include "kit/button.h"
 #include "kit/flist.h"
+#include "kit/focus.h"
 #include "kit/help_hook.h"
 #include "kit/misc.h"
 #include "kit/stdpanel/error.h"
@@ -36,16 +37,15 @@ constexpr int file_attributes = platform::dos_attr::read_only | platform::dos_at
 // Ctrl-B, Ctrl-C, 0x2EFF, then Ctrl-D to Ctrl-Z.
 // clang-format off
 constexpr unsigned short panel_keys[] = {
-    keys::enter, keys::pad_enter, keys::esc, keys::f1, keys::tab, keys::shift_tab, 0x2100, 0x2000,
-    keys::ctrl_backspace, keys::ctrl_backspace, 0x1E01, 0x3002, 0x2E03, 0x2EFF,
+    keys::enter, keys::pad_enter, keys::esc, keys::f1, keys::tab, keys::shift_tab,
+    keys::alt_f, keys::alt_d, keys::ctrl_backspace, keys::ctrl_backspace, 0x1E01, 0x3002, 0x2E03, 0x2EFF,
     0x2004, 0x1205, 0x2106, 0x2207, 0x2308, 0x1709, 0x240A, 0x250B, 0x260C, 0x320D, 0x310E,
     0x180F, 0x1910, 0x1011, 0x1312, 0x1F13, 0x1414, 0x1615, 0x2F16, 0x1117, 0x2D18, 0x1519,
     0x2C1A};
 // clang-format on
 static_assert(sizeof panel_keys / sizeof panel_keys[0] == 37);
 
-constexpr unsigned short alt_f = 0x2100;
-constexpr unsigned short alt_d = 0x2000;
+using keys::alt_f, keys::alt_d;
 
 char *copy_text(const std::string &text, int line)
 {
@@ -435,11 +435,6 @@ void build(file_panel_state &s, bool first_build, bool fill_text, _history_data 
     s.buttons[2] = create_button(s.dialog, 10, 51, "Help|<F1>|");
 }
 
-bool is_key(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
-}
-
 // The letter of a Ctrl-letter key of the panel's list, or 0.
 char ctrl_letter(unsigned short key)
 {
@@ -454,23 +449,91 @@ char ctrl_letter(unsigned short key)
     return 0;
 }
 
-} // namespace
+// One run of the panel: its state, the WORKING marker, the File field's history, and whether
+// the File text holds an edit not yet applied.
+struct file_panel_run {
+    file_panel_state &s;
+    working_marker &working;
+    _history_data *history;
+    bool text_changed = false;
 
-unsigned short file_panel(const char *title, int start_item, char *name, char *pattern,
-                          _history_data *history)
+    // Applies a change of directory or pattern; false when it was refused.
+    bool apply(const char *text)
+    {
+        working.show();
+        const bool done = modify_path(s.path, s.pattern, text) != 0;
+        if (done) {
+            build(s, false, true, history);
+            // The rebuild replaced the File text: an edit made before it is gone and must not
+            // be applied when the file list is reached.
+            text_changed = false;
+        }
+        working.restore();
+        return done;
+    }
+
+    // Runs the current item's field until a key ends it and returns the key (a button's Space
+    // as the button's key). The file list is not entered while the File text holds an edit:
+    // `apply_text` is set instead, and the key is 0.
+    unsigned short run_item(int item, bool &apply_text)
+    {
+        apply_text = false;
+        switch (item) {
+        case 1: {
+            const std::string before = s.text;
+            const unsigned short key = dialog_string(s.field);
+            if (before != s.text) {
+                text_changed = true;
+            }
+            return key;
+        }
+        case 2:
+            if (text_changed) {
+                apply_text = true;
+                return 0;
+            }
+            return dialog_flist(s.flist);
+        case 3:
+            return dialog_xlist(s.dir_list);
+        default: {
+            const unsigned short key = dialog_button(s.buttons[item - 4]);
+            if (key == keys::space) {
+                return item == 4 ? keys::enter : item == 5 ? keys::esc : keys::f1;
+            }
+            return key;
+        }
+        }
+    }
+
+    // Ctrl-Backspace goes to the parent directory, a Ctrl-letter to its drive.
+    void ctrl_key(unsigned short key)
+    {
+        if (key == keys::ctrl_backspace) {
+            apply("..");
+        } else if (const char letter = ctrl_letter(key)) {
+            // Drive keys: the host has no drives, so no flag is ever set.
+            if (s.drives[letter - 'A']) {
+                const char drive[3] = {letter, ':', '\0'};
+                apply(drive);
+            }
+        }
+    }
+};
+
+// Opens the panel on the current directory and the given name: false (with its message shown)
+// when the directory or the name cannot be used. `start_item` becomes 1 or 2.
+bool open_panel(file_panel_state &s, working_marker &working, const char *title, int &start_item,
+                const char *name, const char *pattern, _history_data *history)
 {
-    working_marker working;
-    working.show();
-    file_panel_state s;
     const std::string cwd = platform::current_directory();
     if (cwd.empty() || static_cast<int>(cwd.size()) > text_max) {
         error_panel("Invalid Path Specification");
-        return keys::esc;
+        return false;
     }
     copy_into(s.path, sizeof s.path, cwd);
     copy_into(s.text, sizeof s.text, name);
     if (!modify_path(s.path, s.pattern, name)) {
-        return keys::esc;
+        return false;
     }
     if (start_item == 1) {
         copy_into(s.pattern, sizeof s.pattern, pattern);
@@ -482,58 +545,34 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
     build(s, true, start_item == 2, history);
     working.restore();
     my_setcursor(insert_mode_cursor());
+    return true;
+}
 
+} // namespace
+
+unsigned short file_panel(const char *title, int start_item, char *name, char *pattern,
+                          _history_data *history)
+{
+    working_marker working;
+    working.show();
+    file_panel_state s;
+    if (!open_panel(s, working, title, start_item, name, pattern, history)) {
+        return keys::esc;
+    }
+
+    // The File text, the file list, the directories, then OK, Cancel and Help; Alt-F and Alt-D
+    // go to their fields, the cursor keys move among the buttons.
+    static const focus_order focus = {6, 4, 6, {{alt_f, 1}, {alt_d, 3}}};
+    file_panel_run run{s, working, history};
     int item = start_item;
-    bool text_changed = false;
     unsigned short key = 0;
     for (;;) {
         bool apply_text = false;
-        switch (item) {
-        case 1: {
-            const std::string before = s.text;
-            key = dialog_string(s.field);
-            if (before != s.text) {
-                text_changed = true;
-            }
-            break;
-        }
-        case 2:
-            if (text_changed) {
-                apply_text = true;
-                key = 0;
-            } else {
-                key = dialog_flist(s.flist);
-            }
-            break;
-        case 3:
-            key = dialog_xlist(s.dir_list);
-            break;
-        default:
-            key = dialog_button(s.buttons[item - 4]);
-            if (key == keys::space) {
-                key = item == 4 ? keys::enter : item == 5 ? keys::esc : keys::f1;
-            }
-            break;
-        }
-
-        // Applies a change of directory or pattern; false when it was refused.
-        auto apply = [&](const char *text) {
-            working.show();
-            const bool done = modify_path(s.path, s.pattern, text) != 0;
-            if (done) {
-                build(s, false, true, history);
-                // The rebuild replaced the File text: an edit made before it is gone and must
-                // not be applied when the file list is reached.
-                text_changed = false;
-            }
-            working.restore();
-            return done;
-        };
-
+        key = run.run_item(item, apply_text);
         if (apply_text) {
-            text_changed = false;
+            run.text_changed = false;
             const std::string typed = s.text;
-            if (!apply(typed.c_str())) {
+            if (!run.apply(typed.c_str())) {
                 item = 1;
             }
             continue;
@@ -545,7 +584,7 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
             }
             if (s.dir_count > 0) {
                 const std::string entry = s.dirs[s.dir_selected - 1];
-                apply(entry.c_str());
+                run.apply(entry.c_str());
             }
             pull_button(s.buttons[0]);
             continue;
@@ -558,28 +597,8 @@ unsigned short file_panel(const char *title, int start_item, char *name, char *p
             push_button(s.buttons[2]);
             kit_help_system("FILE_PROMPT");
             pull_button(s.buttons[2]);
-        } else if (key == keys::tab) {
-            item = item == 6 ? 1 : item + 1;
-        } else if (key == keys::shift_tab) {
-            item = item == 1 ? 6 : item - 1;
-        } else if (key == alt_f) {
-            item = 1;
-        } else if (key == alt_d) {
-            item = 3;
-        } else if (item >= 4 && (is_key(key, keys::down, keys::grey_down) ||
-                                 is_key(key, keys::right, keys::grey_right))) {
-            item = item == 6 ? 4 : item + 1;
-        } else if (item >= 4 && (is_key(key, keys::up, keys::grey_up) ||
-                                 is_key(key, keys::left, keys::grey_left))) {
-            item = item == 4 ? 6 : item - 1;
-        } else if (key == keys::ctrl_backspace) {
-            apply("..");
-        } else if (const char letter = ctrl_letter(key)) {
-            // Drive keys: the host has no drives, so no flag is ever set.
-            if (s.drives[letter - 'A']) {
-                const char drive[3] = {letter, ':', '\0'};
-                apply(drive);
-            }
+        } else if (!move_focus(focus, item, key)) {
+            run.ctrl_key(key);
         }
     }
 
