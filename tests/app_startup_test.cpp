@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "editors/channel.h"
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/ewd.h"
 #include "transfers/eeprom.h"
 #include "platform/serial.h"

@@ -13,6 +13,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/ewd.h"
 #include "image/undo.h"
 #include "platform/serial.h"

@@ -29,7 +29,7 @@ constexpr const char *expecting_frequency =
     "Expecting <digit><digit><digit>.<digit><digit><digit><digit>";
 constexpr const char *expecting_offset =
     "Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>";
-constexpr const char *offset_range = "Range: -15.9975 to +15.9975";
+constexpr const char *offset_range = "Range: -15.9990 to +15.9990";
 
 TEST_F(validate_test, frequencies_are_normalised_or_refused_with_the_message)
 {
@@ -88,7 +88,15 @@ TEST_F(validate_test, offsets_are_normalised_or_refused_with_their_messages)
         const char *text;
     } cases[] = {
         {"5", 1, "05.0000"},       {"-0.6", 1, "00.6000"},        {"", 1, "00.0000"},
-        {"015", 1, "15.0000"},     {"15.9999", 1, "15.9999"},     {"+", 1, "00.0000"},
+        {"015", 1, "15.0000"},     {"+", 1, "00.0000"},
+        // The last offset the field takes and the first it refuses above it; a 100 Hz digit is
+        // not stored, so a value with one is refused with the nearest the field takes.
+        {"15.999", 1, "15.9990"},
+        {"15.9991", 0, "15.9991 cannot be stored: the nearest is 15.9990"},
+        {"15.9999", 0, "15.9999 cannot be stored: the nearest is 15.9990"},
+        {"-00.6005", 0, "00.6005 cannot be stored: the nearest are 00.6000 and 00.6010"},
+        {"00.0001", 0, "00.0001 cannot be stored: the nearest are 00.0000 and 00.0010"},
+        {"00.001", 1, "00.0010"},
         {"16", 0, offset_range},   {"1.23456", 0, expecting_offset}, {"5 ", 0, expecting_offset},
         {"100", 0, expecting_offset}, {"--1", 0, expecting_offset},
     };

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/ewd.h"
 #include "kit/init.h"
 #include "platform/headless.h"

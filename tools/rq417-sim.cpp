@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/ewd.h"
 
 namespace {

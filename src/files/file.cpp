@@ -7,6 +7,7 @@
 
 #include "image/csv.h"
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/ewd.h"
 #include "image/text.h"
 #include "kit/dialog.h"

@@ -260,7 +260,7 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
             return refuse(why, paste_outcome::transmit_out_of_range,
                           std::string("Transmit frequency out of range") + cannot_paste);
         }
-        if (nearest_storable(*transmit).below != *transmit) {
+        if (!frequency_holds(*transmit)) {
             return refuse(why, paste_outcome::not_storable,
                           "Transmit " + frequency_text(*transmit) + " cannot be stored" +
                               cannot_paste);

@@ -10,29 +10,6 @@
 namespace
 {
 
-// The digits of a field's text ("145.5125", "06.0000") as a value, none when one is not decimal.
-std::optional<long> text_units(const char *text)
-{
-    long units = 0;
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == '.') {
-            continue;
-        }
-        if (*c < '0' || *c > '9') {
-            return std::nullopt;
-        }
-        units = units * 10 + (*c - '0');
-    }
-    return units;
-}
-
-std::string offset_text(long units)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld.%04ld", units / 10000, units % 10000);
-    return text;
-}
-
 // A word for a shell as it is when it needs no quoting, else in single quotes.
 std::string shell_word(const std::string &word)
 {
@@ -210,42 +187,6 @@ struct checker {
 
 } // namespace
 
-std::optional<long> frequency_units(const u8 *field)
-{
-    char work[9];
-    fload(work, field);
-    return text_units(work);
-}
-
-std::optional<long> offset_units(const u8 *field)
-{
-    char work[8];
-    offload(work, field);
-    return text_units(work);
-}
-
-std::string frequency_text(long units)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%03ld.%04ld", units / 10000, units % 10000);
-    return text;
-}
-
-bool offset_beyond_radio(long units)
-{
-    return units > offset_limit;
-}
-
-bool tone_names_none(u8 tone_byte)
-{
-    return tone_text(tone_byte) == nullptr;
-}
-
-bool on_raster(long units, bool six_25)
-{
-    return six_25 ? (units * 2) % 125 == 0 : units % 50 == 0;
-}
-
 std::vector<band_range> radio_bands(const eep &image)
 {
     static const u8 blank_high[3] = {0x95, 0x99, 0x99};
@@ -359,36 +300,4 @@ std::vector<check_finding> check_image(const eep &image)
                          return a.bank != b.bank ? a.bank < b.bank : a.channel < b.channel;
                      });
     return c.findings;
-}
-
-namespace
-{
-
-// The value a frequency field shows for `khz` once stored: the codec's own store and load.
-long stored_units(long khz)
-{
-    u8 field[3];
-    fsave(field, frequency_text(khz * 10).c_str());
-    return frequency_units(field).value_or(-1);
-}
-
-} // namespace
-
-storable_values nearest_storable(long units)
-{
-    constexpr long last_khz = 999999;
-    const long khz = std::clamp(units / 10, 0L, last_khz);
-    const long here = stored_units(khz);
-    storable_values v{-1, -1};
-    if (here <= units) {
-        v.below = here;
-    } else if (khz > 0) {
-        v.below = stored_units(khz - 1);
-    }
-    if (here >= units) {
-        v.above = here;
-    } else if (khz < last_khz) {
-        v.above = stored_units(khz + 1);
-    }
-    return v;
 }
