@@ -50,11 +50,6 @@ u8 with_bit_0(u8 old, int bit)
     return static_cast<u8>((old & 0xFE) | (bit & 0x01));
 }
 
-const char *reference_text(int reference)
-{
-    return reference != 0 ? "6.25" : "5.00";
-}
-
 // Why frequencies tuned with one reference cannot stay on it; no refusal when they lie on its
 // raster. The first is the side's frequency; a second is the transmit frequency a banks 4-5
 // offset reaches.
@@ -73,18 +68,15 @@ channel_refusal raster_refusal(int side, const std::vector<long> &frequencies, i
     const bool transmit = off == 1;
     const std::string what = (transmit ? "Transmit " : "") + frequency_text(frequencies[off]);
     const int other = reference != 0 ? 0 : 1;
-    if (all_on_raster(frequencies, other)) {
-        r.reference = true;
-        r.text = what + " is not on the " + reference_text(reference) + " kHz raster: reference " +
-                 reference_text(other) + " fits";
-    } else if (!on_raster(frequencies[off], other != 0)) {
-        r.offset = transmit;
-        r.text = what + " fits neither reference (5.00 or 6.25 kHz)";
-    } else {
+    if (!all_on_raster(frequencies, other) && on_raster(frequencies[off], other != 0)) {
         r.offset = true;
         r.text = "No reference fits both " + frequency_text(frequencies[0]) + " and transmit " +
                  frequency_text(frequencies[1]);
+        return r;
     }
+    r.reference = all_on_raster(frequencies, other);
+    r.offset = transmit && !r.reference;
+    r.text = what + " " + raster_fault(frequencies[off], reference != 0);
     return r;
 }
 
@@ -120,21 +112,6 @@ u8 &channel_flag(eep &image, int bank, int k)
 const char *const cannot_paste = ": this channel cannot be pasted";
 
 } // namespace
-
-bool all_on_raster(const std::vector<long> &frequencies, int reference)
-{
-    return std::all_of(frequencies.begin(), frequencies.end(),
-                       [reference](long units) { return on_raster(units, reference != 0); });
-}
-
-int fitting_reference(const std::vector<long> &frequencies, int given)
-{
-    if (all_on_raster(frequencies, given)) {
-        return given;
-    }
-    const int other = given != 0 ? 0 : 1;
-    return all_on_raster(frequencies, other) ? other : -1;
-}
 
 std::optional<long> transmit_of(long frequency, long offset, bool plus)
 {

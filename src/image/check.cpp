@@ -29,11 +29,6 @@ std::string shell_word(const std::string &word)
     return out + "'";
 }
 
-const char *reference_text(bool six_25)
-{
-    return six_25 ? "6.25" : "5.00";
-}
-
 // What the checks of one channel need to know of the image.
 struct checker {
     const eep &image;
@@ -51,16 +46,11 @@ struct checker {
     // A frequency the radio receives or transmits on: on its reference's raster and in a band.
     // `shown` says where the value comes from when the field itself is not it.
     void frequency(int bank, int channel, const std::string &field, const std::string &shown,
-                   long units, bool six_25, const char *reference)
+                   long units, bool six_25)
     {
         const std::string value = shown.empty() ? frequency_text(units) : shown;
         if (!on_raster(units, six_25)) {
-            const bool other = on_raster(units, !six_25);
-            add(bank, channel, field,
-                value + " is not on the " + reference_text(six_25) + " kHz raster of the " +
-                    reference + " reference" +
-                    (other ? std::string(" (") + reference_text(!six_25) + " fits it)"
-                           : std::string(" (neither reference fits it)")));
+            add(bank, channel, field, value + " " + raster_fault(units, six_25));
         }
         if (!in_bands(bands, units)) {
             add(bank, channel, field,
@@ -85,7 +75,7 @@ struct checker {
         if (!receive) {
             add(bank, channel, "receive frequency", "its bytes are not decimal digits");
         } else {
-            frequency(bank, channel, "receive frequency", "", *receive, receive_625, "receive");
+            frequency(bank, channel, "receive frequency", "", *receive, receive_625);
         }
         if (has_transmit_frequency(bank)) {
             const std::optional<long> transmit = value("transmit_frequency");
@@ -93,7 +83,7 @@ struct checker {
                 add(bank, channel, "transmit frequency", "its bytes are not decimal digits");
             } else {
                 frequency(bank, channel, "transmit frequency", "", *transmit,
-                          value("transmit_reference") == 1L, "transmit");
+                          value("transmit_reference") == 1L);
             }
         } else {
             const std::optional<long> offset = value("offset");
@@ -113,7 +103,7 @@ struct checker {
                 if (transmit < 0) {
                     add(bank, channel, "offset", sum + " is below 0 MHz");
                 } else {
-                    frequency(bank, channel, "offset", shown, transmit, receive_625, "receive");
+                    frequency(bank, channel, "offset", shown, transmit, receive_625);
                 }
             }
         }

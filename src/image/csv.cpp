@@ -493,21 +493,15 @@ int tstep_reference(const std::string &tstep)
 verdict choose_reference(const std::vector<long> &frequencies, int prefers, const std::string &what,
                          int &reference, std::string &reason)
 {
-    bool fits_500 = true;
-    bool fits_625 = true;
-    for (long units : frequencies) {
-        fits_500 = fits_500 && on_raster(units, false);
-        fits_625 = fits_625 && on_raster(units, true);
-    }
-    if (fits_500 && fits_625) {
-        reference = prefers;
-    } else if (fits_625 || fits_500) {
-        reference = fits_625 ? 1 : 0;
-    } else {
+    const int fits = fitting_reference(frequencies, prefers == 1 ? 1 : 0);
+    if (fits < 0) {
         reason = what + (frequencies.size() > 1 ? " with its transmit frequency" : "") +
                  " lies on the raster of neither reference (5.00 or 6.25 kHz)";
         return verdict::unsupported;
     }
+    // Where both rasters fit and the row gives no step, the channel keeps its own (-1).
+    const bool both = all_on_raster(frequencies, fits != 0 ? 0 : 1);
+    reference = both && prefers < 0 ? -1 : fits;
     return verdict::ok;
 }
 
@@ -605,9 +599,7 @@ bool location_channel(const std::string &location, int &bank, int &channel)
 // (or --replace frees those the list does not reach).
 std::string bank_off_text(const eep &image, int bank, const csv_import_options &options)
 {
-    const u8 *flags = bank_flags(image, bank);
-    const int marked = static_cast<int>(
-        std::count_if(flags, flags + channels_of_bank(bank), [](u8 flag) { return flag != 0; }));
+    const int marked = channels_marked(image, bank);
     const std::string b = std::to_string(bank);
     if (marked == 0) {
         return "bank " + b + " is not in use: " + bank_on_advice(bank, options.into_name) +

@@ -809,6 +809,34 @@ bool on_raster(long units, bool six_25)
     return six_25 ? (units * 2) % 125 == 0 : units % 50 == 0;
 }
 
+std::string raster_fault(long units, bool six_25)
+{
+    if (on_raster(units, six_25)) {
+        return {};
+    }
+    const char *mine = six_25 ? "6.25" : "5.00";
+    const char *other = six_25 ? "5.00" : "6.25";
+    if (on_raster(units, !six_25)) {
+        return std::string("is not on the ") + mine + " kHz raster: reference " + other + " fits";
+    }
+    return "fits neither reference (5.00 or 6.25 kHz)";
+}
+
+bool all_on_raster(const std::vector<long> &frequencies, int reference)
+{
+    return std::all_of(frequencies.begin(), frequencies.end(),
+                       [reference](long units) { return on_raster(units, reference != 0); });
+}
+
+int fitting_reference(const std::vector<long> &frequencies, int given)
+{
+    if (all_on_raster(frequencies, given)) {
+        return given;
+    }
+    const int other = given != 0 ? 0 : 1;
+    return all_on_raster(frequencies, other) ? other : -1;
+}
+
 std::string byte_text(const u8 *bytes, std::size_t length)
 {
     std::string text;

@@ -67,6 +67,16 @@ bool tone_names_none(u8 tone_byte);
 // 6.25 kHz when `six_25`.
 bool on_raster(long units, bool six_25);
 
+// Why a frequency does not lie on the raster of its reference, the words after its text: "is not
+// on the 5.00 kHz raster: reference 6.25 fits", or "fits neither reference (5.00 or 6.25 kHz)";
+// empty when it lies on it. The one wording of check's findings, the editors' OK and paste.
+std::string raster_fault(long units, bool six_25);
+// True when every frequency lies on the raster of the reference (0: 5.00 kHz, 1: 6.25 kHz).
+bool all_on_raster(const std::vector<long> &frequencies, int reference);
+// The reference whose raster all the frequencies lie on: `given` (0 or 1) when it fits, else the
+// other when it fits, else -1. The editors, paste and the CSV import choose by it.
+int fitting_reference(const std::vector<long> &frequencies, int given);
+
 // Characters of a text field: printable ASCII as they are, a backslash as "\\", any other byte as
 // "\xNN", so the text is valid UTF-8 and tells every byte.
 std::string byte_text(const u8 *bytes, std::size_t length);

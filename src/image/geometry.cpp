@@ -64,9 +64,23 @@ u8 *bank_flags(eep &image, int bank)
     return const_cast<u8 *>(bank_flags(static_cast<const eep &>(image), bank));
 }
 
+bool channel_marked(const eep &image, int bank, int channel)
+{
+    return bank_flags(image, bank)[channel] != flag_free;
+}
+
+int channels_marked(const eep &image, int bank)
+{
+    int marked = 0;
+    for (int k = 0; k < channels_of_bank(bank); ++k) {
+        marked += channel_marked(image, bank, k) ? 1 : 0;
+    }
+    return marked;
+}
+
 bool channel_in_use(const eep &image, int bank, int channel)
 {
-    return bank_in_use(image, bank) && bank_flags(image, bank)[channel] != flag_free;
+    return bank_in_use(image, bank) && channel_marked(image, bank, channel);
 }
 
 const u8 *channel_record(const eep &image, int bank, int channel)

@@ -89,7 +89,11 @@ bool bank_kept_by_clean_up(const eep &image, int bank);
 
 const u8 *bank_flags(const eep &image, int bank);
 u8 *bank_flags(eep &image, int bank);
-// A channel in use: its flag is not 0 and its bank is in use.
+// A channel marked in use: its flag is not 0, whether its bank is in use or not.
+bool channel_marked(const eep &image, int bank, int channel);
+// How many channels of the bank are marked in use.
+int channels_marked(const eep &image, int bank);
+// A channel in use: marked in use, and its bank is in use.
 bool channel_in_use(const eep &image, int bank, int channel);
 
 // The 16-byte record of channel `channel` (0-based) of a bank; a `ch` for banks 1 to 3 and a
