@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/eep.h"
+#include "image/geometry.h"
 
 // The current bank, 1 to 5, and the first visible row of the bank list: they live for the run,
 // so the selection panel reopens on the last bank chosen.
@@ -15,18 +16,15 @@ extern int bank_sel_start;
 // Lines of the channel list (20 for banks 1-3, 10 for banks 4-5), and pointers to them for the
 // list box. Each line is at most 80 characters and a terminator.
 constexpr int channel_line_size = 81;
-extern char channel_list[20][channel_line_size];
-extern char *channel_list_ptr[20];
+extern char channel_list[most_channels][channel_line_size];
+extern char *channel_list_ptr[most_channels];
 // Per bank (element b-1): first visible row and 1-based selected line of its channel list.
-extern int channel_start[5];
-extern int channel_select[5];
+extern int channel_start[bank_count];
+extern int channel_select[bank_count];
 
 // The channel lists' key line on row 24: Del, Enter and F10. The program also shows it at
 // start-up, until the first menu writes its own.
 void display_status_line();
-
-// The used flags of bank b (1 to 5): 20 or 10 bytes, 0 = free.
-u8 *bank_flags(int bank);
 
 // The text shown for a stored tone byte (its low six bits) in a 5-character column: the tone, or
 // "?NN" right-aligned when the stored index names no tone. `text` holds 6 bytes.
