@@ -558,7 +558,8 @@ void tone_column(char *text, u8 tone_byte)
         std::snprintf(text, 6, "%s", tone);
     } else {
         char mark[4];
-        std::snprintf(mark, sizeof mark, "?%02u", static_cast<unsigned>(tone_byte & tone_index_mask));
+        std::snprintf(mark, sizeof mark, "?%02u",
+                      static_cast<unsigned>(tone_byte & tone_index_mask));
         std::snprintf(text, 6, "%5s", mark);
     }
 }
@@ -1012,12 +1013,15 @@ namespace
 constexpr const char *bulk_key_line =
     " |Tab| Next Field  |Shift-Tab| Previous Field   A blank field: they differ, kept";
 
+// The bytes of one channel record.
+using record_bytes = std::array<u8, channel_record_size>;
+
 // The marked channels as the bulk editor sees them: their records, a free channel blank (as the
 // editor of one channel opens it). Both record kinds keep the tone bytes at 6 and 7, the
 // reference at 8 and the transmit reference or shift at 9.
 struct bulk_view {
     std::vector<int> chnos;
-    std::vector<std::array<u8, channel_record_size>> records;
+    std::vector<record_bytes> records;
 
     // 2 when the bit is set in every record, 1 when clear in every one, 0 when they differ.
     int shared_bit(int at, u8 mask) const
@@ -1078,7 +1082,7 @@ bulk_view view_of(Record *records, const std::vector<int> &chnos, void (*blank)(
         if (bank_flags(EEPROM, bank_sel_select)[k] == flag_free) {
             blank(&r);
         }
-        std::array<u8, channel_record_size> bytes{};
+        record_bytes bytes{};
         std::memcpy(bytes.data(), &r, channel_record_size);
         v.records.push_back(bytes);
     }
@@ -1154,7 +1158,7 @@ std::function<int(const char *, char *)> bulk_check(const std::string &shown,
 
 // Judges every marked channel as OK would store it; on a refusal shows it, naming the channel,
 // and sets the item to go back to. True when all may be stored.
-bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, channel_record_size> &)> &store,
+bool bulk_takes(const bulk_view &v, const std::function<void(record_bytes &)> &store,
                 int sides_receive, int sides_transmit, int &item, int frequency_item,
                 int offset_item, int reference_item, int transmit_item, int transmit_reference_item)
 {
@@ -1163,7 +1167,7 @@ bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, chan
         return true;
     }
     for (std::size_t i = 0; i < v.records.size(); ++i) {
-        std::array<u8, channel_record_size> would_be = v.records[i];
+        record_bytes would_be = v.records[i];
         store(would_be);
         const channel_refusal r = judge_channel(bank_sel_select, would_be.data(), sides);
         if (r.side == 0) {
@@ -1186,10 +1190,10 @@ bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, chan
 // Stores the bulk editor's records back, each marked channel in use.
 template <typename Record>
 void store_view(Record *records, const bulk_view &v,
-                const std::function<void(std::array<u8, channel_record_size> &)> &store)
+                const std::function<void(record_bytes &)> &store)
 {
     for (std::size_t i = 0; i < v.records.size(); ++i) {
-        std::array<u8, channel_record_size> r = v.records[i];
+        record_bytes r = v.records[i];
         store(r);
         std::memcpy(&records[v.chnos[i]], r.data(), channel_record_size);
         u8 &flag = bank_flags(EEPROM, bank_sel_select)[v.chnos[i]];
@@ -1213,8 +1217,8 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
     const std::string TXF_shown = TXF;
     bulk_side receive;
     bulk_side transmit;
-    receive.load(v, 6, 8);
-    transmit.load(v, 7, 9);
+    receive.load(v, at_receive_tone, at_receive_reference);
+    transmit.load(v, at_transmit_tone, at_transmit_reference);
 
     dialog_handle *dialog = create_channel_editor(-1, static_cast<int>(chnos.size()));
     panel_item items[12];
@@ -1242,17 +1246,17 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
         }
     };
     // What OK writes into each record: only what the user changed.
-    const std::function<void(std::array<u8, channel_record_size> &)> store = [&](std::array<u8, channel_record_size> &r) {
+    const std::function<void(record_bytes &)> store = [&](record_bytes &r) {
         if (RXF_shown != RXF) {
             fsave(r.data(), RXF);
         }
         if (TXF_shown != TXF) {
-            fsave(r.data() + 3, TXF);
+            fsave(r.data() + at_transmit_frequency, TXF);
         }
-        r[6] = receive.tone_byte(r[6]);
-        r[7] = transmit.tone_byte(r[7]);
-        r[8] = receive.reference(r[8]);
-        r[9] = transmit.reference(r[9]);
+        r[at_receive_tone] = receive.tone_byte(r[at_receive_tone]);
+        r[at_transmit_tone] = transmit.tone_byte(r[at_transmit_tone]);
+        r[at_receive_reference] = receive.reference(r[at_receive_reference]);
+        r[at_transmit_reference] = transmit.reference(r[at_transmit_reference]);
     };
     auto takes = [&](int &item) {
         return bulk_takes(v, store,
@@ -1283,8 +1287,8 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
     const std::string OFF_shown = OFF;
     bulk_side receive;
     bulk_side transmit;
-    receive.load(v, 6, 8);
-    transmit.load(v, 7, -1);
+    receive.load(v, at_receive_tone, at_receive_reference);
+    transmit.load(v, at_transmit_tone, -1);
     int shift_select = v.shared_bit(at_shift, shift_plus_bit);
     int shift_start = 1;
     const int shift_opened = shift_select;
@@ -1335,16 +1339,16 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
             receive.copy.follow({frequency_of(VHF)});
         }
     };
-    const std::function<void(std::array<u8, channel_record_size> &)> store = [&](std::array<u8, channel_record_size> &r) {
+    const std::function<void(record_bytes &)> store = [&](record_bytes &r) {
         if (VHF_shown != VHF) {
             fsave(r.data(), VHF);
         }
         if (OFF_shown != OFF) {
-            offsave(r.data() + 3, OFF);
+            offsave(r.data() + at_offset, OFF);
         }
-        r[6] = receive.tone_byte(r[6]);
-        r[7] = transmit.tone_byte(r[7]);
-        r[8] = receive.reference(r[8]);
+        r[at_receive_tone] = receive.tone_byte(r[at_receive_tone]);
+        r[at_transmit_tone] = transmit.tone_byte(r[at_transmit_tone]);
+        r[at_receive_reference] = receive.reference(r[at_receive_reference]);
         if (shift_select != shift_opened) {
             r[at_shift] = static_cast<u8>((r[at_shift] & ~shift_plus_bit) |
                                           (shift_select == 2 ? shift_plus_bit : 0));

@@ -156,8 +156,9 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
     }
     const u8 *from = copy.record;
     const std::optional<long> receive = frequency_units(from + at_receive_frequency);
-    const std::optional<long> other =
-        has_transmit_frequency(copy.bank) ? frequency_units(from + at_transmit_frequency) : offset_units(from + at_transmit_frequency);
+    const std::optional<long> other = has_transmit_frequency(copy.bank)
+                                          ? frequency_units(from + at_transmit_frequency)
+                                          : offset_units(from + at_offset);
     if (!receive || !other) {
         return refuse(why, paste_outcome::not_a_number,
                       std::string("Not a valid frequency") + cannot_paste);
