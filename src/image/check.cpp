@@ -139,12 +139,12 @@ struct checker {
     // than it receives on asks for a repeater shift the bank's mode does not give.
     void simplex(int bank, int channel)
     {
-        if (bank > 3 || (bank_info(image, bank) & 0x03) != 0x02) {
+        if (!has_transmit_frequency(bank) || use_mode(image, bank) != mode_smp) {
             return;
         }
         const u8 *record = channel_record(image, bank, channel);
-        const std::optional<long> receive = frequency_units(record);
-        const std::optional<long> transmit = frequency_units(record + 3);
+        const std::optional<long> receive = frequency_units(record + at_receive_frequency);
+        const std::optional<long> transmit = frequency_units(record + at_transmit_frequency);
         if (receive && transmit && *receive != *transmit) {
             add(bank, channel, "transmit frequency",
                 frequency_text(*transmit) + " differs from the receive frequency " +
