@@ -266,10 +266,9 @@ std::vector<check_finding> check_image(const eep &image)
 {
     checker c{image, radio_bands(image), {}};
     for (int bank = 1; bank <= bank_count; ++bank) {
-        const u8 *flags = bank_flags(image, bank);
         const bool on = bank_in_use(image, bank);
         for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
-            if (flags[channel] == flag_free) {
+            if (!channel_marked(image, bank, channel)) {
                 continue;
             }
             if (!on) {
