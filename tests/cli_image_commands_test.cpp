@@ -665,10 +665,11 @@ TEST_F(cli_image_program_test, check_of_a_radio_reads_it_and_names_its_findings)
     fsave(memory.B5_CH[2].VHF, "438.5125"); // 6.25 kHz raster, 5.00 reference
     const run_result r = program({"check", "--port", radio(memory)});
     EXPECT_EQ(r.status, cli::exit_differ) << r.err;
-    EXPECT_EQ(r.out, "bank 5 channel 002 receive frequency: 438.5125 is not on the 5.00 kHz raster: "
-                     "reference 6.25 fits\n"
-                     "bank 5 channel 002 offset: the transmit frequency 438.5125 + 07.6000 = "
-                     "446.1125 is not on the 5.00 kHz raster: reference 6.25 fits\n");
+    EXPECT_EQ(r.out,
+              "bank 5 channel 002 receive frequency: 438.5125 is not on the 5.00 kHz raster: "
+              "reference 6.25 fits\n"
+              "bank 5 channel 002 offset: the transmit frequency 438.5125 + 07.6000 = "
+              "446.1125 is not on the 5.00 kHz raster: reference 6.25 fits\n");
     const run_result clean = program({"check", "--port", radio(image_)});
     EXPECT_EQ(clean.status, cli::exit_ok) << clean.err;
     EXPECT_EQ(clean.out, "");

@@ -93,8 +93,11 @@ TEST_F(validate_test, offsets_are_normalised_or_refused_with_their_messages)
         int result;
         const char *text;
     } cases[] = {
-        {"5", 1, "05.0000"},       {"-0.6", 1, "00.6000"},        {"", 1, "00.0000"},
-        {"015", 1, "15.0000"},     {"+", 1, "00.0000"},
+        {"5", 1, "05.0000"},
+        {"-0.6", 1, "00.6000"},
+        {"", 1, "00.0000"},
+        {"015", 1, "15.0000"},
+        {"+", 1, "00.0000"},
         // The last offset the field takes and the first it refuses above it; a 100 Hz digit is
         // not stored, so a value with one is refused with the nearest the field takes.
         {"15.999", 1, "15.9990"},
@@ -103,8 +106,11 @@ TEST_F(validate_test, offsets_are_normalised_or_refused_with_their_messages)
         {"-00.6005", 0, "00.6005 cannot be stored: the nearest are 00.6000 and 00.6010"},
         {"00.0001", 0, "00.0001 cannot be stored: the nearest are 00.0000 and 00.0010"},
         {"00.001", 1, "00.0010"},
-        {"16", 0, offset_range},   {"1.23456", 0, expecting_offset}, {"5 ", 0, expecting_offset},
-        {"100", 0, expecting_offset}, {"--1", 0, expecting_offset},
+        {"16", 0, offset_range},
+        {"1.23456", 0, expecting_offset},
+        {"5 ", 0, expecting_offset},
+        {"100", 0, expecting_offset},
+        {"--1", 0, expecting_offset},
     };
     for (const auto &c : cases) {
         char formatted[8] = "untouc";
@@ -177,8 +183,9 @@ TEST_F(validate_test, the_screen_and_the_text_form_take_the_same_frequencies)
 {
     hl().record_frames = false;
     const std::vector<std::string> texts = typed_texts(
-        31, 8, {"145.5225", "145.5220", "145.5125", "999.999", "999.9995", "999.9990", "0145.5",
-                "145.", ".5", "1000", "145.1.2", "00000145", "145.5275", "145.5270", "000.0001"});
+        31, 8,
+        {"145.5225", "145.5220", "145.5125", "999.999", "999.9995", "999.9990", "0145.5", "145.",
+         ".5", "1000", "145.1.2", "00000145", "145.5275", "145.5270", "000.0001"});
     int taken = 0;
     for (const std::string &t : texts) {
         if (differs_on_purpose(t)) {
@@ -208,8 +215,9 @@ TEST_F(validate_test, the_screen_and_the_text_form_take_the_same_offsets)
 {
     hl().record_frames = false;
     const std::vector<std::string> texts =
-        typed_texts(36, 7, {"15.999", "15.9991", "15.9999", "16", "00.6005", "00.601", "015",
-                            "06.0001", "99.999", "5", ".6", "1.23456", "0.0", "100"});
+        typed_texts(36, 7,
+                    {"15.999", "15.9991", "15.9999", "16", "00.6005", "00.601", "015", "06.0001",
+                     "99.999", "5", ".6", "1.23456", "0.0", "100"});
     int taken = 0;
     for (const std::string &t : texts) {
         if (differs_on_purpose(t)) {

@@ -67,17 +67,13 @@ TEST(image_check_test, each_side_must_lie_on_its_references_raster)
         {"145.5000", 1, ""},
         {"145.5250", 0xFF, ""},
         {"145.5100", 0, ""},
-        {"145.5100", 1,
-         "145.5100 is not on the 6.25 kHz raster: reference 5.00 fits"},
+        {"145.5100", 1, "145.5100 is not on the 6.25 kHz raster: reference 5.00 fits"},
         {"145.5125", 1, ""},
-        {"145.5125", 0xFE,
-         "145.5125 is not on the 5.00 kHz raster: reference 6.25 fits"},
+        {"145.5125", 0xFE, "145.5125 is not on the 5.00 kHz raster: reference 6.25 fits"},
         {"145.5150", 0, ""},
         {"145.5375", 1, ""},
-        {"145.5175", 0,
-         "145.5175 fits neither reference (5.00 or 6.25 kHz)"},
-        {"145.5010", 1,
-         "145.5010 fits neither reference (5.00 or 6.25 kHz)"},
+        {"145.5175", 0, "145.5175 fits neither reference (5.00 or 6.25 kHz)"},
+        {"145.5010", 1, "145.5010 fits neither reference (5.00 or 6.25 kHz)"},
     };
     for (const auto &c : cases) {
         for (const bool receive : {true, false}) {

@@ -32,8 +32,8 @@
 #include <unistd.h>
 
 #include "image/eep.h"
-#include "image/geometry.h"
 #include "image/ewd.h"
+#include "image/geometry.h"
 
 namespace {
 

@@ -550,7 +550,6 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
 
 } // namespace
 
-
 void tone_column(char *text, u8 tone_byte)
 {
     const char *tone = tone_text(tone_byte);

@@ -206,8 +206,7 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
         put_field(bank, result, "shift", offset > 0 ? 1 : 0);
         put_field(bank, result, "receive_reference", reference);
     } else {
-        const std::optional<long> transmit =
-            transmit_of(*receive, *other, last_bit(from) != 0);
+        const std::optional<long> transmit = transmit_of(*receive, *other, last_bit(from) != 0);
         if (!transmit) {
             return refuse(why, paste_outcome::transmit_out_of_range,
                           std::string("Transmit frequency out of range") + cannot_paste);

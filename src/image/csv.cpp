@@ -554,9 +554,9 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
     if (worst == verdict::ok) {
         // The frequencies the channel receives and transmits on, whose values are now known.
         const long transmit = has_transmit_frequency(bank) ? row.transmit
-                              : row.shift == 1              ? row.receive + row.offset
-                              : row.shift == 0              ? row.receive - row.offset
-                                                            : row.receive;
+                              : row.shift == 1             ? row.receive + row.offset
+                              : row.shift == 0             ? row.receive - row.offset
+                                                           : row.receive;
         take(read_bands(context.bands, row.receive, transmit, why));
         const int prefers = tstep_reference(cells[col_tstep]);
         // Banks 4 and 5 have one reference, for the frequency and the transmit frequency.
