@@ -495,8 +495,8 @@ verdict choose_reference(const std::vector<long> &frequencies, int prefers, cons
 {
     const int fits = fitting_reference(frequencies, prefers == 1 ? 1 : 0);
     if (fits < 0) {
-        reason = what + (frequencies.size() > 1 ? " with its transmit frequency" : "") +
-                 " lies on the raster of neither reference (5.00 or 6.25 kHz)";
+        reason = what + (frequencies.size() > 1 ? " with its transmit frequency " : " ") +
+                 fits_neither_reference;
         return verdict::unsupported;
     }
     // Where both rasters fit and the row gives no step, the channel keeps its own (-1).

@@ -819,7 +819,7 @@ std::string raster_fault(long units, bool six_25)
     if (on_raster(units, !six_25)) {
         return std::string("is not on the ") + mine + " kHz raster: reference " + other + " fits";
     }
-    return "fits neither reference (5.00 or 6.25 kHz)";
+    return fits_neither_reference;
 }
 
 bool all_on_raster(const std::vector<long> &frequencies, int reference)

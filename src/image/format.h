@@ -71,6 +71,9 @@ bool on_raster(long units, bool six_25);
 // on the 5.00 kHz raster: reference 6.25 fits", or "fits neither reference (5.00 or 6.25 kHz)";
 // empty when it lies on it. The one wording of check's findings, the editors' OK and paste.
 std::string raster_fault(long units, bool six_25);
+// Its words for frequencies no reference fits, also where several must share one (the CSV
+// import's row with its transmit frequency).
+constexpr const char *fits_neither_reference = "fits neither reference (5.00 or 6.25 kHz)";
 // True when every frequency lies on the raster of the reference (0: 5.00 kHz, 1: 6.25 kHz).
 bool all_on_raster(const std::vector<long> &frequencies, int reference);
 // The reference whose raster all the frequencies lie on: `given` (0 or 1) when it fits, else the
