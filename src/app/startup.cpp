@@ -58,7 +58,7 @@ const char *usage_text =
     "  rq417 read --port DEV -o FILE.ewd       read a radio into a file\n"
     "  rq417 write FILE.ewd --port DEV ...     back up, write and verify radios\n"
     "  rq417 verify FILE.ewd --port DEV        compare a radio with a file\n"
-    "  rq417 ports                             list the serial devices\n"
+    "  rq417 ports [--test DEV]                the serial devices, or test one\n"
     "  rq417 dump FILE.ewd [--json]            every field by name\n"
     "  rq417 diff A B                          the differences by field name\n"
     "  rq417 check FILE | --port DEV           what the radio would not do as written\n"
