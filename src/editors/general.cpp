@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "help/help.h"
 #include "image/codec.h"
 #include "image/eep.h"
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/list.h"
 #include "kit/misc.h"
 #include "kit/radio.h"
@@ -122,38 +125,6 @@ u8 middle_code_value(int select)
     return static_cast<u8>(select - 1 > 9 ? select - 1 + 4 : select - 1);
 }
 
-bool is_arrow(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
-}
-
-struct hot_key {
-    unsigned short key;
-    int item;
-};
-
-// The item a key moves the focus to, out of items 1 to `last` with wrap-around: Tab, Down and
-// Right (the arrows come back only from the buttons) forward, Shift-Tab, Up and Left back, a hot
-// key to its item. 0 when the key does not move the focus.
-template <int N>
-int moved_focus(unsigned short key, int item, int last, const hot_key (&hot_keys)[N])
-{
-    if (key == keys::tab || is_arrow(key, keys::down, keys::grey_down) ||
-        is_arrow(key, keys::right, keys::grey_right)) {
-        return item == last ? 1 : item + 1;
-    }
-    if (key == keys::shift_tab || is_arrow(key, keys::up, keys::grey_up) ||
-        is_arrow(key, keys::left, keys::grey_left)) {
-        return item == 1 ? last : item - 1;
-    }
-    for (const hot_key &h : hot_keys) {
-        if (h.key == key) {
-            return h.item;
-        }
-    }
-    return 0;
-}
-
 // A button returns Space when pressed: OK counts as Enter, Cancel as Esc.
 unsigned short run_button(button_handle *button, unsigned short pressed)
 {
@@ -161,16 +132,24 @@ unsigned short run_button(button_handle *button, unsigned short pressed)
     return key == keys::space ? pressed : key;
 }
 
-// Runs a panel's items until Enter or Esc: items 1 to `fields` through `run_field`, which gives
+// The focus order of a panel of `fields` fields, then OK and Cancel, with its hot keys. Its
+// fields keep the cursor keys, so only the buttons return them, and they move round every item
+// as Tab and Shift-Tab do.
+focus_order panel_order(int fields, std::vector<focus_jump> hot_keys)
+{
+    return {fields + 2, 1, fields + 2, std::move(hot_keys)};
+}
+
+// Runs a panel's items until Enter or Esc: the fields of `order` through `run_field`, which gives
 // back the key the field was left with (0: run the same field again, the key not acted on), then
 // the OK and Cancel buttons. Enter ends the panel only when `accept` takes it; when it does not
 // (it has shown why and set the item to go back to) the panel goes on. F1 shows the help of
-// `topic`; the other keys move the focus.
-template <int N, typename Accept, typename RunField>
-unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
-                         const hot_key (&hot_keys)[N], const char *topic, Accept accept,
-                         RunField run_field)
+// `topic`; the keys of the order move the focus, and the others do nothing.
+template <typename Accept, typename RunField>
+unsigned short run_panel(const focus_order &order, button_handle *ok, button_handle *cancel,
+                         const char *topic, Accept accept, RunField run_field)
 {
+    const int fields = order.items - 2;
     int item = 1;
     for (;;) {
         unsigned short key = item <= fields       ? run_field(item)
@@ -187,8 +166,8 @@ unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
         }
         if (key == keys::f1) {
             help_system(topic);
-        } else if (int next = moved_focus(key, item, fields + 2, hot_keys)) {
-            item = next;
+        } else {
+            move_focus(order, item, key);
         }
     }
 }
@@ -256,8 +235,9 @@ int general_data_panel()
     static const unsigned short key_list[] = {keys::f1, keys::enter, keys::esc, keys::tab,
                                               keys::shift_tab, alt_l, alt_k, alt_n, alt_b, alt_v,
                                               alt_a, alt_e, alt_r};
-    static const hot_key hot_keys[] = {{alt_l, 1}, {alt_k, 2}, {alt_b, 3}, {alt_v, 4},
-                                       {alt_a, 5}, {alt_n, 6}, {alt_e, 8}, {alt_r, 9}};
+    static const focus_order order = panel_order(9, {{alt_l, 1}, {alt_k, 2}, {alt_b, 3},
+                                                     {alt_v, 4}, {alt_a, 5}, {alt_n, 6},
+                                                     {alt_e, 8}, {alt_r, 9}});
 
     // Working copies; a selection of 0 is a stored value that none of the choices shows.
     choice bell_level(code_choice(EEPROM.BELL, 8));
@@ -311,7 +291,7 @@ int general_data_panel()
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        key = run_panel(9, ok, cancel, hot_keys, "GENERAL_DATA", take_enter, [&](int item) {
+        key = run_panel(order, ok, cancel, "GENERAL_DATA", take_enter, [&](int item) {
             switch (item) {
             case 1:
                 return dialog_radioset(tel_send);
@@ -389,8 +369,9 @@ int general2_data_panel()
     static const unsigned short key_list[] = {keys::f1, keys::enter, keys::esc, keys::tab,
                                               keys::shift_tab, alt_c, alt_t, alt_d, alt_p, alt_b,
                                               alt_e, alt_a, alt_m};
-    static const hot_key hot_keys[] = {{alt_c, 1}, {alt_t, 2}, {alt_d, 3}, {alt_b, 4},
-                                       {alt_m, 5}, {alt_e, 6}, {alt_p, 7}, {alt_a, 8}};
+    static const focus_order order = panel_order(8, {{alt_c, 1}, {alt_t, 2}, {alt_d, 3},
+                                                     {alt_b, 4}, {alt_m, 5}, {alt_e, 6},
+                                                     {alt_p, 7}, {alt_a, 8}});
 
     // Working copies; a selection of 0 is a stored value that none of the choices shows.
     choice clone_choice(off_on_choice(EEPROM.CLONE));
@@ -462,7 +443,7 @@ int general2_data_panel()
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        key = run_panel(8, ok, cancel, hot_keys, "GENERAL_DATA_2", password_checked, [&](int item) {
+        key = run_panel(order, ok, cancel, "GENERAL_DATA_2", password_checked, [&](int item) {
             switch (item) {
             case 1:
                 return dialog_radioset(clone);
