@@ -9,6 +9,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "editors/channel.h"
+#include "editors/list_state.h"
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "platform/serial.h"

@@ -9,6 +9,7 @@
 #include "app/menu.h"
 #include "editors/channel.h"
 #include "editors/general.h"
+#include "editors/list_state.h"
 #include "image/catalogue.h"
 #include "image/codec.h"
 #include "image/eep.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editors/list_edit.h"
+#include "editors/list_state.h"
 #include "editors/validate.h"
 #include "help/help.h"
 #include "image/bank_edit.h"
@@ -28,16 +29,6 @@ int bank_sel_start = 1;
 
 char channel_list[20][channel_line_size];
 char *channel_list_ptr[20];
-int channel_start[5] = {1, 1, 1, 1, 1};
-int channel_select[5] = {1, 1, 1, 1, 1};
-
-void display_status_line()
-{
-    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-    put_text(24, 0, " |Del| Blank Channel  |\x11\xC4\xD9| Edit  |F10| Complete",
-             color_data.menu_text_color, color_data.menu_bold_color);
-}
-
 namespace
 {
 
