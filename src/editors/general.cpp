@@ -345,13 +345,17 @@ void remove_general_items(const general_items &items)
 
 // A digit field of `digits` places: left with any key but F1 and Esc, its text is normalised
 // and shown as it will be stored; more digits than it holds are refused (0: back into it).
-unsigned short run_digit_field(string_handle *field, int digits, const char *too_long)
+unsigned short run_digit_field(string_handle *field, int digits)
 {
     unsigned short left_with = dialog_string(field);
     if (left_with != keys::f1 && left_with != keys::esc) {
         if (field->overlong) {
             // More digits were typed than the field holds: refused, back into it.
-            error_panel(too_long);
+            if (digits == 16) {
+                error_panel(ani_16_too_long);
+            } else {
+                error_panel(ani_3_too_long);
+            }
             return 0;
         }
         validate_ani_memory(field->field, digits);
@@ -375,9 +379,9 @@ unsigned short run_general_field(const general_items &items, int item)
     case 5:
         return dialog_radioset(items.ani_send);
     case 6:
-        return run_digit_field(items.ani_16, 16, ani_16_too_long);
+        return run_digit_field(items.ani_16, 16);
     case 7:
-        return run_digit_field(items.ani_3, 3, ani_3_too_long);
+        return run_digit_field(items.ani_3, 3);
     case 8:
         return dialog_radioset(items.beep);
     default:
