@@ -124,14 +124,22 @@ TEST(move_focus, passed_over_items_are_stepped_past)
         unsigned short key;
         int after;
     } cases[] = {
-        {&no_second, 1, keys::tab, 3},         {&no_second, 3, keys::tab, 1},
-        {&no_second, 3, keys::shift_tab, 1},   {&no_second, 1, keys::shift_tab, 3},
-        {&no_second, 1, keys::grey_right, 3},  {&no_second, 3, keys::left, 1},
-        {&no_first, 3, keys::tab, 2},          {&no_first, 2, keys::shift_tab, 3},
-        {&no_first, 2, keys::up, 3},           {&no_first, 3, keys::down, 2},
-        {&only_last, 3, keys::tab, 3},         {&only_last, 3, keys::grey_up, 3},
-        {&no_fourth_button, 3, keys::right, 5}, {&no_fourth_button, 5, keys::left, 3},
-        {&no_fourth_button, 3, keys::tab, 5},  {&no_fourth_button, 5, keys::tab, 1},
+        {&no_second, 1, keys::tab, 3},
+        {&no_second, 3, keys::tab, 1},
+        {&no_second, 3, keys::shift_tab, 1},
+        {&no_second, 1, keys::shift_tab, 3},
+        {&no_second, 1, keys::grey_right, 3},
+        {&no_second, 3, keys::left, 1},
+        {&no_first, 3, keys::tab, 2},
+        {&no_first, 2, keys::shift_tab, 3},
+        {&no_first, 2, keys::up, 3},
+        {&no_first, 3, keys::down, 2},
+        {&only_last, 3, keys::tab, 3},
+        {&only_last, 3, keys::grey_up, 3},
+        {&no_fourth_button, 3, keys::right, 5},
+        {&no_fourth_button, 5, keys::left, 3},
+        {&no_fourth_button, 3, keys::tab, 5},
+        {&no_fourth_button, 5, keys::tab, 1},
     };
     for (const auto &c : cases) {
         int item = c.item;

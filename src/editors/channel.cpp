@@ -169,8 +169,7 @@ struct panel_focus {
 
     panel_focus(panel_item *panel_items, int count, const jump *jumps, int jump_count,
                 const char *help_topic)
-        : items(panel_items), order{count, 1, count, {jumps, jumps + jump_count}},
-          topic(help_topic)
+        : items(panel_items), order{count, 1, count, {jumps, jumps + jump_count}}, topic(help_topic)
     {
     }
 };

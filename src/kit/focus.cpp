@@ -6,7 +6,8 @@
 
 using keys::is_key;
 
-namespace {
+namespace
+{
 
 bool is_passed_over(const focus_order &order, int item)
 {
