@@ -13,6 +13,7 @@
 #include "cli/trace_file.h"
 #include "editors/channel.h"
 #include "editors/list_edit.h"
+#include "editors/list_state.h"
 #include "files/file.h"
 #include "help/help.h"
 #include "image/eep.h"

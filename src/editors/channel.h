@@ -17,13 +17,7 @@ extern int bank_sel_start;
 constexpr int channel_line_size = 81;
 extern char channel_list[20][channel_line_size];
 extern char *channel_list_ptr[20];
-// Per bank (element b-1): first visible row and 1-based selected line of its channel list.
-extern int channel_start[5];
-extern int channel_select[5];
-
-// The channel lists' key line on row 24: Del, Enter and F10. The program also shows it at
-// start-up, until the first menu writes its own.
-void display_status_line();
+// Each bank's place in its list and the lists' key line: editors/list_state.h.
 
 // The used flags of bank b (1 to 5): 20 or 10 bytes, 0 = free.
 u8 *bank_flags(int bank);
