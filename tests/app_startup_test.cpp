@@ -9,10 +9,12 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "editors/channel.h"
+#include "editors/list_state.h"
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "image/geometry.h"
 #include "platform/serial.h"
+#include "support/focus_trail.h"
 #include "support/screen_fixture.h"
 #include "transfers/eeprom.h"
 
@@ -186,6 +188,49 @@ TEST_F(app_test, port_panel_keeps_the_choice_whichever_way_it_closes)
         run();
         EXPECT_EQ(com_select, c.expected);
         EXPECT_EQ(hl().keys_left(), 0u);
+    }
+}
+
+// The focus keys of COM Port Select: Tab and Shift-Tab round its three items, the cursor keys
+// from the buttons (in both forms) the same way, F1 and the other keys nothing; Enter, F10 and
+// Esc end it from any item.
+TEST_F(app_test, port_panel_focus_keys)
+{
+    // The radio set's dot on COM1, OK, Cancel.
+    const std::vector<focus_cell> cells = {{4, 5}, {8, 7}, {8, 17}};
+    const focus_case cases[] = {
+        {"Tab round", {keys::tab, keys::tab, keys::tab, keys::esc}, {1, 2, 3, 1}},
+        {"Shift-Tab round",
+         {keys::shift_tab, keys::shift_tab, keys::shift_tab, keys::esc},
+         {1, 3, 2, 1}},
+        {"Right from OK, from Cancel round",
+         {keys::tab, keys::right, keys::right, keys::esc},
+         {1, 2, 3, 1}},
+        {"grey Right, Down, grey Down",
+         {keys::tab, keys::grey_right, keys::grey_right, keys::tab, keys::down, keys::grey_down,
+          keys::f10},
+         {1, 2, 3, 1, 2, 3, 1}},
+        {"Left from OK back to the radio set", {keys::tab, keys::left, keys::esc}, {1, 2, 1}},
+        {"Up, grey Up, grey Left",
+         {keys::shift_tab, keys::up, keys::grey_up, keys::shift_tab, keys::grey_left, keys::enter},
+         {1, 3, 2, 1, 3, 2}},
+        {"F1 does nothing",
+         {keys::f1, keys::tab, keys::f1, keys::f1, keys::enter},
+         {1, 1, 2, 2, 2}},
+        {"letters on the buttons do nothing",
+         {keys::tab, platform::key_of_char('c'), platform::key_of_char('o'), keys::esc},
+         {1, 2, 2, 2}},
+    };
+    hl().record_frames = true;
+    for (const focus_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + key_names_of(c.keys));
+        hl().frames.clear();
+        com_select = 1;
+        hl().feed(c.keys);
+        Com_Sel_Panel();
+        EXPECT_EQ(hl().keys_left(), 0u);
+        EXPECT_EQ(focus_trail(hl().frames, cells), c.items);
+        EXPECT_EQ(com_select, 1);
     }
 }
 

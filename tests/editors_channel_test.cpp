@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -8,9 +9,11 @@
 #include "app/menu.h"
 #include "editors/channel.h"
 #include "editors/general.h"
+#include "editors/list_state.h"
 #include "image/catalogue.h"
 #include "image/codec.h"
 #include "image/eep.h"
+#include "support/focus_trail.h"
 #include "support/screen_fixture.h"
 
 namespace
@@ -294,6 +297,76 @@ TEST_F(channel_test, bank_information_layout)
     EXPECT_EQ(at(0, 24, 0, 80),
               " Tab Next Field  Shift-Tab Previous Field  F10 Complete" + std::string(25, ' '));
     EXPECT_EQ(cursor(0), "3,15"); // the name field
+}
+
+// The focus keys of the bank selection: Tab and Shift-Tab round its three items, the cursor keys
+// from the buttons (in both forms) the same way, F1 the help; no hot keys.
+TEST_F(channel_test, bank_selection_focus_keys)
+{
+    // The list's chosen row, OK, Cancel.
+    const std::vector<focus_cell> cells = {{4, 5}, {5, 17}, {7, 17}};
+    const focus_case cases[] = {
+        {"Tab round", {keys::tab, keys::tab, keys::tab, keys::esc}, {1, 2, 3, 1}},
+        {"Shift-Tab round",
+         {keys::shift_tab, keys::shift_tab, keys::shift_tab, keys::esc},
+         {1, 3, 2, 1}},
+        {"Right, grey Down from the buttons round",
+         {keys::tab, keys::right, keys::grey_down, keys::esc},
+         {1, 2, 3, 1}},
+        {"Down, grey Right", {keys::tab, keys::down, keys::grey_right, keys::f10}, {1, 2, 3, 1}},
+        {"Left, grey Up from the buttons round",
+         {keys::shift_tab, keys::left, keys::grey_up, keys::esc},
+         {1, 3, 2, 1}},
+        {"Up, grey Left", {keys::shift_tab, keys::up, keys::grey_left, alt_x}, {1, 3, 2, 1}},
+        // The help's message (no help file here) takes the first Esc.
+        {"F1 keeps the focus", {keys::tab, keys::f1, keys::esc, keys::esc}, {1, 2, 2, 2}},
+    };
+    for (const focus_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + key_names_of(c.keys));
+        hl().frames.clear();
+        hl().feed(c.keys);
+        bank_sel_panel();
+        EXPECT_EQ(hl().keys_left(), 0u);
+        EXPECT_EQ(focus_trail(hl().frames, cells), c.items);
+    }
+}
+
+// The focus keys of the bank information: as the bank selection, over six items, with the hot
+// keys Alt-N, Alt-D and Alt-T (and their letters on a radio set or a button).
+TEST_F(channel_test, bank_information_focus_keys)
+{
+    // The name, the use radio set, the DSQ radio set, the step list, OK, Cancel.
+    const std::vector<focus_cell> cells = {{3, 15}, {5, 5}, {10, 5}, {7, 28}, {6, 37}, {8, 37}};
+    const focus_case cases[] = {
+        {"Tab round", walk(6, keys::tab, keys::esc), {1, 2, 3, 4, 5, 6, 1}},
+        {"Shift-Tab round", walk(6, keys::shift_tab, keys::esc), {1, 6, 5, 4, 3, 2, 1}},
+        {"Right, Down from the buttons",
+         {keys::shift_tab, keys::shift_tab, keys::right, keys::down, keys::esc},
+         {1, 6, 5, 6, 1}},
+        {"grey Right, grey Down",
+         {keys::shift_tab, keys::shift_tab, keys::grey_right, keys::grey_down, keys::esc},
+         {1, 6, 5, 6, 1}},
+        {"Left, Up from the buttons",
+         {keys::shift_tab, keys::left, keys::up, keys::esc},
+         {1, 6, 5, 4}},
+        {"grey Left, grey Up",
+         {keys::shift_tab, keys::grey_left, keys::grey_up, keys::f10},
+         {1, 6, 5, 4}},
+        {"hot keys", {alt_d, alt_t, keys::alt_n, alt_x}, {1, 3, 4, 1}},
+        {"letters on radio sets and buttons",
+         {keys::tab, key('d'), key('t'), keys::tab, key('n'), keys::esc},
+         {1, 2, 3, 4, 5, 1}},
+        {"F1 keeps the focus", {alt_d, keys::f1, keys::esc, keys::esc}, {1, 3, 3, 3}},
+    };
+    for (const focus_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + key_names_of(c.keys));
+        data_init();
+        hl().frames.clear();
+        hl().feed(c.keys);
+        bank_inf_panel();
+        EXPECT_EQ(hl().keys_left(), 0u);
+        EXPECT_EQ(focus_trail(hl().frames, cells), c.items);
+    }
 }
 
 TEST_F(channel_test, bank_information_f10_stores_and_esc_stores_nothing)
@@ -653,6 +726,80 @@ TEST_F(channel_test, channel_editor_123_letters_jump_from_radio_sets_and_buttons
     ASSERT_EQ(frames(), std::size(focus));
     for (std::size_t k = 0; k < frames(); ++k) {
         EXPECT_EQ(cursor(k), focus[k]) << k;
+    }
+}
+
+// The focus keys of the four channel editors (one channel and the marked channels, of banks 1-3
+// and of banks 4-5): Tab and Shift-Tab round the twelve items, the cursor keys from the buttons
+// (in both forms) the same way, Alt-R to the frequency and Alt-T to the transmit side (and
+// their letters on a radio set or a button), F1 the help.
+TEST_F(channel_test, channel_editor_focus_keys)
+{
+    // The cells of the twelve items on a blank channel: the strings' starts, the radio sets'
+    // first choice, the lists' chosen row, OK and Cancel.
+    const std::vector<focus_cell> cells_123 = {{10, 15}, {13, 5},  {13, 14}, {13, 22},
+                                               {13, 32}, {10, 53}, {13, 43}, {13, 52},
+                                               {13, 60}, {13, 70}, {18, 27}, {18, 42}};
+    const std::vector<focus_cell> cells_45 = {{10, 15}, {11, 16}, {14, 5},  {14, 14},
+                                              {14, 22}, {14, 32}, {11, 43}, {11, 52},
+                                              {11, 60}, {11, 70}, {18, 37}, {18, 52}};
+    struct {
+        const char *name;
+        int bank;
+        const std::vector<focus_cell> *cells;
+        int transmit; // the item of Alt-T
+        std::function<void()> run;
+    } editors[] = {
+        {"banks 1-3", 1, &cells_123, 6, [] { channel_edit_panel_123(EEPROM.B_CH[0], 0); }},
+        {"banks 4-5", 4, &cells_45, 7, [] { channel_edit_panel_45(EEPROM.B4_CH, 0); }},
+        {"marked, banks 1-3", 1, &cells_123, 6,
+         [] {
+             channel_bulk_edit_123(EEPROM.B_CH[0], {0, 1});
+         }},
+        {"marked, banks 4-5", 4, &cells_45, 7,
+         [] {
+             channel_bulk_edit_45(EEPROM.B4_CH, {0, 1});
+         }},
+    };
+    for (const auto &e : editors) {
+        const int t = e.transmit;
+        const focus_case cases[] = {
+            {"Tab round",
+             walk(12, keys::tab, keys::esc),
+             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}},
+            {"Shift-Tab round",
+             walk(12, keys::shift_tab, keys::esc),
+             {1, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+            {"Right, Down from the buttons",
+             {keys::shift_tab, keys::shift_tab, keys::right, keys::down, keys::esc},
+             {1, 12, 11, 12, 1}},
+            {"grey Right, grey Down",
+             {keys::shift_tab, keys::shift_tab, keys::grey_right, keys::grey_down, keys::esc},
+             {1, 12, 11, 12, 1}},
+            {"Left, Up from the buttons",
+             {keys::shift_tab, keys::left, keys::up, keys::esc},
+             {1, 12, 11, 10}},
+            {"grey Left, grey Up",
+             {keys::shift_tab, keys::grey_left, keys::grey_up, keys::esc},
+             {1, 12, 11, 10}},
+            {"hot keys", {alt_t, keys::alt_r, alt_t, keys::esc}, {1, t, 1, t}},
+            {"letters on radio sets and buttons",
+             {keys::shift_tab, keys::shift_tab, keys::shift_tab, keys::shift_tab, key('r'),
+              keys::shift_tab, key('t'), keys::esc},
+             {1, 12, 11, 10, 9, 1, 12, t}},
+            // The help's message (no help file here) takes the first Esc.
+            {"F1 keeps the focus", {keys::tab, keys::f1, keys::esc, keys::esc}, {1, 2, 2, 2}},
+        };
+        for (const focus_case &c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.name + ": " + key_names_of(c.keys));
+            data_init();
+            bank_sel_select = e.bank;
+            hl().frames.clear();
+            hl().feed(c.keys);
+            e.run();
+            EXPECT_EQ(hl().keys_left(), 0u);
+            EXPECT_EQ(focus_trail(hl().frames, *e.cells), c.items);
+        }
     }
 }
 

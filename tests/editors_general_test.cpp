@@ -5,6 +5,7 @@
 #include "editors/general.h"
 #include "image/eep.h"
 #include "kit/misc.h"
+#include "support/focus_trail.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -400,6 +401,98 @@ TEST_F(general_test, general_panel_hot_keys_and_focus_moves)
         before[reinterpret_cast<const u8 *>(&(EEPROM.*c.field)) -
                reinterpret_cast<const u8 *>(&EEPROM)] = static_cast<char>(c.expected);
         EXPECT_EQ(image_bytes(), before) << c.name;
+    }
+}
+
+// The focus keys of GENERAL DATA, item by item: Tab and Shift-Tab round all eleven, the cursor
+// keys from the buttons (in both forms) to the next or previous item of the same ring, the hot
+// keys (and their letters on a radio set or a button), F1 and the keys that move nothing.
+TEST_F(general_test, general_panel_focus_keys)
+{
+    // The cell each item keeps the cursor on, on the blank image: the five radio sets' first
+    // choice, the lists' chosen rows, the start of the two digit fields, the two buttons.
+    const std::vector<focus_cell> cells = {{4, 5},   {9, 5},   {6, 23},  {12, 23},
+                                           {4, 38},  {11, 38}, {11, 57}, {15, 39},
+                                           {18, 39}, {17, 12}, {20, 12}};
+    const focus_case cases[] = {
+        {"Tab round every item",
+         walk(11, keys::tab, keys::esc),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1}},
+        {"Shift-Tab round every item",
+         walk(11, keys::shift_tab, keys::esc),
+         {1, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"Right, Down from the buttons",
+         {alt_r, keys::tab, keys::right, keys::down, keys::esc},
+         {1, 9, 10, 11, 1}},
+        {"grey Right, grey Down from the buttons",
+         {alt_r, keys::tab, keys::grey_down, keys::grey_right, keys::esc},
+         {1, 9, 10, 11, 1}},
+        {"Left, Up from the buttons to the item before OK",
+         {alt_r, keys::tab, keys::tab, keys::left, keys::up, keys::esc},
+         {1, 9, 10, 11, 10, 9}},
+        {"grey Left, grey Up from the buttons",
+         {alt_r, keys::tab, keys::tab, keys::grey_up, keys::grey_left, keys::esc},
+         {1, 9, 10, 11, 10, 9}},
+        {"hot keys",
+         {alt_k, alt_b, alt_v, alt_a, alt_n, alt_e, alt_r, alt_l, keys::esc},
+         {1, 2, 3, 4, 5, 6, 8, 9, 1}},
+        {"letters on radio sets and buttons",
+         {key_of_char('k'), key_of_char('r'), keys::tab, key_of_char('b'), keys::esc},
+         {1, 2, 9, 10, 3}},
+        // The help's message (there is no help file here) takes the first Esc, the cursor left
+        // where it was.
+        {"F1 keeps the focus", {alt_k, keys::f1, keys::esc, keys::esc}, {1, 2, 2, 2}},
+        {"keys that are not the panel's", {alt_r, alt_m, keys::f10, keys::esc}, {1, 9, 9, 9}},
+        {"Enter from a field ends the panel", {alt_a, keys::tab, keys::enter}, {1, 5, 6}},
+    };
+    for (const focus_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + key_names_of(c.keys));
+        data_init();
+        general(c.keys);
+        EXPECT_EQ(focus_trail(hl().frames, cells), c.items);
+    }
+}
+
+// The focus keys of GENERAL DATA 2, as above over its ten items.
+TEST_F(general_test, general2_panel_focus_keys)
+{
+    const std::vector<focus_cell> cells = {{4, 5},   {8, 5},  {14, 5}, {18, 5},  {4, 28},
+                                           {10, 28}, {4, 56}, {8, 55}, {17, 34}, {17, 47}};
+    const focus_case cases[] = {
+        {"Tab round every item",
+         walk(10, keys::tab, keys::esc),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1}},
+        {"Shift-Tab round every item",
+         walk(10, keys::shift_tab, keys::esc),
+         {1, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"Right, Down from the buttons",
+         {alt_a, keys::tab, keys::right, keys::down, keys::esc},
+         {1, 8, 9, 10, 1}},
+        {"grey Right, grey Down from the buttons",
+         {alt_a, keys::tab, keys::grey_down, keys::grey_right, keys::esc},
+         {1, 8, 9, 10, 1}},
+        {"Left, Up from the buttons to the item before OK",
+         {alt_a, keys::tab, keys::tab, keys::left, keys::up, keys::esc},
+         {1, 8, 9, 10, 9, 8}},
+        {"grey Left, grey Up from the buttons",
+         {alt_a, keys::tab, keys::tab, keys::grey_up, keys::grey_left, keys::esc},
+         {1, 8, 9, 10, 9, 8}},
+        {"hot keys",
+         {alt_t, alt_d, alt_b, alt_m, alt_e, alt_p, alt_a, alt_c, keys::esc},
+         {1, 2, 3, 4, 5, 6, 7, 8, 1}},
+        {"Alt-M from the password", {alt_a, alt_m, keys::esc}, {1, 8, 5}},
+        {"letters on radio sets and buttons",
+         {key_of_char('d'), key_of_char('p'), alt_a, keys::tab, key_of_char('m'), keys::esc},
+         {1, 3, 7, 8, 9, 5}},
+        {"F1 keeps the focus", {alt_p, keys::f1, keys::esc, keys::esc}, {1, 7, 7, 7}},
+        {"keys that are not the panel's", {alt_d, alt_r, keys::f10, keys::esc}, {1, 3, 3, 3}},
+        {"Enter from a field ends the panel", {alt_c, keys::tab, keys::enter}, {1, 1, 2}},
+    };
+    for (const focus_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + key_names_of(c.keys));
+        data_init();
+        general2(c.keys);
+        EXPECT_EQ(focus_trail(hl().frames, cells), c.items);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "editors/channel.h"
 #include "editors/list_edit.h"
+#include "editors/list_state.h"
 #include "image/bank_edit.h"
 #include "image/eep.h"
 #include "image/undo.h"

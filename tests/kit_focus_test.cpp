@@ -90,4 +90,62 @@ TEST(move_focus, no_arrow_items)
     EXPECT_EQ(item, 1);
 }
 
+// A panel whose fields keep the cursor keys, so that only its buttons return them: the cursor
+// keys move round every item as Tab and Shift-Tab do (the general panels, the channel editors).
+TEST(move_focus, cursor_keys_round_every_item)
+{
+    const focus_order order = {5, 1, 5, {{keys::alt_r, 3}}};
+    struct {
+        int item;
+        unsigned short key;
+        int after;
+    } cases[] = {
+        {4, keys::right, 5}, {5, keys::right, 1}, {5, keys::grey_down, 1}, {4, keys::grey_left, 3},
+        {1, keys::up, 5},    {1, keys::left, 5},  {2, keys::alt_r, 3},     {5, keys::tab, 1},
+    };
+    for (const auto &c : cases) {
+        int item = c.item;
+        EXPECT_TRUE(move_focus(order, item, c.key)) << key_code{c.key};
+        EXPECT_EQ(item, c.after) << key_code{c.key} << " from " << c.item;
+    }
+}
+
+// Items the order passes over (answers a panel does not offer): every move steps past them,
+// round either end, in a ring of all items and in the ring of the cursor keys.
+TEST(move_focus, passed_over_items_are_stepped_past)
+{
+    const focus_order no_second = {3, 1, 3, {}, {2}};
+    const focus_order no_first = {3, 1, 3, {}, {1}};
+    const focus_order only_last = {3, 1, 3, {}, {1, 2}};
+    const focus_order no_fourth_button = {5, 3, 5, {}, {4}};
+    struct {
+        const focus_order *order;
+        int item;
+        unsigned short key;
+        int after;
+    } cases[] = {
+        {&no_second, 1, keys::tab, 3},
+        {&no_second, 3, keys::tab, 1},
+        {&no_second, 3, keys::shift_tab, 1},
+        {&no_second, 1, keys::shift_tab, 3},
+        {&no_second, 1, keys::grey_right, 3},
+        {&no_second, 3, keys::left, 1},
+        {&no_first, 3, keys::tab, 2},
+        {&no_first, 2, keys::shift_tab, 3},
+        {&no_first, 2, keys::up, 3},
+        {&no_first, 3, keys::down, 2},
+        {&only_last, 3, keys::tab, 3},
+        {&only_last, 3, keys::grey_up, 3},
+        {&no_fourth_button, 3, keys::right, 5},
+        {&no_fourth_button, 5, keys::left, 3},
+        {&no_fourth_button, 3, keys::tab, 5},
+        {&no_fourth_button, 5, keys::tab, 1},
+    };
+    for (const auto &c : cases) {
+        int item = c.item;
+        EXPECT_TRUE(move_focus(*c.order, item, c.key)) << key_code{c.key};
+        EXPECT_EQ(item, c.after) << key_code{c.key} << " from " << c.item;
+    }
+}
+
 } // namespace

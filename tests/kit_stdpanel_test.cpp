@@ -8,6 +8,7 @@
 #include "kit/stdpanel/cerror.h"
 #include "kit/stdpanel/confirm.h"
 #include "kit/stdpanel/error.h"
+#include "support/focus_trail.h"
 #include "support/help_files.h"
 #include "support/screen_fixture.h"
 
@@ -343,6 +344,56 @@ TEST_F(stdpanel_test, critical_error_answers)
         EXPECT_EQ(hl().keys_read - before, static_cast<int>(c.fed.size()))
             << std::hex << c.ax << " " << c.fed[0];
         EXPECT_EQ(dialog_level, 0);
+    }
+}
+
+// The focus of the critical-error panel goes round the answers it offers and passes over the
+// others: Tab and the cursor keys (in both forms) to the next, Shift-Tab and the cursor keys
+// back to the previous, for every set of answers of two or three; Space answers the one with the
+// focus.
+TEST_F(stdpanel_test, critical_error_focus_keys)
+{
+    // Ignore, Retry and Cancel, each at its own place whichever others are shown.
+    const std::vector<focus_cell> cells = {{12, 23}, {12, 33}, {12, 42}};
+    const std::vector<int> actions = {cerror_action::ignore, cerror_action::retry,
+                                      cerror_action::fail};
+    struct {
+        unsigned short ax;
+        focus_case c;
+    } cases[] = {
+        {0x3800, {"all three, Tab", walk(3, keys::tab, keys::space), {1, 2, 3, 1}}},
+        {0x3800, {"all three, Shift-Tab", walk(3, keys::shift_tab, keys::space), {1, 3, 2, 1}}},
+        {0x3800,
+         {"all three, the cursor keys",
+          {keys::right, keys::grey_down, keys::down, keys::grey_right, keys::left, keys::grey_up,
+           keys::up, keys::grey_left, keys::space},
+          {1, 2, 3, 1, 2, 1, 3, 2, 1}}},
+        {0x2800, {"no Retry, Tab", walk(2, keys::tab, keys::space), {1, 3, 1}}},
+        {0x2800, {"no Retry, Shift-Tab", walk(1, keys::shift_tab, keys::space), {1, 3}}},
+        {0x2800,
+         {"no Retry, Right, Left",
+          {keys::right, keys::grey_left, keys::up, keys::space},
+          {1, 3, 1, 3}}},
+        {0x1800, {"no Ignore, Tab", walk(2, keys::tab, keys::space), {2, 3, 2}}},
+        {0x1800,
+         {"no Ignore, Down, Up",
+          {keys::grey_down, keys::down, keys::grey_up, keys::space},
+          {2, 3, 2, 3}}},
+        {0x3000, {"no Cancel, Tab", walk(2, keys::tab, keys::space), {1, 2, 1}}},
+        {0x3000,
+         {"no Cancel, Shift-Tab, Left", {keys::shift_tab, keys::left, keys::space}, {1, 2, 1}}},
+    };
+    hl().record_frames = true;
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::string(t.c.name) + ": " + key_names_of(t.c.keys));
+        hl().frames.clear();
+        hl().feed(t.c.keys);
+        const int action = cerror_panel(2, t.ax);
+        EXPECT_EQ(hl().keys_left(), 0u);
+        const std::vector<int> trail = focus_trail(hl().frames, cells);
+        EXPECT_EQ(trail, t.c.items);
+        ASSERT_FALSE(trail.empty());
+        EXPECT_EQ(action, actions.at(static_cast<std::size_t>(trail.back() - 1)));
     }
 }
 

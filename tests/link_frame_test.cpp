@@ -361,8 +361,8 @@ TEST_F(link_port_test, trace_shows_every_byte_with_direction_and_time)
     char dir[] = "/tmp/rq417-trace-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/trace.txt";
-    std::string error;
-    ASSERT_TRUE(platform::set_trace_file(path, &error)) << error;
+    const platform::outcome started = platform::set_trace_file(path);
+    ASSERT_TRUE(started) << started.message;
     ASSERT_TRUE(open_line());
     u8 bf[frame_buffer_size];
     send_set(bf, 0x30, nullptr, 0);
@@ -392,9 +392,10 @@ TEST_F(link_port_test, trace_shows_every_byte_with_direction_and_time)
 
 TEST_F(link_port_test, a_trace_file_that_cannot_be_written_is_reported)
 {
-    std::string error;
-    EXPECT_FALSE(platform::set_trace_file("/nonexistent-dir/trace.txt", &error));
-    EXPECT_NE(error.find("/nonexistent-dir/trace.txt"), std::string::npos) << error;
+    const platform::outcome started = platform::set_trace_file("/nonexistent-dir/trace.txt");
+    EXPECT_FALSE(started);
+    EXPECT_NE(started.message.find("/nonexistent-dir/trace.txt"), std::string::npos)
+        << started.message;
     EXPECT_FALSE(platform::tracing());
 }
 

@@ -129,8 +129,8 @@ class link_transfer_test : public ::testing::Test {
         work = dir;
         radio_image = pattern_image(417);
         write_text(work + "/radio.ewd", ewd_text(radio_image));
-        std::string error;
-        ASSERT_TRUE(platform::set_trace_file(work + "/trace.txt", &error)) << error;
+        const platform::outcome started = platform::set_trace_file(work + "/trace.txt");
+        ASSERT_TRUE(started) << started.message;
     }
 
     void TearDown() override

@@ -448,7 +448,7 @@ TEST(ports_sysfs_test, uarts_usb_drivers_and_the_ftdi_latency_come_from_sysfs)
     }
     std::vector<std::string> expected = {
         dev + "/ttyACM0  USB adapter, driver cdc_acm",
-        dev + "/ttyACM1  USB adapter, driver odd??2J?name",
+        dev + "/ttyACM1  USB adapter, driver odd\\x1b[2J\\x0aname",
         dev + "/ttyS0  built-in serial port (16550A UART)",
         dev + "/ttyS2  built-in serial port (8250 UART)",
         dev + "/ttyUSB0  USB adapter, driver ftdi_sio, latency timer 16 ms",

@@ -13,6 +13,7 @@
 #include "image/eep.h"
 #include "platform/serial.h"
 #include "sim_process.h"
+#include "support/focus_trail.h"
 #include "support/screen_fixture.h"
 #include "support/test_files.h"
 #include "transfers/eeprom.h"
@@ -109,6 +110,34 @@ TEST_F(transfers_check_panel_test, one_finding_shown_whole_and_each_key_answers)
     EXPECT_NE(at(0, 15).find("Cancel<ESC>"), std::string::npos);
     EXPECT_NE(at(0, 15).find("All<F1>"), std::string::npos);
     EXPECT_EQ(at(0, 24, 0, 23), " Tab Next Field  Shift-");
+}
+
+// The focus keys of the check before a write: from Cancel, Tab and the cursor keys (in both
+// forms) round its three buttons, Shift-Tab and the other cursor keys back.
+TEST_F(transfers_check_panel_test, focus_keys)
+{
+    // Write anyway, Cancel, All.
+    const std::vector<focus_cell> cells = {{15, 11}, {15, 31}, {15, 51}};
+    const focus_case cases[] = {
+        {"Tab round", walk(3, keys::tab, keys::esc), {2, 3, 1, 2}},
+        {"Shift-Tab round", walk(3, keys::shift_tab, keys::esc), {2, 1, 3, 2}},
+        {"Right, grey Down, Down, grey Right",
+         {keys::right, keys::grey_down, keys::down, keys::grey_right, keys::esc},
+         {2, 3, 1, 2, 3}},
+        {"Left, grey Up, Up, grey Left",
+         {keys::left, keys::grey_up, keys::up, keys::grey_left, keys::esc},
+         {2, 1, 3, 2, 1}},
+    };
+    const eep image = one_finding();
+    hl().record_frames = true;
+    for (const focus_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + key_names_of(c.keys));
+        hl().frames.clear();
+        hl().feed(c.keys);
+        EXPECT_FALSE(write_check_panel(image));
+        EXPECT_EQ(hl().keys_left(), 0u);
+        EXPECT_EQ(focus_trail(hl().frames, cells), c.items);
+    }
 }
 
 TEST_F(transfers_check_panel_test, many_findings_show_the_first_lines_and_f1_all_of_them)

@@ -11,6 +11,7 @@
 #include "help/help.h"
 #include "image/undo.h"
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/misc.h"
 #include "kit/radio.h"
 #include "kit/tcuamenu.h"
@@ -263,37 +264,21 @@ void Com_Sel_Panel()
     }
     {
         status_row keys_line(" |Tab| Next Field  |Shift-Tab| Previous Field  |F10| Complete");
+        // The radio set keeps the cursor keys, so only the buttons return them: they move round
+        // the three items as Tab and Shift-Tab do. F1 and the other keys do nothing.
+        static const focus_order order = {3, 1, 3, {}};
         int item = 1;
-        for (bool done = false; !done;) {
+        for (;;) {
             unsigned short key = item == 1   ? dialog_radioset(ports)
                                  : item == 2 ? dialog_button(ok)
                                              : dialog_button(cancel);
             if (key == keys::space && item > 1) {
                 key = item == 2 ? keys::enter : keys::esc;
             }
-            switch (key) {
-            case keys::enter:
-            case keys::f10:
-            case keys::esc:
-                done = true;
-                break;
-            case keys::tab:
-            case keys::right:
-            case keys::grey_right:
-            case keys::down:
-            case keys::grey_down:
-                item = item % 3 + 1;
-                break;
-            case keys::shift_tab:
-            case keys::up:
-            case keys::grey_up:
-            case keys::left:
-            case keys::grey_left:
-                item = item == 1 ? 3 : item - 1;
-                break;
-            default:
+            if (key == keys::enter || key == keys::f10 || key == keys::esc) {
                 break;
             }
+            move_focus(order, item, key);
         }
     }
     remove_window(devices);

@@ -353,19 +353,9 @@ void add_trace(CLI::App *app, command_state &s)
         ->type_name("FILE");
 }
 
-// The whole command line, with its commands bound to the state.
-void build(CLI::App &app, command_state &s)
+// rq417 read: the radio's memory into a file.
+void add_read_command(CLI::App &app, command_state &s)
 {
-    app.name("rq417");
-    app.description("Programs the RQ-417 dual-band handheld over its clone cable.");
-    app.footer(exit_text);
-    // Set before the commands are added: each command takes its help flag from the app's.
-    app.set_help_flag("-h,--help", "show this help and exit");
-    app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION,
-                         "show the version and exit");
-    app.require_subcommand(1, 1);
-    add_trace(&app, s);
-
     CLI::App *read = app.add_subcommand(
         "read", "Read the radio's whole memory into a channel table file, exactly as read");
     named(read->add_option("--port", s.read_port, "serial device of the clone cable"))
@@ -380,7 +370,11 @@ void build(CLI::App &app, command_state &s)
     add_trace(read, s);
     read->footer(read_exit_text);
     read->callback([&s] { s.status = run_read(s); });
+}
 
+// rq417 write: a file into one radio or several.
+void add_write_command(CLI::App &app, command_state &s)
+{
     CLI::App *write = app.add_subcommand(
         "write", "Write a channel table file into one radio or several at once: back up each "
                  "radio first, keep its own factory data, verify after");
@@ -417,7 +411,11 @@ void build(CLI::App &app, command_state &s)
                               "       --strict: a finding of rq417 check)\n") +
                   fleet_exit_text);
     write->callback([&s] { s.status = run_write(s); });
+}
 
+// rq417 verify: the radios compared with a file.
+void add_verify_command(CLI::App &app, command_state &s)
+{
     CLI::App *verify = app.add_subcommand(
         "verify", "Read the radio and compare it with a channel table file");
     named(verify->add_option("FILE", s.file, "the image to compare with (.EWD, text or JSON)"))
@@ -436,7 +434,11 @@ void build(CLI::App &app, command_state &s)
                                "  3    file error (the image file or the trace)\n") +
                    fleet_exit_text);
     verify->callback([&s] { s.status = run_verify(s); });
+}
 
+// rq417 ports: the serial devices, or the test of one.
+void add_ports_command(CLI::App &app, command_state &s)
+{
     CLI::App *ports = app.add_subcommand("ports", "List the serial devices present, or test one "
                                                   "before a clone");
     named(ports->add_option("--test", s.test_port,
@@ -446,10 +448,11 @@ void build(CLI::App &app, command_state &s)
     ports->footer(ports_exit_text);
     ports->callback(
         [&app, &s] { s.status = no_trace_before("ports", app) ? run_ports(s) : exit_usage; });
+}
 
-    add_image_commands(app, s.status);
-    add_text_commands(app, s.status);
-
+// rq417 help, and the bash completion the build installs.
+void add_help_commands(CLI::App &app, command_state &s)
+{
     CLI::App *help = app.add_subcommand("help", "Show the help of the command line, or of one "
                                                 "command");
     help->add_option("COMMAND", s.help_command, "the command to explain")->type_name("");
@@ -464,6 +467,28 @@ void build(CLI::App &app, command_state &s)
         std::fputs(bash_completion(app).c_str(), stdout);
         s.status = exit_ok;
     });
+}
+
+// The whole command line, with its commands bound to the state, in the order --help lists them.
+void build(CLI::App &app, command_state &s)
+{
+    app.name("rq417");
+    app.description("Programs the RQ-417 dual-band handheld over its clone cable.");
+    app.footer(exit_text);
+    // Set before the commands are added: each command takes its help flag from the app's.
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.set_version_flag("--version", std::string("rq417 ") + RQ417_VERSION,
+                         "show the version and exit");
+    app.require_subcommand(1, 1);
+    add_trace(&app, s);
+
+    add_read_command(app, s);
+    add_write_command(app, s);
+    add_verify_command(app, s);
+    add_ports_command(app, s);
+    add_image_commands(app, s.status);
+    add_text_commands(app, s.status);
+    add_help_commands(app, s);
 
     use_help_format(app);
 }

@@ -51,7 +51,7 @@ std::string attribute(const std::string &path)
 }
 
 // The last part of what a symbolic link points to (a driver's name), empty when it is no link.
-// It is shown on the terminal: a byte that no driver's name holds shows as "?".
+// It is shown on the terminal, escaped as every outside text is.
 std::string link_name(const std::string &path)
 {
     char target[PATH_MAX];
@@ -60,13 +60,7 @@ std::string link_name(const std::string &path)
         return "";
     }
     std::string text(target, static_cast<std::size_t>(n));
-    text = text.substr(text.find_last_of('/') + 1);
-    for (char &c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') {
-            c = '?';
-        }
-    }
-    return text;
+    return platform::terminal_safe(text.substr(text.find_last_of('/') + 1));
 }
 
 // The kernel's names of its UART types (include/uapi/linux/serial_core.h); 0 is no UART.

@@ -253,6 +253,93 @@ struct editor_outcome {
     int signal = 0;  // the termination signal of rq417 that ended it, 0 when none
 };
 
+// The child's part: in a process group of its own, given the terminal when rq417 holds it, the
+// signals rq417 takes back to their defaults, the shell runs `command` on the file.
+[[noreturn]] void exec_editor(const std::string &command, const std::string &path, int tty,
+                              const struct sigaction &old_quit)
+{
+    setpgid(0, 0);
+    if (tty >= 0) {
+        give_terminal(tty, getpid());
+    }
+    struct sigaction fallback {
+    };
+    fallback.sa_handler = SIG_DFL;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(sig, &fallback, nullptr);
+    }
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+}
+
+// Waits for the editor's process `pid` to end and gives its wait status. A termination signal to
+// rq417 meanwhile goes to the editor's whole group (and is kept in `outcome`); a stopped editor
+// (Ctrl-Z) stops rq417 with it, and on fg gets the terminal back (`tty`, which may be found only
+// then) and goes on.
+int wait_for_editor(pid_t pid, int &tty, editor_outcome &outcome)
+{
+    int status = 0;
+    while (true) {
+        if (edit_signal != 0 && outcome.signal == 0) {
+            outcome.signal = edit_signal;
+            kill(-pid, edit_signal);
+            kill(-pid, SIGCONT); // a stopped editor takes it too
+            // An editor that does not end on it is made to within a few seconds.
+            for (int k = 0; k < 300 && waitpid(pid, &status, WNOHANG) == 0; ++k) {
+                usleep(10000);
+            }
+            kill(-pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return status;
+        }
+        const pid_t got = waitpid(pid, &status, WUNTRACED);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return status;
+        }
+        if (!WIFSTOPPED(status)) {
+            return status;
+        }
+        // Ctrl-Z in the editor: rq417 stops with it, and on fg gives it the terminal back and
+        // lets it go on.
+        if (tty >= 0) {
+            give_terminal(tty, getpgrp());
+        }
+        raise(SIGTSTP);
+        if (tty < 0) {
+            // Started in the background and now brought to the foreground (fg).
+            tty = foreground_terminal();
+        }
+        if (tty >= 0) {
+            give_terminal(tty, pid);
+        }
+        kill(-pid, SIGCONT);
+    }
+}
+
+// How an editor that was not stopped by a signal to rq417 ended: ok on status 0, else a line
+// that says how it failed or which signal killed it.
+void judge_editor_end(const std::string &editor, int status, editor_outcome &outcome)
+{
+    outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The shell that runs the editor ends with 128 + N when the editor was killed by signal N.
+    const int killed =
+        WIFSIGNALED(status) ? WTERMSIG(status)
+        : WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) <= 128 + 64
+            ? WEXITSTATUS(status) - 128
+            : 0;
+    if (killed != 0) {
+        say("edit", "the editor (" + editor + ") was killed by signal " + std::to_string(killed));
+    } else if (!outcome.ok) {
+        say("edit", "the editor (" + editor + ") failed with status " +
+                        std::to_string(WEXITSTATUS(status)));
+    }
+}
+
 // Runs the editor on the file and waits for it. The editor runs in a process group of its own,
 // given the terminal while it runs (as a shell gives it to a job), so Ctrl-C and Ctrl-Z reach
 // the editor alone, and a termination signal to rq417 ends the editor's whole group (the shell
@@ -277,20 +364,7 @@ editor_outcome run_editor(const std::string &path)
     editor_outcome outcome;
     const pid_t pid = fork();
     if (pid == 0) {
-        setpgid(0, 0);
-        if (tty >= 0) {
-            give_terminal(tty, getpid());
-        }
-        struct sigaction fallback {
-        };
-        fallback.sa_handler = SIG_DFL;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaction(sig, &fallback, nullptr);
-        }
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
+        exec_editor(command, path, tty, old_quit);
     }
     if (pid < 0) {
         say("edit", std::string("cannot start the editor: ") + std::strerror(errno));
@@ -299,67 +373,12 @@ editor_outcome run_editor(const std::string &path)
         if (tty >= 0) {
             give_terminal(tty, pid);
         }
-        int status = 0;
-        bool ended = false;
-        while (!ended) {
-            if (edit_signal != 0 && outcome.signal == 0) {
-                outcome.signal = edit_signal;
-                kill(-pid, edit_signal);
-                kill(-pid, SIGCONT); // a stopped editor takes it too
-                // An editor that does not end on it is made to within a few seconds.
-                for (int k = 0; k < 300 && waitpid(pid, &status, WNOHANG) == 0; ++k) {
-                    usleep(10000);
-                }
-                kill(-pid, SIGKILL);
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                break;
-            }
-            const pid_t got = waitpid(pid, &status, WUNTRACED);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                break;
-            }
-            if (WIFSTOPPED(status)) {
-                // Ctrl-Z in the editor: rq417 stops with it, and on fg gives it the terminal
-                // back and lets it go on.
-                if (tty >= 0) {
-                    give_terminal(tty, getpgrp());
-                }
-                raise(SIGTSTP);
-                if (tty < 0) {
-                    // Started in the background and now brought to the foreground (fg).
-                    tty = foreground_terminal();
-                }
-                if (tty >= 0) {
-                    give_terminal(tty, pid);
-                }
-                kill(-pid, SIGCONT);
-                continue;
-            }
-            ended = true;
-        }
+        const int status = wait_for_editor(pid, tty, outcome);
         if (tty >= 0) {
             give_terminal(tty, getpgrp());
         }
         if (outcome.signal == 0) {
-            outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            // The shell that runs the editor ends with 128 + N when the editor was killed by
-            // signal N.
-            const int killed =
-                WIFSIGNALED(status) ? WTERMSIG(status)
-                : WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) <= 128 + 64
-                    ? WEXITSTATUS(status) - 128
-                    : 0;
-            if (killed != 0) {
-                say("edit",
-                    "the editor (" + editor + ") was killed by signal " + std::to_string(killed));
-            } else if (!outcome.ok) {
-                say("edit", "the editor (" + editor + ") failed with status " +
-                                std::to_string(WEXITSTATUS(status)));
-            }
+            judge_editor_end(editor, status, outcome);
         }
     }
     if (tty >= 0) {
@@ -629,6 +648,19 @@ class edit_session
   private:
     // Reads the image and makes the text to edit: exit_ok, or the status of the failure.
     int read_start();
+    // Runs the editor on the text until it loads: true with the image in `edited`, or false
+    // with the status the edit ends with (already through finish).
+    bool edit_until_it_loads(eep &edited, int &status);
+    // The text read back with problems: marks each above the line it names, in the file the
+    // editor reopens, and lists them.
+    void mark_problems(const std::vector<text_problem> &problems);
+    // What the radio is to get of the edited image: with --port and no --with-factory-data,
+    // the radio's own factory data.
+    eep radio_target(const eep &edited) const;
+    // Shows the changes, asks, and saves or writes them: the status of the edit.
+    int offer_changes(const eep &target);
+    // The answered changes into the file, or to the radio.
+    int save_or_write(const eep &target);
     int finish(int status);
     // Keeps the edited text in the state directory (or, failing that, the temporary file) and
     // says where and how to load it.
@@ -782,25 +814,12 @@ int edit_session::finish(int status)
     return status;
 }
 
-int edit_session::run()
+bool edit_session::edit_until_it_loads(eep &edited, int &status)
 {
-    const int read = read_start();
-    if (read != exit_ok) {
-        return read;
-    }
-    // From before the temporary file is made: a signal then ends the edit through finish,
-    // which removes it.
-    const edit_signals held;
-    std::string error;
-    const std::string dir = temporary_dir(error);
-    if (dir.empty() || !file_.create(dir, start_text_, error)) {
-        say("edit", error);
-        return finish(exit_file_error);
-    }
-    eep edited{};
     while (true) {
         if (edit_signal != 0) {
-            return finish(exit_file_error);
+            status = finish(exit_file_error);
+            return false;
         }
         const editor_outcome ran = run_editor(file_.path());
         const std::string why = read_own_file(file_.path(), edited_text_);
@@ -808,15 +827,18 @@ int edit_session::run()
         if (!file_checked_) {
             say("edit", file_.path() + " is not the file rq417 made (" + why +
                             "): it is not read, nothing changed");
-            return finish(exit_file_error);
+            status = finish(exit_file_error);
+            return false;
         }
         if (ran.signal != 0 || edit_signal != 0) {
             say("edit", "stopped by signal " + std::to_string(edit_signal) + ": nothing written");
-            return finish(exit_file_error);
+            status = finish(exit_file_error);
+            return false;
         }
         if (!ran.ok) {
             say("edit", "nothing changed");
-            return finish(exit_file_error);
+            status = finish(exit_file_error);
+            return false;
         }
         // The comments of the last round's problems are not the user's: dropped.
         edited_text_ = without_problem_marks(edited_text_);
@@ -825,25 +847,9 @@ int edit_session::run()
         if (read_image_text(edited_text_, &original_, edited, problems, nullptr, &warnings)) {
             print_text_warnings(file_.path(), warnings);
             problem_lines_.clear();
-            break;
+            return true;
         }
-        // The editor reopens the text with each problem written above the line it names; the
-        // problems listed here name the lines of the file so marked.
-        std::vector<text_problem> marked = problems;
-        marked_text_ = with_problem_marks(edited_text_, marked);
-        problem_lines_.clear();
-        marked_lines_.clear();
-        for (std::size_t k = 0; k < problems.size(); ++k) {
-            problem_lines_.push_back(problems[k].line);
-            marked_lines_.push_back(marked[k].line);
-        }
-        std::string why_not;
-        if (file_.rewrite(marked_text_, why_not)) {
-            print_text_problems(file_.path(), marked);
-        } else {
-            say("edit", file_.path() + ": cannot mark the problems in it (" + why_not + ")");
-            print_text_problems(file_.path(), problems);
-        }
+        mark_problems(problems);
         const answer again =
             ask(count_text(problems.size(), "problem.", "problems.") + " Edit again? [Y/n]", true);
         if (again != answer::yes) {
@@ -852,9 +858,35 @@ int edit_session::run()
             } else if (again == answer::none) {
                 say("edit", "no answer (end of input): gave up, nothing changed");
             }
-            return finish(exit_file_error);
+            status = finish(exit_file_error);
+            return false;
         }
     }
+}
+
+void edit_session::mark_problems(const std::vector<text_problem> &problems)
+{
+    // The editor reopens the text with each problem written above the line it names; the
+    // problems listed here name the lines of the file so marked.
+    std::vector<text_problem> marked = problems;
+    marked_text_ = with_problem_marks(edited_text_, marked);
+    problem_lines_.clear();
+    marked_lines_.clear();
+    for (std::size_t k = 0; k < problems.size(); ++k) {
+        problem_lines_.push_back(problems[k].line);
+        marked_lines_.push_back(marked[k].line);
+    }
+    std::string why_not;
+    if (file_.rewrite(marked_text_, why_not)) {
+        print_text_problems(file_.path(), marked);
+    } else {
+        say("edit", file_.path() + ": cannot mark the problems in it (" + why_not + ")");
+        print_text_problems(file_.path(), problems);
+    }
+}
+
+eep edit_session::radio_target(const eep &edited) const
+{
     eep target = edited;
     if (!o_.port.empty() && !o_.with_factory_data) {
         copy_hardware_group(target, original_);
@@ -863,6 +895,11 @@ int edit_session::run()
                         "write the edited factory data");
         }
     }
+    return target;
+}
+
+int edit_session::offer_changes(const eep &target)
+{
     const std::vector<std::string> lines = diff_lines(original_, target);
     // A text or JSON file is kept as edited, so an edit of its comments or layout alone is still
     // an edit of the file: it is offered for saving rather than dropped.
@@ -902,6 +939,11 @@ int edit_session::run()
         keep_text();
         return finish(go == answer::none ? exit_unanswered : exit_ok);
     }
+    return save_or_write(target);
+}
+
+int edit_session::save_or_write(const eep &target)
+{
     if (o_.port.empty()) {
         const std::string data = form_ == image_form::ewd ? ewd_text(target) : edited_text_;
         if (!platform::save_atomic(o_.file.c_str(), data)) {
@@ -922,6 +964,29 @@ int edit_session::run()
     const std::vector<radio_result> results = write_radios(target, w, stderr);
     print_results("edit", results, "written and verified");
     return finish(combined_status(results));
+}
+
+int edit_session::run()
+{
+    const int read = read_start();
+    if (read != exit_ok) {
+        return read;
+    }
+    // From before the temporary file is made: a signal then ends the edit through finish,
+    // which removes it.
+    const edit_signals held;
+    std::string error;
+    const std::string dir = temporary_dir(error);
+    if (dir.empty() || !file_.create(dir, start_text_, error)) {
+        say("edit", error);
+        return finish(exit_file_error);
+    }
+    eep edited{};
+    int status = exit_ok;
+    if (!edit_until_it_loads(edited, status)) {
+        return status;
+    }
+    return offer_changes(radio_target(edited));
 }
 
 int run_edit(const edit_options &o)

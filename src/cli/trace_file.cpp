@@ -22,9 +22,9 @@ bool start_trace_file(const std::string &path, std::string &error)
 {
     std::string ignored;
     finish_trace_file(ignored);
-    errno = 0;
-    if (!platform::set_trace_file(path)) {
-        error = trace_error(path, errno != 0 ? errno : EIO);
+    const platform::outcome started = platform::set_trace_file(path);
+    if (!started) {
+        error = trace_error(path, started.error != 0 ? started.error : EIO);
         return false;
     }
     trace_path = path;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editors/list_edit.h"
+#include "editors/list_state.h"
 #include "editors/validate.h"
 #include "help/help.h"
 #include "image/bank_edit.h"
@@ -16,6 +17,7 @@
 #include "image/codec.h"
 #include "image/undo.h"
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/list.h"
 #include "kit/misc.h"
 #include "kit/radio.h"
@@ -27,16 +29,6 @@ int bank_sel_start = 1;
 
 char channel_list[most_channels][channel_line_size];
 char *channel_list_ptr[most_channels];
-int channel_start[bank_count] = {1, 1, 1, 1, 1};
-int channel_select[bank_count] = {1, 1, 1, 1, 1};
-
-void display_status_line()
-{
-    put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-    put_text(24, 0, " |Del| Blank Channel  |\x11\xC4\xD9| Edit  |F10| Complete",
-             color_data.menu_text_color, color_data.menu_bold_color);
-}
-
 namespace
 {
 
@@ -63,18 +55,6 @@ const radio_handle tscr_radio[] = {{1, 1, "None"}, {2, 1, "Scrbl"}};
 const char *const rref_list[] = {"5.00", "6.25"};
 const char *const tref_list[] = {"5.00", "6.25"};
 const char *const shift_list[] = {" - ", " + "};
-
-bool is_next_key(unsigned short key)
-{
-    return key == keys::tab || key == keys::down || key == keys::grey_down ||
-           key == keys::right || key == keys::grey_right;
-}
-
-bool is_previous_key(unsigned short key)
-{
-    return key == keys::shift_tab || key == keys::up || key == keys::grey_up ||
-           key == keys::left || key == keys::grey_left;
-}
 
 // Row 24 as it was before a panel wrote its key line there; put back when the holder goes.
 class saved_row
@@ -176,45 +156,39 @@ unsigned short run_item(const panel_item &item)
 }
 
 // A key that moves the focus straight to an item.
-struct jump {
-    unsigned short key;
-    int item;
-};
+using jump = focus_jump;
 
-// The focus of a panel whose last two items are its OK and Cancel buttons.
+// The focus of a panel whose last two items are its OK and Cancel buttons. Its fields keep the
+// cursor keys, so only the buttons return them, and they move round every item as Tab and
+// Shift-Tab do.
 struct panel_focus {
     panel_item *items;
-    int count;
-    const jump *jumps;
-    int jump_count;
+    focus_order order;
     const char *topic;
     int item = 1;
+
+    panel_focus(panel_item *panel_items, int count, const jump *jumps, int jump_count,
+                const char *help_topic)
+        : items(panel_items), order{count, 1, count, {jumps, jumps + jump_count}}, topic(help_topic)
+    {
+    }
 };
 
 // Runs the focused item once and answers the keys every panel treats alike: Space from OK is
-// Enter and Space from Cancel is Esc; Tab and the arrows move the focus with wrap-around; a jump
-// key moves it to its item; F1 shows the panel's help and keeps the item. Returns the key, for
-// the panel to act on its own keys.
+// Enter and Space from Cancel is Esc; the keys of the focus order move the focus; F1 shows the
+// panel's help and keeps the item. Returns the key, for the panel to act on its own keys.
 unsigned short run_focus(panel_focus &f)
 {
     unsigned short key = run_item(f.items[f.item - 1]);
-    if (key == keys::space && f.item == f.count - 1) {
+    if (key == keys::space && f.item == f.order.items - 1) {
         key = keys::enter;
-    } else if (key == keys::space && f.item == f.count) {
+    } else if (key == keys::space && f.item == f.order.items) {
         key = keys::esc;
     }
-    if (is_next_key(key)) {
-        f.item = f.item % f.count + 1;
-    } else if (is_previous_key(key)) {
-        f.item = f.item == 1 ? f.count : f.item - 1;
-    } else if (key == keys::f1) {
+    if (key == keys::f1) {
         help_system(f.topic);
     } else {
-        for (int i = 0; i < f.jump_count; ++i) {
-            if (f.jumps[i].key == key) {
-                f.item = f.jumps[i].item;
-            }
-        }
+        move_focus(f.order, f.item, key);
     }
     return key;
 }

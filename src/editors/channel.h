@@ -18,13 +18,7 @@ extern int bank_sel_start;
 constexpr int channel_line_size = 81;
 extern char channel_list[most_channels][channel_line_size];
 extern char *channel_list_ptr[most_channels];
-// Per bank (element b-1): first visible row and 1-based selected line of its channel list.
-extern int channel_start[bank_count];
-extern int channel_select[bank_count];
-
-// The channel lists' key line on row 24: Del, Enter and F10. The program also shows it at
-// start-up, until the first menu writes its own.
-void display_status_line();
+// Each bank's place in its list and the lists' key line: editors/list_state.h.
 
 // The text shown for a stored tone byte (its low six bits) in a 5-character column: the tone, or
 // "?NN" right-aligned when the stored index names no tone. `text` holds 6 bytes.

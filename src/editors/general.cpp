@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "help/help.h"
 #include "image/codec.h"
 #include "image/eep.h"
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/list.h"
 #include "kit/misc.h"
 #include "kit/radio.h"
@@ -122,38 +125,6 @@ u8 middle_code_value(int select)
     return static_cast<u8>(select - 1 > 9 ? select - 1 + 4 : select - 1);
 }
 
-bool is_arrow(unsigned short key, unsigned short plain, unsigned short grey)
-{
-    return key == plain || key == grey;
-}
-
-struct hot_key {
-    unsigned short key;
-    int item;
-};
-
-// The item a key moves the focus to, out of items 1 to `last` with wrap-around: Tab, Down and
-// Right (the arrows come back only from the buttons) forward, Shift-Tab, Up and Left back, a hot
-// key to its item. 0 when the key does not move the focus.
-template <int N>
-int moved_focus(unsigned short key, int item, int last, const hot_key (&hot_keys)[N])
-{
-    if (key == keys::tab || is_arrow(key, keys::down, keys::grey_down) ||
-        is_arrow(key, keys::right, keys::grey_right)) {
-        return item == last ? 1 : item + 1;
-    }
-    if (key == keys::shift_tab || is_arrow(key, keys::up, keys::grey_up) ||
-        is_arrow(key, keys::left, keys::grey_left)) {
-        return item == 1 ? last : item - 1;
-    }
-    for (const hot_key &h : hot_keys) {
-        if (h.key == key) {
-            return h.item;
-        }
-    }
-    return 0;
-}
-
 // A button returns Space when pressed: OK counts as Enter, Cancel as Esc.
 unsigned short run_button(button_handle *button, unsigned short pressed)
 {
@@ -161,16 +132,24 @@ unsigned short run_button(button_handle *button, unsigned short pressed)
     return key == keys::space ? pressed : key;
 }
 
-// Runs a panel's items until Enter or Esc: items 1 to `fields` through `run_field`, which gives
+// The focus order of a panel of `fields` fields, then OK and Cancel, with its hot keys. Its
+// fields keep the cursor keys, so only the buttons return them, and they move round every item
+// as Tab and Shift-Tab do.
+focus_order panel_order(int fields, std::vector<focus_jump> hot_keys)
+{
+    return {fields + 2, 1, fields + 2, std::move(hot_keys)};
+}
+
+// Runs a panel's items until Enter or Esc: the fields of `order` through `run_field`, which gives
 // back the key the field was left with (0: run the same field again, the key not acted on), then
 // the OK and Cancel buttons. Enter ends the panel only when `accept` takes it; when it does not
 // (it has shown why and set the item to go back to) the panel goes on. F1 shows the help of
-// `topic`; the other keys move the focus.
-template <int N, typename Accept, typename RunField>
-unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
-                         const hot_key (&hot_keys)[N], const char *topic, Accept accept,
-                         RunField run_field)
+// `topic`; the keys of the order move the focus, and the others do nothing.
+template <typename Accept, typename RunField>
+unsigned short run_panel(const focus_order &order, button_handle *ok, button_handle *cancel,
+                         const char *topic, Accept accept, RunField run_field)
 {
+    const int fields = order.items - 2;
     int item = 1;
     for (;;) {
         unsigned short key = item <= fields       ? run_field(item)
@@ -187,8 +166,8 @@ unsigned short run_panel(int fields, button_handle *ok, button_handle *cancel,
         }
         if (key == keys::f1) {
             help_system(topic);
-        } else if (int next = moved_focus(key, item, fields + 2, hot_keys)) {
-            item = next;
+        } else {
+            move_focus(order, item, key);
         }
     }
 }
@@ -251,285 +230,404 @@ int validate_password(char *str)
     return 1;
 }
 
-int general_data_panel()
-{
-    static const unsigned short key_list[] = {keys::f1, keys::enter, keys::esc, keys::tab,
-                                              keys::shift_tab, alt_l, alt_k, alt_n, alt_b, alt_v,
-                                              alt_a, alt_e, alt_r};
-    static const hot_key hot_keys[] = {{alt_l, 1}, {alt_k, 2}, {alt_b, 3}, {alt_v, 4},
-                                       {alt_a, 5}, {alt_n, 6}, {alt_e, 8}, {alt_r, 9}};
+namespace {
 
-    // Working copies; a selection of 0 is a stored value that none of the choices shows.
-    choice bell_level(code_choice(EEPROM.BELL, 8));
+// ---- GENERAL DATA ----
+
+// The working copies of GENERAL DATA, made from the image as the panel opens; a selection of 0
+// is a stored value that none of the choices shows.
+struct general_copy {
+    choice bell_level{code_choice(EEPROM.BELL, 8)};
     int bell_level_start = std::min(first_row(bell_level.select, 8), 5);
-    choice vol_level(code_choice(EEPROM.VOL, 8));
+    choice vol_level{code_choice(EEPROM.VOL, 8)};
     int vol_level_start = std::min(first_row(vol_level.select, 8), 5);
-    choice tel_send_choice(EEPROM.TEL_SND == 0x81 ? 1 : 2);
-    choice key_lock_choice(off_on_choice(EEPROM.KEY_LOCK));
-    choice beep_choice(off_on_choice(EEPROM.BEEP));
-    choice power_choice(off_on_choice(EEPROM.TX_POWER));
-    char ani_16_new[17];
-    bcd16_to_dtmf(ani_16_new, EEPROM.ANI_16);
-    ani_16_new[16] = '\0';
-    char ani_3_new[4];
-    bcd3_to_dtmf(ani_3_new, EEPROM.ANI_3);
-    ani_3_new[3] = '\0';
-    choice ani_send_choice(code_choice(EEPROM.ANI_TIMING, 4));
-    const std::string ani_16_shown = ani_16_new;
-    const std::string ani_3_shown = ani_3_new;
+    choice tel_send{EEPROM.TEL_SND == 0x81 ? 1 : 2};
+    choice key_lock{off_on_choice(EEPROM.KEY_LOCK)};
+    choice beep{off_on_choice(EEPROM.BEEP)};
+    choice power{off_on_choice(EEPROM.TX_POWER)};
+    char ani_16[17];
+    char ani_3[4];
+    choice ani_send{code_choice(EEPROM.ANI_TIMING, 4)};
+    std::string ani_16_shown;
+    std::string ani_3_shown;
 
-    dialog_handle *dialog = create_dialog(2, 2, 21, 77, "GENERAL DATA", key_list, 13);
+    general_copy()
+    {
+        bcd16_to_dtmf(ani_16, EEPROM.ANI_16);
+        ani_16[16] = '\0';
+        bcd3_to_dtmf(ani_3, EEPROM.ANI_3);
+        ani_3[3] = '\0';
+        ani_16_shown = ani_16;
+        ani_3_shown = ani_3;
+    }
+
+    // OK: every field back into the image, in the panel's order.
+    void store() const
+    {
+        store_code(EEPROM.BELL, bell_level, 8);
+        store_code(EEPROM.VOL, vol_level, 8);
+        if (tel_send.changed()) {
+            EEPROM.TEL_SND = tel_send.select == 1 ? 0x81 : 0x82;
+        }
+        store_off_on(EEPROM.KEY_LOCK, key_lock);
+        store_off_on(EEPROM.BEEP, beep);
+        store_off_on(EEPROM.TX_POWER, power);
+        store_code(EEPROM.ANI_TIMING, ani_send, 4);
+        // A code left as it was shown keeps its stored bytes.
+        if (ani_16_shown != ani_16) {
+            dtmf16_to_bcd(EEPROM.ANI_16, ani_16);
+        }
+        if (ani_3_shown != ani_3) {
+            dtmf3_to_bcd(EEPROM.ANI_3, ani_3);
+        }
+    }
+};
+
+// The items of GENERAL DATA on its dialog.
+struct general_items {
+    radioset_handle *tel_send;
+    radioset_handle *key_lock;
+    list_handle *bell;
+    list_handle *vol;
+    radioset_handle *ani_send;
+    string_handle *ani_16;
+    string_handle *ani_3;
+    radioset_handle *beep;
+    radioset_handle *power;
+    button_handle *ok;
+    button_handle *cancel;
+};
+
+// The labels and items of GENERAL DATA, on the working copies.
+general_items create_general_items(dialog_handle *dialog, general_copy &c)
+{
+    general_items items{};
     put_dialog(dialog, 1, 2, "|L|andline Call:");
-    radioset_handle *tel_send =
-        create_radioset(dialog, 2, 2, 2, 10, tel_send_radio, 2, &tel_send_choice.select);
+    items.tel_send = create_radioset(dialog, 2, 2, 2, 10, tel_send_radio, 2, &c.tel_send.select);
     put_dialog(dialog, 6, 2, "|K|ey lock:");
-    radioset_handle *key_lock =
-        create_radioset(dialog, 7, 2, 2, 16, key_lock_radio, 2, &key_lock_choice.select);
+    items.key_lock = create_radioset(dialog, 7, 2, 2, 16, key_lock_radio, 2, &c.key_lock.select);
     put_dialog(dialog, 1, 20, "|B|ell level:");
-    list_handle *bell = create_list(dialog, 2, 20, list_rows, 5, bell_level_list, 8,
-                                    &bell_level_start, &bell_level.select, nullptr);
+    items.bell = create_list(dialog, 2, 20, list_rows, 5, bell_level_list, 8, &c.bell_level_start,
+                             &c.bell_level.select, nullptr);
     put_dialog(dialog, 7, 20, "|V|olume level:");
-    list_handle *vol = create_list(dialog, 8, 20, list_rows, 5, vol_level_list, 8, &vol_level_start,
-                                   &vol_level.select, nullptr);
+    items.vol = create_list(dialog, 8, 20, list_rows, 5, vol_level_list, 8, &c.vol_level_start,
+                            &c.vol_level.select, nullptr);
     put_dialog(dialog, 1, 35, "|A|NI sent upon:");
-    radioset_handle *ani_send =
-        create_radioset(dialog, 2, 35, 4, 20, ani_send_radio, 4, &ani_send_choice.select);
+    items.ani_send = create_radioset(dialog, 2, 35, 4, 20, ani_send_radio, 4, &c.ani_send.select);
     put_dialog(dialog, 7, 35, "A|N|I data (*=E,#=F)");
     put_dialog(dialog, 8, 36, "16 digits max:");
-    string_handle *ani_16 = create_string(dialog, 9, 36, 16, ani_16_new, 16, nullptr, nullptr);
+    items.ani_16 = create_string(dialog, 9, 36, 16, c.ani_16, 16, nullptr, nullptr);
     put_dialog(dialog, 8, 55, "DSQ (3 digits):");
-    string_handle *ani_3 = create_string(dialog, 9, 55, 3, ani_3_new, 3, nullptr, nullptr);
+    items.ani_3 = create_string(dialog, 9, 55, 3, c.ani_3, 3, nullptr, nullptr);
     put_dialog(dialog, 11, 35, "B|e|ep:");
-    radioset_handle *beep =
-        create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &beep_choice.select);
+    items.beep = create_radioset(dialog, 12, 36, 2, 13, beep_radio, 2, &c.beep.select);
     put_dialog(dialog, 15, 35, "T|r|ansmit power:");
-    radioset_handle *power =
-        create_radioset(dialog, 16, 36, 2, 10, power_radio, 2, &power_choice.select);
-    button_handle *ok = create_button(dialog, 15, 10, "OK|<ENTER>|");
-    button_handle *cancel = create_button(dialog, 18, 10, "Cancel|<ESC>|");
+    items.power = create_radioset(dialog, 16, 36, 2, 10, power_radio, 2, &c.power.select);
+    items.ok = create_button(dialog, 15, 10, "OK|<ENTER>|");
+    items.cancel = create_button(dialog, 18, 10, "Cancel|<ESC>|");
+    return items;
+}
 
+void remove_general_items(const general_items &items)
+{
+    remove_button(items.cancel);
+    remove_button(items.ok);
+    remove_radioset(items.power);
+    remove_radioset(items.beep);
+    remove_radioset(items.ani_send);
+    remove_radioset(items.key_lock);
+    remove_radioset(items.tel_send);
+    remove_string(items.ani_3);
+    remove_string(items.ani_16);
+    remove_list(items.vol);
+    remove_list(items.bell);
+}
+
+// A digit field of `digits` places: left with any key but F1 and Esc, its text is normalised
+// and shown as it will be stored; more digits than it holds are refused (0: back into it).
+unsigned short run_digit_field(string_handle *field, int digits)
+{
+    unsigned short left_with = dialog_string(field);
+    if (left_with != keys::f1 && left_with != keys::esc) {
+        if (field->overlong) {
+            // More digits were typed than the field holds: refused, back into it.
+            if (digits == 16) {
+                error_panel(ani_16_too_long);
+            } else {
+                error_panel(ani_3_too_long);
+            }
+            return 0;
+        }
+        validate_ani_memory(field->field, digits);
+        show_as_stored(field->field);
+        put_string(field);
+    }
+    return left_with;
+}
+
+unsigned short run_general_field(const general_items &items, int item)
+{
+    switch (item) {
+    case 1:
+        return dialog_radioset(items.tel_send);
+    case 2:
+        return dialog_radioset(items.key_lock);
+    case 3:
+        return dialog_list(items.bell);
+    case 4:
+        return dialog_list(items.vol);
+    case 5:
+        return dialog_radioset(items.ani_send);
+    case 6:
+        return run_digit_field(items.ani_16, 16);
+    case 7:
+        return run_digit_field(items.ani_3, 3);
+    case 8:
+        return dialog_radioset(items.beep);
+    default:
+        return dialog_radioset(items.power);
+    }
+}
+
+// ---- GENERAL DATA 2 ----
+
+// The working copies of GENERAL DATA 2, made from the image as the panel opens; a selection of
+// 0 is a stored value that none of the choices shows.
+struct general2_copy {
+    choice clone{off_on_choice(EEPROM.CLONE)};
+    choice dtmf_burst{off_on_choice(EEPROM.DTMF_BURST)};
+    choice sel_time{off_on_choice(EEPROM.CALL_WAIT)};
+    choice password_feature{off_on_choice(EEPROM.PASSWORD_FLG)};
+    choice bclo{off_on_choice(EEPROM.BCLO)};
+    choice tot{code_choice(EEPROM.TOT, 16)};
+    int tot_start = first_row(tot.select, 16);
+    choice middle_code{middle_code_choice(EEPROM.CALL_MID)};
+    int middle_code_start = first_row(middle_code.select, 12);
+    char password[7];
+    std::string password_shown;
+
+    general2_copy()
+    {
+        std::memcpy(password, EEPROM.PASSWORD, 6);
+        password[6] = '\0';
+        password_shown = password;
+    }
+
+    // OK: every field back into the image, in the panel's order.
+    void store() const
+    {
+        store_off_on(EEPROM.CLONE, clone);
+        store_code(EEPROM.TOT, tot, 16);
+        store_off_on(EEPROM.DTMF_BURST, dtmf_burst);
+        store_off_on(EEPROM.BCLO, bclo);
+        if (middle_code.changed() && is_choice(middle_code.select, 12)) {
+            EEPROM.CALL_MID = middle_code_value(middle_code.select);
+        }
+        store_off_on(EEPROM.CALL_WAIT, sel_time);
+        store_off_on(EEPROM.PASSWORD_FLG, password_feature);
+        // A password that passed its check as it was shown keeps its stored bytes. A text
+        // of fewer than 3 characters is the blank password, six spaces. A shorter password
+        // than 6 ends with zero bytes: what the edit buffer held after its end (an older
+        // password, earlier keystrokes) is not stored.
+        const std::size_t length = std::strlen(password);
+        if (password_shown != password && length < 3) {
+            std::memset(EEPROM.PASSWORD, ' ', 6);
+        } else if (password_shown != password) {
+            std::memset(EEPROM.PASSWORD, 0, 6);
+            std::memcpy(EEPROM.PASSWORD, password, length);
+        }
+    }
+};
+
+// The items of GENERAL DATA 2 on its dialog.
+struct general2_items {
+    radioset_handle *clone;
+    list_handle *tot;
+    radioset_handle *dtmf_burst;
+    radioset_handle *bclo;
+    list_handle *middle_code;
+    radioset_handle *sel_time;
+    radioset_handle *password_feature;
+    string_handle *password;
+    button_handle *ok;
+    button_handle *cancel;
+};
+
+// The labels and items of GENERAL DATA 2, on the working copies.
+general2_items create_general2_items(dialog_handle *dialog, general2_copy &c)
+{
+    general2_items items{};
+    put_dialog(dialog, 1, 2, "|C|loning:");
+    items.clone = create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &c.clone.select);
+    put_dialog(dialog, 5, 2, "|T|OT:");
+    items.tot =
+        create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &c.tot_start, &c.tot.select, nullptr);
+    put_dialog(dialog, 11, 2, "|D|TMF burst-time:");
+    items.dtmf_burst =
+        create_radioset(dialog, 12, 2, 2, 10, dtmf_burst_radio, 2, &c.dtmf_burst.select);
+    put_dialog(dialog, 15, 2, "|B|usy Channel Lock Out:");
+    items.bclo = create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &c.bclo.select);
+    put_dialog(dialog, 1, 25, "|M|iddle code:");
+    items.middle_code = create_list(dialog, 2, 25, list_rows, 3, middle_code_list, 12,
+                                    &c.middle_code_start, &c.middle_code.select, nullptr);
+    put_dialog(dialog, 7, 25, "D|e|lay for 1st digit DTMF:");
+    items.sel_time = create_radioset(dialog, 8, 25, 2, 10, sel_time_radio, 2, &c.sel_time.select);
+    put_dialog(dialog, 1, 53, "|P|assword feature:");
+    items.password_feature =
+        create_radioset(dialog, 2, 53, 2, 10, password_radio, 2, &c.password_feature.select);
+    put_dialog(dialog, 5, 53, "P|a|ssword:");
+    items.password = create_string(dialog, 6, 53, 6, c.password, 6, nullptr, nullptr);
+    items.ok = create_button(dialog, 15, 32, "OK|<ENTER>|");
+    items.cancel = create_button(dialog, 15, 45, "Cancel|<ESC>|");
+    return items;
+}
+
+void remove_general2_items(const general2_items &items)
+{
+    remove_button(items.cancel);
+    remove_button(items.ok);
+    remove_radioset(items.password_feature);
+    remove_radioset(items.sel_time);
+    remove_radioset(items.bclo);
+    remove_radioset(items.dtmf_burst);
+    remove_radioset(items.clone);
+    remove_list(items.middle_code);
+    remove_list(items.tot);
+    remove_string(items.password);
+}
+
+// A password still as it was stored (nothing typed in it) is neither normalised nor refused:
+// it keeps its stored bytes, small letters and all.
+bool password_untouched(const general2_items &items, const general2_copy &c)
+{
+    return !items.password->overlong && c.password_shown == c.password;
+}
+
+// A password the user changed reaches the radio checked and in capitals however its field was
+// left: OK with a password the check refuses keeps the panel open on the field. A character
+// typed past its six places would have replaced the sixth: refused as well.
+bool password_checked(const general2_items &items, general2_copy &c, int &item)
+{
+    if (password_untouched(items, c)) {
+        return true;
+    }
+    if (items.password->overlong) {
+        error_panel(password_too_long);
+        item = 8;
+        return false;
+    }
+    if (!validate_password(c.password)) {
+        item = 8;
+        return false;
+    }
+    put_string(items.password);
+    return true;
+}
+
+// The password field: left with any key but F1, Esc and Alt-M, a changed text is checked and
+// shown normalised; a refused one (the message has been shown) runs the field again (0).
+unsigned short run_password(const general2_items &items, general2_copy &c)
+{
+    unsigned short left_with = dialog_string(items.password);
+    if (left_with != keys::f1 && left_with != keys::esc && left_with != alt_m &&
+        !password_untouched(items, c)) {
+        if (items.password->overlong) {
+            error_panel(password_too_long);
+            return 0;
+        }
+        if (!validate_password(c.password)) {
+            // The message has been shown: back into the field, the key not acted on.
+            return 0;
+        }
+        put_string(items.password);
+    }
+    return left_with;
+}
+
+unsigned short run_general2_field(const general2_items &items, general2_copy &c, int item)
+{
+    switch (item) {
+    case 1:
+        return dialog_radioset(items.clone);
+    case 2:
+        return dialog_list(items.tot);
+    case 3:
+        return dialog_radioset(items.dtmf_burst);
+    case 4:
+        return dialog_radioset(items.bclo);
+    case 5:
+        return dialog_list(items.middle_code);
+    case 6:
+        return dialog_radioset(items.sel_time);
+    case 7:
+        return dialog_radioset(items.password_feature);
+    default:
+        return run_password(items, c);
+    }
+}
+
+} // namespace
+
+int general_data_panel()
+{
+    static const unsigned short key_list[] = {
+        keys::f1, keys::enter, keys::esc, keys::tab, keys::shift_tab, alt_l, alt_k,
+        alt_n,    alt_b,       alt_v,     alt_a,     alt_e,           alt_r};
+    static const focus_order order = panel_order(9, {{alt_l, 1},
+                                                     {alt_k, 2},
+                                                     {alt_b, 3},
+                                                     {alt_v, 4},
+                                                     {alt_a, 5},
+                                                     {alt_n, 6},
+                                                     {alt_e, 8},
+                                                     {alt_r, 9}});
+
+    general_copy copy;
+    dialog_handle *dialog = create_dialog(2, 2, 21, 77, "GENERAL DATA", key_list, 13);
+    const general_items items = create_general_items(dialog, copy);
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        key = run_panel(9, ok, cancel, hot_keys, "GENERAL_DATA", take_enter, [&](int item) {
-            switch (item) {
-            case 1:
-                return dialog_radioset(tel_send);
-            case 2:
-                return dialog_radioset(key_lock);
-            case 3:
-                return dialog_list(bell);
-            case 4:
-                return dialog_list(vol);
-            case 5:
-                return dialog_radioset(ani_send);
-            case 6:
-            case 7: {
-                string_handle *field = item == 6 ? ani_16 : ani_3;
-                unsigned short left_with = dialog_string(field);
-                if (left_with != keys::f1 && left_with != keys::esc) {
-                    if (field->overlong) {
-                        // More digits were typed than the field holds: refused, back into it.
-                        if (item == 6) {
-                            error_panel(ani_16_too_long);
-                        } else {
-                            error_panel(ani_3_too_long);
-                        }
-                        return static_cast<unsigned short>(0);
-                    }
-                    validate_ani_memory(field->field, item == 6 ? 16 : 3);
-                    show_as_stored(field->field);
-                    put_string(field);
-                }
-                return left_with;
-            }
-            case 8:
-                return dialog_radioset(beep);
-            default:
-                return dialog_radioset(power);
-            }
-        });
-
+        key = run_panel(order, items.ok, items.cancel, "GENERAL_DATA", take_enter,
+                        [&](int item) { return run_general_field(items, item); });
         if (key == keys::enter) {
-            store_code(EEPROM.BELL, bell_level, 8);
-            store_code(EEPROM.VOL, vol_level, 8);
-            if (tel_send_choice.changed()) {
-                EEPROM.TEL_SND = tel_send_choice.select == 1 ? 0x81 : 0x82;
-            }
-            store_off_on(EEPROM.KEY_LOCK, key_lock_choice);
-            store_off_on(EEPROM.BEEP, beep_choice);
-            store_off_on(EEPROM.TX_POWER, power_choice);
-            store_code(EEPROM.ANI_TIMING, ani_send_choice, 4);
-            // A code left as it was shown keeps its stored bytes.
-            if (ani_16_shown != ani_16_new) {
-                dtmf16_to_bcd(EEPROM.ANI_16, ani_16_new);
-            }
-            if (ani_3_shown != ani_3_new) {
-                dtmf3_to_bcd(EEPROM.ANI_3, ani_3_new);
-            }
+            copy.store();
         }
     }
-    remove_button(cancel);
-    remove_button(ok);
-    remove_radioset(power);
-    remove_radioset(beep);
-    remove_radioset(ani_send);
-    remove_radioset(key_lock);
-    remove_radioset(tel_send);
-    remove_string(ani_3);
-    remove_string(ani_16);
-    remove_list(vol);
-    remove_list(bell);
+    remove_general_items(items);
     remove_dialog(dialog);
     return key == keys::enter ? 1 : 0;
 }
 
 int general2_data_panel()
 {
-    static const unsigned short key_list[] = {keys::f1, keys::enter, keys::esc, keys::tab,
-                                              keys::shift_tab, alt_c, alt_t, alt_d, alt_p, alt_b,
-                                              alt_e, alt_a, alt_m};
-    static const hot_key hot_keys[] = {{alt_c, 1}, {alt_t, 2}, {alt_d, 3}, {alt_b, 4},
-                                       {alt_m, 5}, {alt_e, 6}, {alt_p, 7}, {alt_a, 8}};
+    static const unsigned short key_list[] = {
+        keys::f1, keys::enter, keys::esc, keys::tab, keys::shift_tab, alt_c, alt_t,
+        alt_d,    alt_p,       alt_b,     alt_e,     alt_a,           alt_m};
+    static const focus_order order = panel_order(8, {{alt_c, 1},
+                                                     {alt_t, 2},
+                                                     {alt_d, 3},
+                                                     {alt_b, 4},
+                                                     {alt_m, 5},
+                                                     {alt_e, 6},
+                                                     {alt_p, 7},
+                                                     {alt_a, 8}});
 
-    // Working copies; a selection of 0 is a stored value that none of the choices shows.
-    choice clone_choice(off_on_choice(EEPROM.CLONE));
-    choice dtmf_burst_choice(off_on_choice(EEPROM.DTMF_BURST));
-    choice sel_time_choice(off_on_choice(EEPROM.CALL_WAIT));
-    choice password_choice(off_on_choice(EEPROM.PASSWORD_FLG));
-    choice bclo_choice(off_on_choice(EEPROM.BCLO));
-    choice tot_choice(code_choice(EEPROM.TOT, 16));
-    int tot_start = first_row(tot_choice.select, 16);
-    choice middle_code_pick(middle_code_choice(EEPROM.CALL_MID));
-    int middle_code_start = first_row(middle_code_pick.select, 12);
-    char password[7];
-    std::memcpy(password, EEPROM.PASSWORD, 6);
-    password[6] = '\0';
-    const std::string password_shown = password;
-
+    general2_copy copy;
     dialog_handle *dialog = create_dialog(2, 2, 20, 75, "GENERAL DATA 2 ", key_list, 13);
-    put_dialog(dialog, 1, 2, "|C|loning:");
-    radioset_handle *clone =
-        create_radioset(dialog, 2, 2, 2, 20, clone_radio, 2, &clone_choice.select);
-    put_dialog(dialog, 5, 2, "|T|OT:");
-    list_handle *tot = create_list(dialog, 6, 2, list_rows, 5, tot_list, 16, &tot_start,
-                                   &tot_choice.select, nullptr);
-    put_dialog(dialog, 11, 2, "|D|TMF burst-time:");
-    radioset_handle *dtmf_burst =
-        create_radioset(dialog, 12, 2, 2, 10, dtmf_burst_radio, 2, &dtmf_burst_choice.select);
-    put_dialog(dialog, 15, 2, "|B|usy Channel Lock Out:");
-    radioset_handle *bclo =
-        create_radioset(dialog, 16, 2, 2, 10, bclo_radio, 2, &bclo_choice.select);
-    put_dialog(dialog, 1, 25, "|M|iddle code:");
-    list_handle *middle_code = create_list(dialog, 2, 25, list_rows, 3, middle_code_list, 12,
-                                           &middle_code_start, &middle_code_pick.select, nullptr);
-    put_dialog(dialog, 7, 25, "D|e|lay for 1st digit DTMF:");
-    radioset_handle *sel_time =
-        create_radioset(dialog, 8, 25, 2, 10, sel_time_radio, 2, &sel_time_choice.select);
-    put_dialog(dialog, 1, 53, "|P|assword feature:");
-    radioset_handle *password_feature =
-        create_radioset(dialog, 2, 53, 2, 10, password_radio, 2, &password_choice.select);
-    put_dialog(dialog, 5, 53, "P|a|ssword:");
-    string_handle *password_field =
-        create_string(dialog, 6, 53, 6, password, 6, nullptr, nullptr);
-    button_handle *ok = create_button(dialog, 15, 32, "OK|<ENTER>|");
-    button_handle *cancel = create_button(dialog, 15, 45, "Cancel|<ESC>|");
-
-    // A password still as it was stored (nothing typed in it) is neither normalised nor refused:
-    // it keeps its stored bytes, small letters and all.
-    auto password_untouched = [&] {
-        return !password_field->overlong && password_shown == password;
-    };
-    // A password the user changed reaches the radio checked and in capitals however its field
-    // was left: OK with a password the check refuses keeps the panel open on the field.
-    // A character typed past its six places would have replaced the sixth: refused as well.
-    auto password_checked = [&](int &item) {
-        if (password_untouched()) {
-            return true;
-        }
-        if (password_field->overlong) {
-            error_panel(password_too_long);
-            item = 8;
-            return false;
-        }
-        if (!validate_password(password)) {
-            item = 8;
-            return false;
-        }
-        put_string(password_field);
-        return true;
-    };
+    const general2_items items = create_general2_items(dialog, copy);
     unsigned short key = 0;
     {
         status_row keys_line(key_line);
-        key = run_panel(8, ok, cancel, hot_keys, "GENERAL_DATA_2", password_checked, [&](int item) {
-            switch (item) {
-            case 1:
-                return dialog_radioset(clone);
-            case 2:
-                return dialog_list(tot);
-            case 3:
-                return dialog_radioset(dtmf_burst);
-            case 4:
-                return dialog_radioset(bclo);
-            case 5:
-                return dialog_list(middle_code);
-            case 6:
-                return dialog_radioset(sel_time);
-            case 7:
-                return dialog_radioset(password_feature);
-            default: {
-                unsigned short left_with = dialog_string(password_field);
-                if (left_with != keys::f1 && left_with != keys::esc && left_with != alt_m &&
-                    !password_untouched()) {
-                    if (password_field->overlong) {
-                        error_panel(password_too_long);
-                        return static_cast<unsigned short>(0);
-                    }
-                    if (!validate_password(password)) {
-                        // The message has been shown: back into the field, the key not acted on.
-                        return static_cast<unsigned short>(0);
-                    }
-                    put_string(password_field);
-                }
-                return left_with;
-            }
-            }
-        });
-
+        key = run_panel(
+            order, items.ok, items.cancel, "GENERAL_DATA_2",
+            [&](int &item) { return password_checked(items, copy, item); },
+            [&](int item) { return run_general2_field(items, copy, item); });
         if (key == keys::enter) {
-            store_off_on(EEPROM.CLONE, clone_choice);
-            store_code(EEPROM.TOT, tot_choice, 16);
-            store_off_on(EEPROM.DTMF_BURST, dtmf_burst_choice);
-            store_off_on(EEPROM.BCLO, bclo_choice);
-            if (middle_code_pick.changed() && is_choice(middle_code_pick.select, 12)) {
-                EEPROM.CALL_MID = middle_code_value(middle_code_pick.select);
-            }
-            store_off_on(EEPROM.CALL_WAIT, sel_time_choice);
-            store_off_on(EEPROM.PASSWORD_FLG, password_choice);
-            // A password that passed its check as it was shown keeps its stored bytes. A text
-            // of fewer than 3 characters is the blank password, six spaces. A shorter password
-            // than 6 ends with zero bytes: what the edit buffer held after its end (an older
-            // password, earlier keystrokes) is not stored.
-            const std::size_t length = std::strlen(password);
-            if (password_shown != password && length < 3) {
-                std::memset(EEPROM.PASSWORD, ' ', 6);
-            } else if (password_shown != password) {
-                std::memset(EEPROM.PASSWORD, 0, 6);
-                std::memcpy(EEPROM.PASSWORD, password, length);
-            }
+            copy.store();
         }
     }
-    remove_button(cancel);
-    remove_button(ok);
-    remove_radioset(password_feature);
-    remove_radioset(sel_time);
-    remove_radioset(bclo);
-    remove_radioset(dtmf_burst);
-    remove_radioset(clone);
-    remove_list(middle_code);
-    remove_list(tot);
-    remove_string(password_field);
+    remove_general2_items(items);
     remove_dialog(dialog);
     return key == keys::enter ? 1 : 0;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editors/channel.h"
+#include "editors/list_state.h"
 #include "image/undo.h"
 #include "kit/base.h"
 #include "kit/stdpanel/error.h"

@@ -67,6 +67,145 @@ struct prefix_buffer {
     char *text;
 };
 
+// A list box while it has the focus: where its text is, its entries, and the cursor in them.
+struct list_view {
+    int row;
+    int column;
+    int rows;
+    int width;
+    const char *const *entries;
+    int count;
+    const unsigned char *marks;
+    int s;     // the first entry shown
+    int e;     // the chosen entry
+    int t;     // how many letters of it were typed
+    bool none; // no entry chosen: a stored value the list does not offer
+
+    void put() const { put_list(row, column, rows, width, entries, count, s, e, marks); }
+};
+
+// The list's look with the focus (`attribute` the bold colour) or at rest: the marker column,
+// the right side and the scroll bar, then the entries.
+void put_look(const list_view &v, unsigned char attribute)
+{
+    put_area(v.row, v.column - 1, v.rows, 1, 2, 0, attribute);
+    put_area(v.row, v.column + v.width, v.rows, 1, 2, 0, attribute);
+    if (v.count > v.rows) {
+        put_scroll_bar(v.row, v.column + v.width, v.rows, attribute, v.e, v.count);
+    }
+    v.put();
+}
+
+// A selection outside the entries is no choice (a stored value the list does not offer): no
+// entry is marked and the caller's variable keeps it until a key chooses. The cursor rests on
+// the first row shown, which Up or Down chooses; the other keys choose as usual. A first row out
+// of range (a list that shrank under its caller) is brought back to an entry that exists, and
+// to the chosen one when that is not shown. The letters typed of the chosen entry go into
+// `prefix`.
+void open_view(list_view &v, char *prefix)
+{
+    v.none = v.count > 0 && (v.e < 1 || v.e > v.count);
+    if (v.count > 0) {
+        v.s = std::clamp(v.s, 1, v.count);
+        if (!v.none && (v.e < v.s || v.e > v.s + v.rows - 1)) {
+            v.s = std::max(1, v.e - v.rows + 1);
+        }
+    }
+    if (v.count > 0 && !v.none) {
+        v.t = std::clamp(v.t, 0, std::max(0, v.width - 1));
+        int length = static_cast<int>(std::strlen(v.entries[v.e - 1]));
+        v.t = std::min(v.t, length);
+        std::memcpy(prefix, v.entries[v.e - 1], static_cast<std::size_t>(v.t));
+        prefix[v.t] = '\0';
+    } else {
+        v.t = 0;
+    }
+}
+
+// Waits for a key: the chosen entry (on `chosen_row`) lit, the cursor after its typed letters;
+// with no choice or no entries, on the first row.
+unsigned short read_list_key(const list_view &v, int chosen_row)
+{
+    if (v.none) {
+        return my_getch_at(v.row, v.column);
+    }
+    if (v.count > 0) {
+        put_area(chosen_row, v.column - 1, 1, v.width + 1, 2, 0, color_data.menu_highlight_color);
+        return my_getch_at(chosen_row, v.column + v.t);
+    }
+    put_part_text(v.row, v.column, none_available,
+                  std::min(v.width, static_cast<int>(std::strlen(none_available))),
+                  color_data.menu_highlight_color, ' ');
+    return my_getch_at(v.row, v.column);
+}
+
+// Home, Up, Down, PgUp, PgDn and End (both forms) move the choice, the rows shown following it;
+// the typed letters start again. False for any other key.
+bool move_in_list(list_view &v, unsigned short key)
+{
+    const int page = v.rows - 1;
+    if (is_key(key, keys::home, keys::grey_home)) {
+        v.s = 1;
+        v.e = 1;
+    } else if (is_key(key, keys::up, keys::grey_up)) {
+        if (v.e > 1) {
+            --v.e;
+        }
+        if (v.e < v.s) {
+            --v.s;
+        }
+    } else if (is_key(key, keys::down, keys::grey_down)) {
+        if (v.e < v.count) {
+            ++v.e;
+        }
+        if (v.e > v.s + v.rows - 1) {
+            ++v.s;
+        }
+    } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+        v.s = std::max(1, v.s - page);
+        v.e = std::max(1, v.e - page);
+    } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
+        v.s = std::max(1, std::min(v.s + page, v.count - v.rows + 1));
+        v.e = std::min(v.e + page, v.count);
+    } else if (is_key(key, keys::end, keys::grey_end)) {
+        v.e = v.count;
+        v.s = std::max(1, v.count - v.rows + 1);
+    } else {
+        return false;
+    }
+    v.t = 0;
+    return true;
+}
+
+// Type-ahead: the typed letters so far plus this one choose the first entry that starts with
+// them; a letter no entry continues with is dropped.
+void type_in_list(list_view &v, char *prefix, unsigned short key, bool skip_blanks)
+{
+    prefix[v.t] = static_cast<char>(toasc(key));
+    prefix[v.t + 1] = '\0';
+    int blanks = 0;
+    int found = typed_match(prefix, v.entries, v.count, skip_blanks, blanks);
+    if (found && blanks > 0 && v.t + 1 + blanks <= v.width) {
+        // The blanks skipped count as typed: the prefix is the entry's own start, so the next
+        // letter goes on from there.
+        std::memcpy(prefix, v.entries[found - 1], static_cast<std::size_t>(v.t + 1 + blanks));
+        prefix[v.t + 1 + blanks] = '\0';
+        v.t += blanks;
+    } else if (found && blanks > 0) {
+        found = 0;
+    }
+    if (found) {
+        v.t = std::min(v.t + 1, v.width - 1);
+        v.e = found;
+        v.none = false;
+        if (v.e < v.s || v.e > v.s + v.rows - 1) {
+            v.s = std::max(1, v.e - v.rows + 1);
+        }
+    } else {
+        prefix[v.t] = '\0';
+    }
+}
+
 } // namespace
 
 paste_note_row::~paste_note_row()
@@ -191,58 +330,16 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
                                 const char *const *entries, int count, int *start, int *selected,
                                 int typed, int skip_blanks, const unsigned char *marks)
 {
-    int s = *start;
-    int e = *selected;
-    int t = typed;
-    const int page = rows - 1;
-
-    // A selection outside the entries is no choice (a stored value the list does not offer): no
-    // entry is marked and the caller's variable keeps it until a key chooses. The cursor rests on
-    // the first row shown, which Up or Down chooses; the other keys choose as usual.
-    bool none = count > 0 && (e < 1 || e > count);
-    if (count > 0) {
-        // A first row out of range (a list that shrank under its caller) is brought back to an
-        // entry that exists, and to the chosen one when that is not shown.
-        s = std::clamp(s, 1, count);
-        if (!none && (e < s || e > s + rows - 1)) {
-            s = std::max(1, e - rows + 1);
-        }
-    }
-
+    list_view v{row, column, rows, width, entries, count, marks, *start, *selected, typed, false};
     prefix_buffer prefix(width);
-    if (count > 0 && !none) {
-        t = std::clamp(t, 0, std::max(0, width - 1));
-        int length = static_cast<int>(std::strlen(entries[e - 1]));
-        t = std::min(t, length);
-        std::memcpy(prefix.text, entries[e - 1], static_cast<std::size_t>(t));
-        prefix.text[t] = '\0';
-    } else {
-        t = 0;
-    }
+    open_view(v, prefix.text);
 
-    // Focus look: the marker column and the right side light up.
-    put_area(row, column - 1, rows, 1, 2, 0, color_data.checkbox_bold_color);
-    put_area(row, column + width, rows, 1, 2, 0, color_data.checkbox_bold_color);
-    if (count > rows) {
-        put_scroll_bar(row, column + width, rows, color_data.checkbox_bold_color, e, count);
-    }
-    put_list(row, column, rows, width, entries, count, s, e, marks);
-
+    put_look(v, color_data.checkbox_bold_color);
     unsigned short key = 0;
     paste_note_row note;
     for (;;) {
-        int chosen_row = row + (e - s);
-        if (none) {
-            key = my_getch_at(row, column);
-        } else if (count > 0) {
-            put_area(chosen_row, column - 1, 1, width + 1, 2, 0, color_data.menu_highlight_color);
-            key = my_getch_at(chosen_row, column + t);
-        } else {
-            put_part_text(row, column, none_available,
-                          std::min(width, static_cast<int>(std::strlen(none_available))),
-                          color_data.menu_highlight_color, ' ');
-            key = my_getch_at(row, column);
-        }
+        const int chosen_row = row + (v.e - v.s);
+        key = read_list_key(v, chosen_row);
 
         note.put_back();
         if (key == keys::paste && !is_critical(key)) {
@@ -250,96 +347,32 @@ unsigned short dialog_list_help(int row, int column, int rows, int width,
             note.show();
             continue;
         }
-        if (none && (is_key(key, keys::up, keys::grey_up) ||
-                     is_key(key, keys::down, keys::grey_down))) {
-            t = 0;
-            e = s;
-            none = false;
+        if (v.none &&
+            (is_key(key, keys::up, keys::grey_up) || is_key(key, keys::down, keys::grey_down))) {
+            v.t = 0;
+            v.e = v.s;
+            v.none = false;
         } else if (count > 0) {
-            if (none && is_cursor_key(key)) {
+            if (v.none && is_cursor_key(key)) {
                 // Home, End, PgUp and PgDn move from the entry at the cursor.
-                e = s;
-                none = false;
-            } else if (!none) {
+                v.e = v.s;
+                v.none = false;
+            } else if (!v.none) {
                 put_attr(chosen_row, column - 1, color_data.checkbox_bold_color);
             }
-            if (is_key(key, keys::home, keys::grey_home)) {
-                t = 0;
-                s = 1;
-                e = 1;
-            } else if (is_key(key, keys::up, keys::grey_up)) {
-                t = 0;
-                if (e > 1) {
-                    --e;
-                }
-                if (e < s) {
-                    --s;
-                }
-            } else if (is_key(key, keys::down, keys::grey_down)) {
-                t = 0;
-                if (e < count) {
-                    ++e;
-                }
-                if (e > s + rows - 1) {
-                    ++s;
-                }
-            } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
-                t = 0;
-                s = std::max(1, s - page);
-                e = std::max(1, e - page);
-            } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
-                t = 0;
-                s = std::max(1, std::min(s + page, count - rows + 1));
-                e = std::min(e + page, count);
-            } else if (is_key(key, keys::end, keys::grey_end)) {
-                t = 0;
-                e = count;
-                s = std::max(1, count - rows + 1);
-            } else if (my_isprint(key) && width > 0) {
-                // Type-ahead: the typed letters so far plus this one choose the first entry
-                // that starts with them; a letter no entry continues with is dropped.
-                prefix.text[t] = static_cast<char>(toasc(key));
-                prefix.text[t + 1] = '\0';
-                int blanks = 0;
-                int found = typed_match(prefix.text, entries, count, skip_blanks != 0, blanks);
-                if (found && blanks > 0 && t + 1 + blanks <= width) {
-                    // The blanks skipped count as typed: the prefix is the entry's own start,
-                    // so the next letter goes on from there.
-                    std::memcpy(prefix.text, entries[found - 1],
-                                static_cast<std::size_t>(t + 1 + blanks));
-                    prefix.text[t + 1 + blanks] = '\0';
-                    t += blanks;
-                } else if (found && blanks > 0) {
-                    found = 0;
-                }
-                if (found) {
-                    t = std::min(t + 1, width - 1);
-                    e = found;
-                    none = false;
-                    if (e < s || e > s + rows - 1) {
-                        s = std::max(1, e - rows + 1);
-                    }
-                } else {
-                    prefix.text[t] = '\0';
-                }
+            if (!move_in_list(v, key) && my_isprint(key) && width > 0) {
+                type_in_list(v, prefix.text, key, skip_blanks != 0);
             }
         }
 
-        put_list(row, column, rows, width, entries, count, s, e, marks);
+        v.put();
         if (is_critical(key)) {
             break;
         }
     }
+    put_look(v, color_data.not_select_color);
 
-    // Rest look.
-    put_area(row, column - 1, rows, 1, 2, 0, color_data.not_select_color);
-    put_area(row, column + width, rows, 1, 2, 0, color_data.not_select_color);
-    if (count > rows) {
-        put_scroll_bar(row, column + width, rows, color_data.not_select_color, e, count);
-    }
-    put_list(row, column, rows, width, entries, count, s, e, marks);
-
-    *start = s;
-    *selected = e;
+    *start = v.s;
+    *selected = v.e;
     return key;
 }

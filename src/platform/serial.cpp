@@ -44,21 +44,20 @@ class trace_log {
         stop(path);
     }
 
-    bool start(const std::string &path, std::string *error)
+    outcome start(const std::string &path)
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_locked();
         if (path.empty()) {
-            return true;
+            return outcome::done();
         }
         // Appended to, never emptied: a mistyped name (a channel table, say) loses nothing, and
         // the traces of several runs stand one after the other.
         file_ = std::fopen(path.c_str(), "a");
         if (!file_) {
-            if (error) {
-                *error = "Cannot write the trace file " + path + ": " + std::strerror(errno);
-            }
-            return false;
+            const int error = errno;
+            return outcome::failure(
+                "Cannot write the trace file " + path + ": " + std::strerror(error), error);
         }
         origin_ = monotonic_us();
         path_ = path;
@@ -66,7 +65,7 @@ class trace_log {
         failure_ = 0;
         active_ = true;
         note_locked("", "trace of the clone cable: time in seconds, TX sent, RX received");
-        return true;
+        return outcome::done();
     }
 
     // Ends the trace; the errno of its first failed write, flush or close, or 0, and the file's
@@ -324,9 +323,9 @@ const std::string &com_device(int com)
     return devices[com == 2 ? 1 : 0];
 }
 
-bool set_trace_file(const std::string &path, std::string *error)
+outcome set_trace_file(const std::string &path)
 {
-    return trace.start(path, error);
+    return trace.start(path);
 }
 
 outcome end_trace_file()

@@ -42,9 +42,9 @@ const std::string &com_device(int com);
 // the port (open, close, time-outs, a device gone) are lines of "--", whose, ":" and the event;
 // lines of no port are the program's ("rq417[4242]"). So the traces of two runs appended to one
 // file, and of several ports in one run, are told apart line by line. An empty path
-// ends tracing. Returns false with a message naming the file and the reason when it cannot be
-// written.
-bool set_trace_file(const std::string &path, std::string *error = nullptr);
+// ends tracing. Fails, with the errno and a message naming the file and the reason ("Cannot
+// write the trace file PATH: REASON"), when it cannot be written.
+outcome set_trace_file(const std::string &path);
 // Ends tracing. Fails when a write, flush or close of the trace failed since it began, with the
 // first failure's errno ("cannot write the trace file PATH: REASON"); a trace that cannot be
 // written never stops a transfer.

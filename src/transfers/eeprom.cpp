@@ -9,6 +9,7 @@
 #include "kit/base.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/focus.h"
 #include "kit/list.h"
 #include "kit/stdpanel/confirm.h"
 #include "kit/stdpanel/error.h"
@@ -331,12 +332,14 @@ bool write_check_panel(const eep &image)
     {
         status_row keys_line(" |Tab| Next Field  |Shift-Tab| Previous Field  |W| Write anyway  "
                              "|F1| All");
-        // Cancel has the focus first: Enter alone does not write what the check found.
-        int current = 1;
+        // Cancel has the focus first: Enter alone does not write what the check found. Tab and
+        // the cursor keys alike go round the three buttons.
+        static const focus_order order = {3, 1, 3, {}};
+        int item = 2;
         for (bool done = false; !done;) {
-            unsigned short key = dialog_button(buttons[current]);
+            unsigned short key = dialog_button(buttons[item - 1]);
             if (key == keys::space || key == keys::enter) {
-                key = pressed[current];
+                key = pressed[item - 1];
             }
             switch (key) {
             case alt_w:
@@ -349,21 +352,8 @@ bool write_check_panel(const eep &image)
             case keys::f1:
                 all_findings_panel(lines);
                 break;
-            case keys::tab:
-            case keys::right:
-            case keys::grey_right:
-            case keys::down:
-            case keys::grey_down:
-                current = (current + 1) % 3;
-                break;
-            case keys::shift_tab:
-            case keys::up:
-            case keys::grey_up:
-            case keys::left:
-            case keys::grey_left:
-                current = (current + 2) % 3;
-                break;
             default:
+                move_focus(order, item, key);
                 break;
             }
         }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "kit/button.h"
+#include "kit/focus.h"
 #include "kit/misc.h"
 #include "platform/video.h"
 
@@ -35,18 +36,6 @@ void ring(int times)
     }
 }
 
-// The next (step +1) or previous (step -1) existing button, wrapping round.
-int step_answer(button_handle *const buttons[answer_count], int current, int step)
-{
-    for (int i = 0; i < answer_count; ++i) {
-        current = (current + step + answer_count) % answer_count;
-        if (buttons[current]) {
-            break;
-        }
-    }
-    return current;
-}
-
 // Nothing may be answered: the message stays until a key is pressed, then the program ends.
 [[noreturn]] void cannot_continue(dialog_handle *dialog)
 {
@@ -60,11 +49,19 @@ int step_answer(button_handle *const buttons[answer_count], int current, int ste
 
 // Waits on the buttons from `current` until one is pressed (Space, or Enter as Space), or its
 // key is typed (Esc, R, I): the answer. Tab, Shift-Tab and the cursor keys step to the next or
-// previous button the panel shows.
+// previous button the panel shows, passing over the answers it does not offer.
 int read_answer(button_handle *const buttons[answer_count], int current)
 {
+    // The buttons are items 1 to 3, in answer order.
+    focus_order order = {answer_count, 1, answer_count, {}};
+    for (int i = 0; i < answer_count; ++i) {
+        if (!buttons[i]) {
+            order.passed_over.push_back(i + 1);
+        }
+    }
+    int item = current + 1;
     for (;;) {
-        const unsigned short key = dialog_button(buttons[current]);
+        const unsigned short key = dialog_button(buttons[item - 1]);
         switch (key) {
         case keys::esc:
             return cancel_answer;
@@ -73,23 +70,9 @@ int read_answer(button_handle *const buttons[answer_count], int current)
         case keys::alt_i:
             return ignore_answer;
         case keys::space:
-            return current;
-        // The arrows in both forms: a terminal sends only the one with a zero low byte.
-        case keys::tab:
-        case keys::right:
-        case keys::down:
-        case keys::grey_right:
-        case keys::grey_down:
-            current = step_answer(buttons, current, +1);
-            break;
-        case keys::shift_tab:
-        case keys::up:
-        case keys::left:
-        case keys::grey_up:
-        case keys::grey_left:
-            current = step_answer(buttons, current, -1);
-            break;
+            return item - 1;
         default:
+            move_focus(order, item, key);
             break;
         }
     }
