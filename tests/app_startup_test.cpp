@@ -12,6 +12,7 @@
 #include "editors/list_state.h"
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/geometry.h"
 #include "platform/serial.h"
 #include "support/focus_trail.h"
 #include "support/screen_fixture.h"

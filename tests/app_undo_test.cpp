@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/geometry.h"
 #include "image/undo.h"
 #include "platform/serial.h"
 #include "sim_process.h"

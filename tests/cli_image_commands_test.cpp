@@ -396,8 +396,8 @@ TEST_F(cli_image_commands_test, check_lists_the_findings_and_exits_as_diff)
     write_all(path("odd.ewd"), ewd_text(odd));
     write_all(path("odd.txt"), dump_text(odd));
     const std::string expected =
-        "bank 1 channel 005 transmit frequency: 144.8875 is not on the 5.00 kHz raster of the "
-        "transmit reference (6.25 fits it)\n"
+        "bank 1 channel 005 transmit frequency: 144.8875 is not on the 5.00 kHz raster: "
+        "reference 6.25 fits\n"
         "bank 2 channel 007 in use: yes, but bank 2 is not in use: the radio does not offer the "
         "channel\n"
         "bank 5 channel 002 transmit tone: ?45 names no tone of the tone list, and encode is on\n";
@@ -486,11 +486,11 @@ TEST_F(cli_image_commands_test, import_counts_nfm_rows_names_what_check_finds_an
     EXPECT_EQ(r.status, cli::exit_ok) << r.err;
     const std::string list = path("list.csv");
     const std::string raster = "bank 5 channel 000 receive frequency: 145.5125 is not on the 5.00 "
-                               "kHz raster of the receive reference (6.25 fits it)";
+                               "kHz raster: reference 6.25 fits";
     EXPECT_EQ(r.err, list + ":5: Frequency \"0\": an empty memory, skipped as CHIRP skips it\n" +
                          list + ":2: " + raster + "\n" + list +
                          ":4: bank 5 channel 002 receive frequency: 145.5125 is not on the 5.00 "
-                         "kHz raster of the receive reference (6.25 fits it)\n" +
+                         "kHz raster: reference 6.25 fits\n" +
                          list +
                          ":4: bank 5 channel 002: the same channel as channel 000 of the bank\n"
                          "rq417: import: " +
@@ -665,11 +665,11 @@ TEST_F(cli_image_program_test, check_of_a_radio_reads_it_and_names_its_findings)
     fsave(memory.B5_CH[2].VHF, "438.5125"); // 6.25 kHz raster, 5.00 reference
     const run_result r = program({"check", "--port", radio(memory)});
     EXPECT_EQ(r.status, cli::exit_differ) << r.err;
-    EXPECT_EQ(r.out, "bank 5 channel 002 receive frequency: 438.5125 is not on the 5.00 kHz raster "
-                     "of the receive reference (6.25 fits it)\n"
-                     "bank 5 channel 002 offset: the transmit frequency 438.5125 + 07.6000 = "
-                     "446.1125 is not on the 5.00 kHz raster of the receive reference (6.25 fits "
-                     "it)\n");
+    EXPECT_EQ(r.out,
+              "bank 5 channel 002 receive frequency: 438.5125 is not on the 5.00 kHz raster: "
+              "reference 6.25 fits\n"
+              "bank 5 channel 002 offset: the transmit frequency 438.5125 + 07.6000 = "
+              "446.1125 is not on the 5.00 kHz raster: reference 6.25 fits\n");
     const run_result clean = program({"check", "--port", radio(image_)});
     EXPECT_EQ(clean.status, cli::exit_ok) << clean.err;
     EXPECT_EQ(clean.out, "");

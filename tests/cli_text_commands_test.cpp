@@ -508,7 +508,7 @@ TEST_F(cli_text_commands_test, write_and_edit_of_a_radio_say_what_check_finds_an
     fsave(odd.B_CH[0][2].RXF, "145.5125"); // on the 6.25 kHz raster, with the 5.00 reference
     const std::string odd_file = file("odd.ewd", ewd_text(odd));
     const std::string finding = "bank 1 channel 002 receive frequency: 145.5125 is not on the "
-                                "5.00 kHz raster of the receive reference (6.25 fits it)";
+                                "5.00 kHz raster: reference 6.25 fits";
 
     std::string device = radio(memory);
     run_result r = run({"write", odd_file, "--port", device, "--no-backup", "--strict"});

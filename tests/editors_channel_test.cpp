@@ -1028,28 +1028,40 @@ TEST_F(channel_test, channel_editor_45_offsets)
     } cases[] = {
         {"5", {"5"}, nullptr, "05.0000"},
         {"015", {"015"}, nullptr, "15.0000"},
-        {"15.9999", {"15.9999"}, nullptr, "15.9999"},
-        {"00.6005", {"00.6005"}, nullptr, "00.6005"},
+        // A 100 Hz digit is not stored: refused with the nearest offsets the field takes (the
+        // text form refuses the same texts); the last one the field takes, then the first above.
+        {"15.9999",
+         {"15.9999", "15.999"},
+         "15.9999 cannot be stored: the nearest is 15.9990",
+         "15.9990"},
+        {"00.6005",
+         {"00.6005", "00.601"},
+         "00.6005 cannot be stored: the nearest are 00.6000 and 00.6010",
+         "00.6010"},
+        {"16.0000 is out of range",
+         {"16.0000", "15.999"},
+         "Range: -15.9990 to +15.9990",
+         "15.9990"},
         {"empty", {""}, nullptr, "00.0000"},
-        {"16 is out of range", {"16", "6"}, "Range: -15.9975 to +15.9975", "06.0000"},
+        {"16 is out of range", {"16", "6"}, "Range: -15.9990 to +15.9990", "06.0000"},
         {"a fifth decimal",
-         {"1.23456", "1.2345"},
+         {"1.23456", "1.234"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
          "<digit><digit><digit><digit>",
-         "01.2345"},
+         "01.2340"},
         {"a trailing space",
          {"5 ", "5"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
          "<digit><digit><digit><digit>",
          "05.0000"},
         // The sign and all seven characters are taken; the Shift list is minus.
-        {"-15.9975", {"-15.9975"}, nullptr, "15.9975"},
-        {"-06.6125", {"-06.6125"}, nullptr, "06.6125"},
+        {"-15.9990", {"-15.9990"}, nullptr, "15.9990"},
+        {"-06.6120", {"-06.6120"}, nullptr, "06.6120"},
         {"+00.6000 against a minus Shift",
          {"+00.6000", "00.6000"},
          "+ disagrees with the Shift list: the direction is set with Shift",
          "00.6000"},
-        {"a blank sign", {" 01.2345"}, nullptr, "01.2345"},
+        {"a blank sign", {" 01.2340"}, nullptr, "01.2340"},
         {"a ninth character",
          {"-15.99751", "5"},
          "Expecting \"+\",\"-\",\" \"<digit><digit>."
@@ -1095,13 +1107,13 @@ TEST_F(channel_test, channel_editor_45_offsets)
             EXPECT_EQ(cursor(k + 1), "11,16") << c.name; // back in the offset field
         }
     }
-    // The sign typed is not shown once the field is left: 15.9975 is shown, 15.997 stored.
+    // The sign typed is not shown once the field is left: 15.9990 is shown.
     hl().frames.clear();
     feed({keys::tab});
-    type("-15.9975");
+    type("-15.9990");
     feed({keys::tab, keys::esc});
     channel_edit_panel_45(EEPROM.B5_CH, 1);
-    EXPECT_EQ(at(frames() - 1, 11, 16, 8), "15.9975∙");
+    EXPECT_EQ(at(frames() - 1, 11, 16, 8), "15.9990∙");
     // 15.9999 was stored as 15.999: it reopens as 15.9990.
     set_bytes(EEPROM.B5_CH[1].OFFSET, {0x99, 0x59, 0x01});
     hl().frames.clear();

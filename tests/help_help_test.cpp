@@ -277,7 +277,7 @@ TEST_F(help_files_test, every_message_of_the_program_is_explained)
 {
     const std::set<std::string> messages = program_messages();
     for (const char *expected :
-         {"Invalid Path Specification", " File Data Format Error ", "Range: -15.9975 to +15.9975",
+         {"Invalid Path Specification", " File Data Format Error ", "Range: -15.9990 to +15.9990",
           "EEPROM READ ERROR !!!", "The stored tone is not in the list: choose a tone",
           "Expecting 16 digits at most", "Expecting 3 digits at most",
           "Expecting 6 characters at most"}) {

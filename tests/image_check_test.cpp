@@ -67,20 +67,13 @@ TEST(image_check_test, each_side_must_lie_on_its_references_raster)
         {"145.5000", 1, ""},
         {"145.5250", 0xFF, ""},
         {"145.5100", 0, ""},
-        {"145.5100", 1,
-         "145.5100 is not on the 6.25 kHz raster of the REF reference (5.00 fits it)"},
+        {"145.5100", 1, "145.5100 is not on the 6.25 kHz raster: reference 5.00 fits"},
         {"145.5125", 1, ""},
-        {"145.5125", 0xFE,
-         "145.5125 is not on the 5.00 kHz raster of the REF reference (6.25 fits "
-         "it)"},
+        {"145.5125", 0xFE, "145.5125 is not on the 5.00 kHz raster: reference 6.25 fits"},
         {"145.5150", 0, ""},
         {"145.5375", 1, ""},
-        {"145.5175", 0,
-         "145.5175 is not on the 5.00 kHz raster of the REF reference (neither "
-         "reference fits it)"},
-        {"145.5010", 1,
-         "145.5010 is not on the 6.25 kHz raster of the REF reference (neither "
-         "reference fits it)"},
+        {"145.5175", 0, "145.5175 fits neither reference (5.00 or 6.25 kHz)"},
+        {"145.5010", 1, "145.5010 fits neither reference (5.00 or 6.25 kHz)"},
     };
     for (const auto &c : cases) {
         for (const bool receive : {true, false}) {
@@ -93,9 +86,7 @@ TEST(image_check_test, each_side_must_lie_on_its_references_raster)
             std::string expected;
             if (c.finding[0] != '\0') {
                 const std::string side = receive ? "receive" : "transmit";
-                std::string what = c.finding;
-                what.replace(what.find("REF"), 3, side);
-                expected = "bank 1 channel 000 " + side + " frequency: " + what + "\n";
+                expected = "bank 1 channel 000 " + side + " frequency: " + c.finding + "\n";
             }
             EXPECT_EQ(findings_text(image), expected) << c.frequency << " " << receive;
         }
@@ -174,15 +165,15 @@ TEST(image_check_test, banks_4_and_5_offset_and_transmit_frequency)
         {"145.5000", "00.6000", 0, 0, ""},
         // The last offset the radio takes is no multiple of a raster: only the raster is named.
         {"439.0000", "15.9990", 1, 0,
-         "offset: the transmit frequency 439.0000 + 15.9990 = 454.9990 is not on the 5.00 kHz "
-         "raster of the receive reference (neither reference fits it)"},
+         "offset: the transmit frequency 439.0000 + 15.9990 = 454.9990 fits neither reference "
+         "(5.00 or 6.25 kHz)"},
         {"439.0000", "16.0000", 1, 0,
          "offset: 16.0000 is beyond 15.999 MHz, the most the radio takes"},
         {"145.5125", "00.6000", 0, 1, ""},
         // 145.5000 - 0.012 lies on neither raster.
         {"145.5000", "00.0120", 0, 0,
-         "offset: the transmit frequency 145.5000 - 00.0120 = 145.4880 is not on the 5.00 kHz "
-         "raster of the receive reference (neither reference fits it)"},
+         "offset: the transmit frequency 145.5000 - 00.0120 = 145.4880 fits neither reference "
+         "(5.00 or 6.25 kHz)"},
         {"173.8000", "00.2000", 1, 0, ""}, // the upper limit itself
         // A channel as Del leaves it, marked in use.
         {"000.0000", "06.0000", 0, 0,

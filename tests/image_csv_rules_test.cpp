@@ -108,21 +108,20 @@ TEST(image_csv_rules_test, each_side_gets_the_reference_on_whose_raster_it_lies)
         {1, "145.5100", "", "", "12.50", "RxRef=6.25; TxRef=6.25", 0, 0, 1, 1, nullptr},
         // Neither raster fits.
         {1, "145.5175", "", "", nullptr, "", 0, 0, 0, 0,
-         "Frequency \"145.5175\" lies on the raster of neither reference (5.00 or 6.25 kHz)"},
+         "Frequency \"145.5175\" fits neither reference (5.00 or 6.25 kHz)"},
         {1, "145.5010", "", "", "5.00", "", 0, 0, 0, 0,
-         "Frequency \"145.5010\" lies on the raster of neither reference (5.00 or 6.25 kHz)"},
+         "Frequency \"145.5010\" fits neither reference (5.00 or 6.25 kHz)"},
         {4, "145.5125", "-", "0.012", nullptr, "", 0, 0, 0, 0,
-         "Frequency \"145.5125\" with its transmit frequency lies on the raster of neither "
-         "reference (5.00 or 6.25 kHz)"},
-        {1, "145.5000", "split", "145.5175", nullptr, "", 0, 0, 0, 0,
-         "the transmit frequency 145.517500 lies on the raster of neither reference (5.00 or "
+         "Frequency \"145.5125\" with its transmit frequency fits neither reference (5.00 or "
          "6.25 kHz)"},
+        {1, "145.5000", "split", "145.5175", nullptr, "", 0, 0, 0, 0,
+         "the transmit frequency 145.517500 fits neither reference (5.00 or 6.25 kHz)"},
         // Banks 4 and 5: one reference for the frequency and the transmit frequency.
         {4, "145.5125", "-", "0.6", nullptr, "", 0, 0, 1, 0, nullptr},
         {4, "145.5000", "+", "0.6", "12.50", "", 0, 0, 1, 0, nullptr},
         {4, "145.5100", "+", "0.002", nullptr, "", 0, 0, 0, 0,
-         "Frequency \"145.5100\" with its transmit frequency lies on the raster of neither "
-         "reference (5.00 or 6.25 kHz)"},
+         "Frequency \"145.5100\" with its transmit frequency fits neither reference (5.00 or "
+         "6.25 kHz)"},
     };
     for (const auto &c : cases) {
         eep image = in_use_image();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "image/eep.h"
+#include "image/geometry.h"
 
 namespace {
 

@@ -38,6 +38,15 @@ TEST(image_geometry_test, use_modes_as_the_panel_shows_them_and_as_the_clean_up_
         EXPECT_EQ(bank_in_use(image, c.bank), c.in_use) << c.bank << " " << int(c.info);
         EXPECT_EQ(bank_kept_by_clean_up(image, c.bank), c.kept) << c.bank << " " << int(c.info);
 
+        // Marked in use is the flag alone, whatever the mode; in use needs the bank in use too.
+        bank_flags(image, c.bank)[0] = 0x80;
+        bank_flags(image, c.bank)[channels_of_bank(c.bank) - 1] = flag_used;
+        EXPECT_TRUE(channel_marked(image, c.bank, 0)) << c.bank;
+        EXPECT_FALSE(channel_marked(image, c.bank, 1)) << c.bank;
+        EXPECT_EQ(channels_marked(image, c.bank), 2) << c.bank;
+        EXPECT_EQ(channel_in_use(image, c.bank, 0), c.in_use) << c.bank;
+        EXPECT_FALSE(channel_in_use(image, c.bank, 1)) << c.bank;
+
         // The clean-up keeps a flagged channel exactly when the bank is kept.
         EEPROM = image;
         bank_flags(EEPROM, c.bank)[1] = flag_used;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/undo.h"
 
 namespace

@@ -26,13 +26,14 @@
 
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/geometry.h"
 #include "kit/init.h"
 #include "platform/headless.h"
 #include "platform/serial.h"
+#include "sim_process.h"
 #include "support/screen_fixture.h"
 #include "support/test_files.h"
 #include "transfers/eeprom.h"
-#include "sim_process.h"
 
 extern char **environ;
 

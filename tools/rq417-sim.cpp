@@ -33,6 +33,7 @@
 
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/geometry.h"
 
 namespace {
 

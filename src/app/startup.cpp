@@ -17,6 +17,7 @@
 #include "files/file.h"
 #include "help/help.h"
 #include "image/eep.h"
+#include "image/geometry.h"
 #include "image/undo.h"
 #include "kit/help_hook.h"
 #include "kit/misc.h"

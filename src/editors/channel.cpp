@@ -27,8 +27,8 @@
 int bank_sel_select = 1;
 int bank_sel_start = 1;
 
-char channel_list[20][channel_line_size];
-char *channel_list_ptr[20];
+char channel_list[most_channels][channel_line_size];
+char *channel_list_ptr[most_channels];
 namespace
 {
 
@@ -214,7 +214,7 @@ struct tone_choice {
     void load(u8 tone_byte)
     {
         std::copy(tone_list, tone_list + tone_count, entries);
-        stored = static_cast<u8>(tone_byte & 0x3F);
+        stored = static_cast<u8>(tone_byte & tone_index_mask);
         count = tone_count;
         if (stored < tone_count) {
             select = stored + 1;
@@ -245,10 +245,10 @@ struct side_copy {
 
     void load(u8 tone_byte, u8 reference)
     {
-        dec_select = (tone_byte & 0x80) ? 2 : 1;
+        dec_select = (tone_byte & tone_on_bit) ? 2 : 1;
         tone.load(tone_byte);
-        scr_select = (tone_byte & 0x40) ? 2 : 1;
-        ref_select = (reference & 0x01) ? 2 : 1;
+        scr_select = (tone_byte & scrambler_bit) ? 2 : 1;
+        ref_select = (reference & reference_625_bit) ? 2 : 1;
         ref_opened = ref_select;
         ref_start = 1;
     }
@@ -273,13 +273,14 @@ struct side_copy {
 
     u8 tone_byte() const
     {
-        return static_cast<u8>(tone.index() | (dec_select == 2 ? 0x80 : 0) |
-                               (scr_select == 2 ? 0x40 : 0));
+        return static_cast<u8>(tone.index() | (dec_select == 2 ? tone_on_bit : 0) |
+                               (scr_select == 2 ? scrambler_bit : 0));
     }
 
     u8 reference(u8 old) const
     {
-        return static_cast<u8>((old & 0xFE) | (ref_select == 2 ? 0x01 : 0));
+        return static_cast<u8>((old & ~reference_625_bit) |
+                               (ref_select == 2 ? reference_625_bit : 0));
     }
 };
 
@@ -500,7 +501,7 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
             break;
         case keys::del:
             blank(&records[chno]);
-            bank_flags(b)[chno] = 0;
+            bank_flags(EEPROM, b)[chno] = flag_free;
             if (!record_image_step(channel_step_label("Del", b, chno), before)) {
                 char what[64];
                 std::snprintf(what, sizeof what, "channel %03d is already blank and free", chno);
@@ -523,22 +524,6 @@ void run_channel_list(Record *records, const channel_list_layout &layout,
 
 } // namespace
 
-u8 *bank_flags(int bank)
-{
-    switch (bank) {
-    case 1:
-        return EEPROM.BANK1_FLG;
-    case 2:
-        return EEPROM.BANK2_FLG;
-    case 3:
-        return EEPROM.BANK3_FLG;
-    case 4:
-        return EEPROM.BANK4_FLG;
-    default:
-        return EEPROM.BANK5_FLG;
-    }
-}
-
 void tone_column(char *text, u8 tone_byte)
 {
     const char *tone = tone_text(tone_byte);
@@ -546,7 +531,8 @@ void tone_column(char *text, u8 tone_byte)
         std::snprintf(text, 6, "%s", tone);
     } else {
         char mark[4];
-        std::snprintf(mark, sizeof mark, "?%02u", static_cast<unsigned>(tone_byte & 0x3F));
+        std::snprintf(mark, sizeof mark, "?%02u",
+                      static_cast<unsigned>(tone_byte & tone_index_mask));
         std::snprintf(text, 6, "%5s", mark);
     }
 }
@@ -593,19 +579,19 @@ int bank_inf_panel()
                                               alt_t,     alt_x};
     static const jump jumps[] = {{keys::alt_n, 1}, {alt_d, 3}, {alt_t, 4}};
     const int b = bank_sel_select;
-    const bool is_123 = b <= 3;
-    u8 &info = (&EEPROM.BANK1_INF)[b - 1];
+    const bool is_123 = has_transmit_frequency(b);
+    u8 &info = *bank_info_byte(EEPROM, b);
     u8 *name = EEPROM.BANK[b - 1].NAME;
 
     char bank_name_new[6];
     std::memcpy(bank_name_new, name, 5);
     bank_name_new[5] = '\0';
     const std::string name_shown = bank_name_new;
-    int sel_call_select = (info & 0x80) ? 2 : 1;
+    int sel_call_select = (info & dsq_bit) ? 2 : 1;
     // Mode 1 is never written and shows as not used.
-    int bank_123_select = (info & 0x03) <= 1 ? 1 : (info & 0x03);
-    int bank_45_select = (info & 0x01) ? 2 : 1;
-    int step_select = (EEPROM.STEP[b - 1] & 7) + 1;
+    int bank_123_select = use_mode(EEPROM, b) <= mode_odd_123 ? 1 : use_mode(EEPROM, b);
+    int bank_45_select = use_mode(EEPROM, b) == mode_used_45 ? 2 : 1;
+    int step_select = (EEPROM.STEP[b - 1] & step_code_mask) + 1;
     int step_start = step_select > 4 ? 5 : 1;
     // The choices as the panel opened: a choice left as it was keeps its stored bits on F10,
     // whatever they hold (mode 1, which the channel clean-up of the next Open counts as in use,
@@ -670,13 +656,14 @@ int bank_inf_panel()
             name[i] = i < length ? static_cast<u8>(bank_name_new[i]) : static_cast<u8>(' ');
         }
         if (is_123 && bank_123_select != bank_123_opened) {
-            static const u8 mode_bits[] = {0x00, 0x02, 0x03};
-            info = static_cast<u8>((info & ~0x03) | mode_bits[bank_123_select - 1]);
+            static const u8 mode_bits[] = {mode_off, mode_smp, mode_dup};
+            info = static_cast<u8>((info & ~use_mode_mask_123) | mode_bits[bank_123_select - 1]);
         } else if (!is_123 && bank_45_select != bank_45_opened) {
-            info = static_cast<u8>((info & ~0x01) | (bank_45_select == 2 ? 0x01 : 0));
+            info = static_cast<u8>((info & ~use_mode_mask_45) |
+                                   (bank_45_select == 2 ? mode_used_45 : mode_off));
         }
         if (sel_call_select != sel_call_opened) {
-            info = static_cast<u8>((info & ~0x80) | (sel_call_select == 2 ? 0x80 : 0));
+            info = static_cast<u8>((info & ~dsq_bit) | (sel_call_select == 2 ? dsq_bit : 0));
         }
         if (step_select != step_opened) {
             EEPROM.STEP[b - 1] = static_cast<u8>(step_select - 1);
@@ -694,7 +681,7 @@ int bank_inf_panel()
 
 void make_channel_list_123(const ch *records)
 {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < channels_123; ++i) {
         const ch &c = records[i];
         char rx[9];
         char tx[9];
@@ -706,10 +693,12 @@ void make_channel_list_123(const ch *records)
         tone_column(ttone, c.TRN_TS);
         std::snprintf(channel_list[i], channel_line_size,
                       " %03d  \xB3%sMHz %s %s %s %s \xB3%sMHz %s %s %s %s ", i, rx,
-                      (c.RCV_TS & 0x80) ? "Dec" : "   ", rtone,
-                      (c.RCV_TS & 0x40) ? "Scrbl" : "     ", (c.RCV_REF & 0x01) ? "6.25" : "5.00",
-                      tx, (c.TRN_TS & 0x80) ? "Enc" : "   ", ttone,
-                      (c.TRN_TS & 0x40) ? "Scrbl" : "     ", (c.TRN_REF & 0x01) ? "6.25" : "5.00");
+                      (c.RCV_TS & tone_on_bit) ? "Dec" : "   ", rtone,
+                      (c.RCV_TS & scrambler_bit) ? "Scrbl" : "     ",
+                      (c.RCV_REF & reference_625_bit) ? "6.25" : "5.00", tx,
+                      (c.TRN_TS & tone_on_bit) ? "Enc" : "   ", ttone,
+                      (c.TRN_TS & scrambler_bit) ? "Scrbl" : "     ",
+                      (c.TRN_REF & reference_625_bit) ? "6.25" : "5.00");
         finish_line(channel_list[i]);
         channel_list_ptr[i] = channel_list[i];
     }
@@ -730,7 +719,7 @@ int channel_edit_panel_123(ch *records, int chno)
 {
     static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 6}};
     ch &c = records[chno];
-    u8 *flag = &bank_flags(bank_sel_select)[chno];
+    u8 *flag = &bank_flags(EEPROM, bank_sel_select)[chno];
     if (*flag == 0) {
         // A free channel always opens blank, and stays blank whatever the editor ends with.
         blank_channel_123(&c);
@@ -823,7 +812,7 @@ int channel_edit_panel_123(ch *records, int chno)
 
 void make_channel_list_45(const cb_ch *records)
 {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < channels_45; ++i) {
         const cb_ch &c = records[i];
         char frequency[9];
         char offset[8];
@@ -835,10 +824,12 @@ void make_channel_list_45(const cb_ch *records)
         tone_column(ttone, c.TRN_TS);
         std::snprintf(channel_list[i], channel_line_size,
                       " %03d  \xB3%sMHz %s %s %s %s %sMHz\xB3 %s %s %s %s ", i, frequency,
-                      (c.RCV_TS & 0x80) ? "Dec" : "   ", rtone,
-                      (c.RCV_TS & 0x40) ? "Scrbl" : "     ", (c.RCV_REF & 0x01) ? "6.25" : "5.00",
-                      offset, (c.TRN_TS & 0x80) ? "Enc" : "   ", ttone,
-                      (c.TRN_TS & 0x40) ? "Scrbl" : "     ", (c.SHIFT & 0x01) ? " +" : " -");
+                      (c.RCV_TS & tone_on_bit) ? "Dec" : "   ", rtone,
+                      (c.RCV_TS & scrambler_bit) ? "Scrbl" : "     ",
+                      (c.RCV_REF & reference_625_bit) ? "6.25" : "5.00", offset,
+                      (c.TRN_TS & tone_on_bit) ? "Enc" : "   ", ttone,
+                      (c.TRN_TS & scrambler_bit) ? "Scrbl" : "     ",
+                      (c.SHIFT & shift_plus_bit) ? " +" : " -");
         finish_line(channel_list[i]);
         channel_list_ptr[i] = channel_list[i];
     }
@@ -859,7 +850,7 @@ int channel_edit_panel_45(cb_ch *records, int chno)
 {
     static const jump jumps[] = {{keys::alt_r, 1}, {alt_t, 7}};
     cb_ch &c = records[chno];
-    u8 *flag = &bank_flags(bank_sel_select)[chno];
+    u8 *flag = &bank_flags(EEPROM, bank_sel_select)[chno];
     if (*flag == 0) {
         // A free channel always opens blank, and stays blank whatever the editor ends with.
         blank_channel_45(&c);
@@ -875,7 +866,7 @@ int channel_edit_panel_45(cb_ch *records, int chno)
     side_copy transmit;
     receive.load(c.RCV_TS, c.RCV_REF);
     transmit.load(c.TRN_TS, 0);
-    int shift_select = (c.SHIFT & 0x01) ? 2 : 1;
+    int shift_select = (c.SHIFT & shift_plus_bit) ? 2 : 1;
     int shift_start = 1;
 
     dialog_handle *dialog = create_channel_editor(chno);
@@ -954,7 +945,8 @@ int channel_edit_panel_45(cb_ch *records, int chno)
         into.RCV_TS = receive.tone_byte();
         into.RCV_REF = receive.reference(into.RCV_REF);
         into.TRN_TS = transmit.tone_byte();
-        into.SHIFT = static_cast<u8>((into.SHIFT & 0xFE) | (shift_select == 2 ? 0x01 : 0));
+        into.SHIFT = static_cast<u8>((into.SHIFT & ~shift_plus_bit) |
+                                     (shift_select == 2 ? shift_plus_bit : 0));
     };
     // OK judges the channel when the user changed what it tunes: the frequency, the offset, the
     // shift or the reference.
@@ -994,12 +986,15 @@ namespace
 constexpr const char *bulk_key_line =
     " |Tab| Next Field  |Shift-Tab| Previous Field   A blank field: they differ, kept";
 
+// The bytes of one channel record.
+using record_bytes = std::array<u8, channel_record_size>;
+
 // The marked channels as the bulk editor sees them: their records, a free channel blank (as the
 // editor of one channel opens it). Both record kinds keep the tone bytes at 6 and 7, the
 // reference at 8 and the transmit reference or shift at 9.
 struct bulk_view {
     std::vector<int> chnos;
-    std::vector<std::array<u8, 16>> records;
+    std::vector<record_bytes> records;
 
     // 2 when the bit is set in every record, 1 when clear in every one, 0 when they differ.
     int shared_bit(int at, u8 mask) const
@@ -1057,11 +1052,11 @@ bulk_view view_of(Record *records, const std::vector<int> &chnos, void (*blank)(
     v.chnos = chnos;
     for (int k : chnos) {
         Record r = records[k];
-        if (bank_flags(bank_sel_select)[k] == 0) {
+        if (bank_flags(EEPROM, bank_sel_select)[k] == flag_free) {
             blank(&r);
         }
-        std::array<u8, 16> bytes{};
-        std::memcpy(bytes.data(), &r, 16);
+        record_bytes bytes{};
+        std::memcpy(bytes.data(), &r, channel_record_size);
         v.records.push_back(bytes);
     }
     return v;
@@ -1078,15 +1073,15 @@ struct bulk_side {
     void load(const bulk_view &v, int tone_at, int reference_at)
     {
         copy.load(v.records[0][tone_at], reference_at >= 0 ? v.records[0][reference_at] : 0);
-        copy.dec_select = v.shared_bit(tone_at, 0x80);
-        copy.scr_select = v.shared_bit(tone_at, 0x40);
-        if (!v.shared_bits(tone_at, 0x3F)) {
+        copy.dec_select = v.shared_bit(tone_at, tone_on_bit);
+        copy.scr_select = v.shared_bit(tone_at, scrambler_bit);
+        if (!v.shared_bits(tone_at, tone_index_mask)) {
             copy.tone.count = tone_count; // no mark of a stored index: nothing is chosen
             copy.tone.select = 0;
             copy.tone.start = 1;
         }
         if (reference_at >= 0) {
-            copy.ref_select = v.shared_bit(reference_at, 0x01);
+            copy.ref_select = v.shared_bit(reference_at, reference_625_bit);
             copy.ref_opened = copy.ref_select;
         }
         dec_opened = copy.dec_select;
@@ -1106,13 +1101,13 @@ struct bulk_side {
     {
         u8 b = old;
         if (copy.dec_select != dec_opened) {
-            b = static_cast<u8>((b & ~0x80) | (copy.dec_select == 2 ? 0x80 : 0));
+            b = static_cast<u8>((b & ~tone_on_bit) | (copy.dec_select == 2 ? tone_on_bit : 0));
         }
         if (copy.tone.select != tone_opened) {
             b = static_cast<u8>((b & 0xC0) | copy.tone.index());
         }
         if (copy.scr_select != scr_opened) {
-            b = static_cast<u8>((b & ~0x40) | (copy.scr_select == 2 ? 0x40 : 0));
+            b = static_cast<u8>((b & ~scrambler_bit) | (copy.scr_select == 2 ? scrambler_bit : 0));
         }
         return b;
     }
@@ -1136,7 +1131,7 @@ std::function<int(const char *, char *)> bulk_check(const std::string &shown,
 
 // Judges every marked channel as OK would store it; on a refusal shows it, naming the channel,
 // and sets the item to go back to. True when all may be stored.
-bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, 16> &)> &store,
+bool bulk_takes(const bulk_view &v, const std::function<void(record_bytes &)> &store,
                 int sides_receive, int sides_transmit, int &item, int frequency_item,
                 int offset_item, int reference_item, int transmit_item, int transmit_reference_item)
 {
@@ -1145,7 +1140,7 @@ bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, 16> 
         return true;
     }
     for (std::size_t i = 0; i < v.records.size(); ++i) {
-        std::array<u8, 16> would_be = v.records[i];
+        record_bytes would_be = v.records[i];
         store(would_be);
         const channel_refusal r = judge_channel(bank_sel_select, would_be.data(), sides);
         if (r.side == 0) {
@@ -1168,13 +1163,13 @@ bool bulk_takes(const bulk_view &v, const std::function<void(std::array<u8, 16> 
 // Stores the bulk editor's records back, each marked channel in use.
 template <typename Record>
 void store_view(Record *records, const bulk_view &v,
-                const std::function<void(std::array<u8, 16> &)> &store)
+                const std::function<void(record_bytes &)> &store)
 {
     for (std::size_t i = 0; i < v.records.size(); ++i) {
-        std::array<u8, 16> r = v.records[i];
+        record_bytes r = v.records[i];
         store(r);
-        std::memcpy(&records[v.chnos[i]], r.data(), 16);
-        u8 &flag = bank_flags(bank_sel_select)[v.chnos[i]];
+        std::memcpy(&records[v.chnos[i]], r.data(), channel_record_size);
+        u8 &flag = bank_flags(EEPROM, bank_sel_select)[v.chnos[i]];
         if (flag == 0) {
             flag = 1;
         }
@@ -1195,8 +1190,8 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
     const std::string TXF_shown = TXF;
     bulk_side receive;
     bulk_side transmit;
-    receive.load(v, 6, 8);
-    transmit.load(v, 7, 9);
+    receive.load(v, at_receive_tone, at_receive_reference);
+    transmit.load(v, at_transmit_tone, at_transmit_reference);
 
     dialog_handle *dialog = create_channel_editor(-1, static_cast<int>(chnos.size()));
     panel_item items[12];
@@ -1224,17 +1219,17 @@ int channel_bulk_edit_123(ch *records, const std::vector<int> &chnos)
         }
     };
     // What OK writes into each record: only what the user changed.
-    const std::function<void(std::array<u8, 16> &)> store = [&](std::array<u8, 16> &r) {
+    const std::function<void(record_bytes &)> store = [&](record_bytes &r) {
         if (RXF_shown != RXF) {
             fsave(r.data(), RXF);
         }
         if (TXF_shown != TXF) {
-            fsave(r.data() + 3, TXF);
+            fsave(r.data() + at_transmit_frequency, TXF);
         }
-        r[6] = receive.tone_byte(r[6]);
-        r[7] = transmit.tone_byte(r[7]);
-        r[8] = receive.reference(r[8]);
-        r[9] = transmit.reference(r[9]);
+        r[at_receive_tone] = receive.tone_byte(r[at_receive_tone]);
+        r[at_transmit_tone] = transmit.tone_byte(r[at_transmit_tone]);
+        r[at_receive_reference] = receive.reference(r[at_receive_reference]);
+        r[at_transmit_reference] = transmit.reference(r[at_transmit_reference]);
     };
     auto takes = [&](int &item) {
         return bulk_takes(v, store,
@@ -1265,9 +1260,9 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
     const std::string OFF_shown = OFF;
     bulk_side receive;
     bulk_side transmit;
-    receive.load(v, 6, 8);
-    transmit.load(v, 7, -1);
-    int shift_select = v.shared_bit(9, 0x01);
+    receive.load(v, at_receive_tone, at_receive_reference);
+    transmit.load(v, at_transmit_tone, -1);
+    int shift_select = v.shared_bit(at_shift, shift_plus_bit);
     int shift_start = 1;
     const int shift_opened = shift_select;
 
@@ -1317,18 +1312,19 @@ int channel_bulk_edit_45(cb_ch *records, const std::vector<int> &chnos)
             receive.copy.follow({frequency_of(VHF)});
         }
     };
-    const std::function<void(std::array<u8, 16> &)> store = [&](std::array<u8, 16> &r) {
+    const std::function<void(record_bytes &)> store = [&](record_bytes &r) {
         if (VHF_shown != VHF) {
             fsave(r.data(), VHF);
         }
         if (OFF_shown != OFF) {
-            offsave(r.data() + 3, OFF);
+            offsave(r.data() + at_offset, OFF);
         }
-        r[6] = receive.tone_byte(r[6]);
-        r[7] = transmit.tone_byte(r[7]);
-        r[8] = receive.reference(r[8]);
+        r[at_receive_tone] = receive.tone_byte(r[at_receive_tone]);
+        r[at_transmit_tone] = transmit.tone_byte(r[at_transmit_tone]);
+        r[at_receive_reference] = receive.reference(r[at_receive_reference]);
         if (shift_select != shift_opened) {
-            r[9] = static_cast<u8>((r[9] & 0xFE) | (shift_select == 2 ? 0x01 : 0));
+            r[at_shift] = static_cast<u8>((r[at_shift] & ~shift_plus_bit) |
+                                          (shift_select == 2 ? shift_plus_bit : 0));
         }
     };
     auto takes = [&](int &item) {

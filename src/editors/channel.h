@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/eep.h"
+#include "image/geometry.h"
 
 // The current bank, 1 to 5, and the first visible row of the bank list: they live for the run,
 // so the selection panel reopens on the last bank chosen.
@@ -15,12 +16,9 @@ extern int bank_sel_start;
 // Lines of the channel list (20 for banks 1-3, 10 for banks 4-5), and pointers to them for the
 // list box. Each line is at most 80 characters and a terminator.
 constexpr int channel_line_size = 81;
-extern char channel_list[20][channel_line_size];
-extern char *channel_list_ptr[20];
+extern char channel_list[most_channels][channel_line_size];
+extern char *channel_list_ptr[most_channels];
 // Each bank's place in its list and the lists' key line: editors/list_state.h.
-
-// The used flags of bank b (1 to 5): 20 or 10 bytes, 0 = free.
-u8 *bank_flags(int bank);
 
 // The text shown for a stored tone byte (its low six bits) in a 5-character column: the tone, or
 // "?NN" right-aligned when the stored index names no tone. `text` holds 6 bytes.

@@ -20,7 +20,7 @@ std::vector<channel_copy> copied_more;
 const unsigned short list_mark_keys[list_mark_key_count] = {keys::ins, keys::shift_up,
                                                             keys::shift_down, keys::ctrl_a};
 
-unsigned char channel_marks[5][20];
+unsigned char channel_marks[bank_count][most_channels];
 
 const char *const paste_not_a_command =
     "Pasted text is not a command: Ctrl-Ins copies channels, Shift-Ins pastes them";
@@ -48,13 +48,7 @@ void copy_channel(int bank, int chno)
 // Blanks a channel as Del does: its record (the reserved bytes stay) and its used flag.
 void blank_channel(int bank, int chno)
 {
-    u8 *record = channel_record(EEPROM, bank, chno);
-    if (bank <= 3) {
-        blank_channel_123(reinterpret_cast<ch *>(record));
-    } else {
-        blank_channel_45(reinterpret_cast<cb_ch *>(record));
-    }
-    bank_flags(EEPROM, bank)[chno] = 0;
+    free_channel(EEPROM, bank, chno);
 }
 
 // Moves the selection of bank b's list to channel `to`, scrolling so that it shows.

@@ -21,7 +21,7 @@ extern const unsigned short list_mark_keys[list_mark_key_count];
 
 // The marked channels of the channel list that is open, per bank (element b-1, channel k): 1 for
 // marked. A list opens and closes with none marked.
-extern unsigned char channel_marks[5][20];
+extern unsigned char channel_marks[bank_count][most_channels];
 int marked_count(int bank);
 void clear_marks(int bank);
 

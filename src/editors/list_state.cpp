@@ -3,8 +3,8 @@
 #include "kit/base.h"
 #include "kit/init.h"
 
-int channel_start[5] = {1, 1, 1, 1, 1};
-int channel_select[5] = {1, 1, 1, 1, 1};
+int channel_start[bank_count] = {1, 1, 1, 1, 1};
+int channel_select[bank_count] = {1, 1, 1, 1, 1};
 
 void display_status_line()
 {

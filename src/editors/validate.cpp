@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "image/check.h"
 #include "image/codec.h"
 #include "image/format.h"
 #include "kit/stdpanel/error.h"
@@ -11,25 +10,18 @@
 namespace
 {
 
-// A well-formed frequency whose stored form would show another value (the 100 Hz digit is not
-// stored, and shows as the 1 kHz digit has it): refused with the values nearest it that can be
-// stored, so that what the field shows after OK is what was typed. The text form refuses the
-// same values ("cannot be stored"): its reader is the judge.
-bool storable(const char *normalised, long units)
+// A well-formed value whose stored form would show another one (the 100 Hz digit of a frequency
+// is not stored and shows as its 1 kHz digit has it; an offset's is not stored at all): refused
+// with the values nearest it that can be stored, so that what the field shows after OK is what
+// was typed. The text form's own reader is the judge, so the two faces take the same values.
+bool storable(const field_format &format, const char *normalised, const std::string &nearest)
 {
     u8 bytes[3];
     std::string error;
-    if (read_value(frequency_format(), normalised, bytes, error)) {
+    if (read_value(format, normalised, bytes, error)) {
         return true;
     }
-    const storable_values near = nearest_storable(units);
-    std::string message = std::string(normalised) + " cannot be stored: the nearest ";
-    if (near.below >= 0 && near.above >= 0) {
-        message += "are " + frequency_text(near.below) + " and " + frequency_text(near.above);
-    } else {
-        message += "is " + frequency_text(near.below >= 0 ? near.below : near.above);
-    }
-    error_panel(message.c_str());
+    error_panel((std::string(normalised) + " cannot be stored: " + nearest).c_str());
     return false;
 }
 
@@ -60,7 +52,7 @@ int validate_frequency(const char *frequency, char *formatted)
     format_frequency(normalised);
     // The value as parsed, in 100 Hz units.
     const long units = fmhz * 10000L + fkhz;
-    if (!storable(normalised, units)) {
+    if (!storable(frequency_format(), normalised, nearest_frequencies_text(units))) {
         return 0;
     }
     std::memcpy(formatted, normalised, sizeof normalised);
@@ -77,7 +69,12 @@ int validate_offset(const char *offset, char *formatted)
         refuse_offset();
         return 0;
     case offset_check::out_of_range:
-        error_panel("Range: -15.9975 to +15.9975");
+        error_panel("Range: -15.9990 to +15.9990");
+        return 0;
+    }
+    // The value as parsed, in 100 Hz units; the field takes no more than the radio uses.
+    const long units = omhz * 10000L + okhz;
+    if (!storable(offset_format(), normalised, nearest_offsets_text(units, offset_limit))) {
         return 0;
     }
     std::memcpy(formatted, normalised, sizeof normalised);

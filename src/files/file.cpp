@@ -8,6 +8,7 @@
 #include "image/csv.h"
 #include "image/eep.h"
 #include "image/ewd.h"
+#include "image/geometry.h"
 #include "image/text.h"
 #include "kit/dialog.h"
 #include "kit/misc.h"

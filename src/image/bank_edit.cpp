@@ -10,49 +10,28 @@
 namespace
 {
 
-// Byte places shared by both record kinds.
-constexpr int frequency_at = 0; // RXF or VHF
-constexpr int transmit_at = 3;  // TXF or OFFSET
-constexpr int receive_tone_at = 6;
-constexpr int transmit_tone_at = 7;
-constexpr int receive_reference_at = 8;
-constexpr int last_at = 9; // TRN_REF or SHIFT
-
-// The highest frequency a field shows, 999.9999 MHz, in 100 Hz units.
+// The highest frequency a field shows, 999.9999 MHz, in 100 Hz units: a transmit frequency an
+// offset reaches beyond it cannot be shown.
 constexpr long highest_frequency = 9999999;
 
-bool is_123(int bank)
+// Writes a value into a field of a record through the field model, which keeps the bits the
+// field does not read (a reference's and the shift's bits 7-1); the value is one the field holds.
+void put_field(int bank, u8 *record, const char *key, long value)
 {
-    return bank <= 3;
+    const channel_field *field = find_channel_field(bank, key);
+    field->format->put(value, record + field->at);
 }
 
-u8 packed(long two_digits)
+// Bit 0 of the byte after the receive reference: the transmit reference of banks 1-3, the shift
+// of banks 4-5 (plus when set).
+int last_bit(const u8 *record)
 {
-    return static_cast<u8>((two_digits / 10) << 4 | (two_digits % 10));
+    return record[at_transmit_reference] & reference_625_bit;
 }
 
-void store_frequency(u8 *lmh, long khz)
+int receive_reference_of(const u8 *record)
 {
-    lmh[0] = packed(khz % 100);
-    lmh[1] = packed(khz / 100 % 100);
-    lmh[2] = packed(khz / 10000 % 100);
-}
-
-void store_offset(u8 *lmh, long khz)
-{
-    lmh[0] = packed(khz % 100);
-    lmh[1] = packed(khz / 100 % 100);
-    lmh[2] = static_cast<u8>(khz / 10000);
-}
-
-u8 with_bit_0(u8 old, int bit)
-{
-    return static_cast<u8>((old & 0xFE) | (bit & 0x01));
-}
-
-const char *reference_text(int reference)
-{
-    return reference != 0 ? "6.25" : "5.00";
+    return record[at_receive_reference] & reference_625_bit;
 }
 
 // Why frequencies tuned with one reference cannot stay on it; no refusal when they lie on its
@@ -73,18 +52,15 @@ channel_refusal raster_refusal(int side, const std::vector<long> &frequencies, i
     const bool transmit = off == 1;
     const std::string what = (transmit ? "Transmit " : "") + frequency_text(frequencies[off]);
     const int other = reference != 0 ? 0 : 1;
-    if (all_on_raster(frequencies, other)) {
-        r.reference = true;
-        r.text = what + " is not on the " + reference_text(reference) + " kHz raster: reference " +
-                 reference_text(other) + " fits";
-    } else if (!on_raster(frequencies[off], other != 0)) {
-        r.offset = transmit;
-        r.text = what + " fits neither reference (5.00 or 6.25 kHz)";
-    } else {
+    if (!all_on_raster(frequencies, other) && on_raster(frequencies[off], other != 0)) {
         r.offset = true;
         r.text = "No reference fits both " + frequency_text(frequencies[0]) + " and transmit " +
                  frequency_text(frequencies[1]);
+        return r;
     }
+    r.reference = all_on_raster(frequencies, other);
+    r.offset = transmit && !r.reference;
+    r.text = what + " " + raster_fault(frequencies[off], reference != 0);
     return r;
 }
 
@@ -112,29 +88,9 @@ long sort_key(const u8 *record)
     return static_cast<long>(record[2]) << 16 | static_cast<long>(record[1]) << 8 | record[0];
 }
 
-u8 &channel_flag(eep &image, int bank, int k)
-{
-    return bank_flags(image, bank)[k];
-}
-
 const char *const cannot_paste = ": this channel cannot be pasted";
 
 } // namespace
-
-bool all_on_raster(const std::vector<long> &frequencies, int reference)
-{
-    return std::all_of(frequencies.begin(), frequencies.end(),
-                       [reference](long units) { return on_raster(units, reference != 0); });
-}
-
-int fitting_reference(const std::vector<long> &frequencies, int given)
-{
-    if (all_on_raster(frequencies, given)) {
-        return given;
-    }
-    const int other = given != 0 ? 0 : 1;
-    return all_on_raster(frequencies, other) ? other : -1;
-}
 
 std::optional<long> transmit_of(long frequency, long offset, bool plus)
 {
@@ -147,21 +103,21 @@ std::optional<long> transmit_of(long frequency, long offset, bool plus)
 
 channel_refusal judge_channel(int bank, const u8 *record, int sides)
 {
-    const int receive_reference = record[receive_reference_at] & 0x01;
+    const int receive_reference = receive_reference_of(record);
     if ((sides & receive_side) != 0) {
-        const std::optional<long> frequency = frequency_units(record + frequency_at);
+        const std::optional<long> frequency = frequency_units(record + at_receive_frequency);
         if (!frequency) {
             return refused(receive_side, "The frequency's digits are not decimal: type one");
         }
         std::vector<long> tuned{*frequency};
-        if (!is_123(bank)) {
-            const std::optional<long> offset = offset_units(record + transmit_at);
+        if (!has_transmit_frequency(bank)) {
+            const std::optional<long> offset = offset_units(record + at_transmit_frequency);
             if (!offset) {
                 return refused(receive_side, "The offset's digits are not decimal: type one", true);
             }
             if (*offset != 0) {
                 const std::optional<long> transmit =
-                    transmit_of(*frequency, *offset, (record[last_at] & 0x01) != 0);
+                    transmit_of(*frequency, *offset, last_bit(record) != 0);
                 if (!transmit) {
                     return refused(receive_side,
                                    "The offset takes the transmit frequency out of "
@@ -176,12 +132,12 @@ channel_refusal judge_channel(int bank, const u8 *record, int sides)
             return r;
         }
     }
-    if ((sides & transmit_side) != 0 && is_123(bank)) {
-        const std::optional<long> transmit = frequency_units(record + transmit_at);
+    if ((sides & transmit_side) != 0 && has_transmit_frequency(bank)) {
+        const std::optional<long> transmit = frequency_units(record + at_transmit_frequency);
         if (!transmit) {
             return refused(transmit_side, "The transmit frequency's digits are not decimal");
         }
-        channel_refusal r = raster_refusal(transmit_side, {*transmit}, record[last_at] & 0x01);
+        channel_refusal r = raster_refusal(transmit_side, {*transmit}, last_bit(record));
         if (r.side != 0) {
             // One frequency on this side: name it as the transmit frequency.
             r.text = "Transmit " + r.text;
@@ -195,54 +151,50 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
 {
     u8 *target = channel_record(image, bank, k);
     if (!copy.in_use) {
-        if (is_123(bank)) {
-            blank_channel_123(reinterpret_cast<ch *>(target));
-        } else {
-            blank_channel_45(reinterpret_cast<cb_ch *>(target));
-        }
-        channel_flag(image, bank, k) = 0;
+        free_channel(image, bank, k);
         return paste_outcome::freed;
     }
     const u8 *from = copy.record;
-    const std::optional<long> receive = frequency_units(from + frequency_at);
-    const std::optional<long> other =
-        is_123(copy.bank) ? frequency_units(from + transmit_at) : offset_units(from + transmit_at);
+    const std::optional<long> receive = frequency_units(from + at_receive_frequency);
+    const std::optional<long> other = has_transmit_frequency(copy.bank)
+                                          ? frequency_units(from + at_transmit_frequency)
+                                          : offset_units(from + at_offset);
     if (!receive || !other) {
         return refuse(why, paste_outcome::not_a_number,
                       std::string("Not a valid frequency") + cannot_paste);
     }
-    for (int at : {receive_tone_at, transmit_tone_at}) {
+    for (int at : {at_receive_tone, at_transmit_tone}) {
         if (tone_text(from[at]) == nullptr) {
             return refuse(why, paste_outcome::tone_not_in_list,
                           "Tone " + tone_name(from[at]) + " names no tone" + cannot_paste);
         }
     }
-    u8 result[16];
+    u8 result[channel_record_size];
     std::memcpy(result, target, sizeof result);
-    std::memcpy(result + frequency_at, from + frequency_at, 3);
-    result[receive_tone_at] = from[receive_tone_at];
-    result[transmit_tone_at] = from[transmit_tone_at];
-    result[receive_reference_at] =
-        with_bit_0(result[receive_reference_at], from[receive_reference_at]);
+    std::memcpy(result + at_receive_frequency, from + at_receive_frequency, 3);
+    result[at_receive_tone] = from[at_receive_tone];
+    result[at_transmit_tone] = from[at_transmit_tone];
+    put_field(bank, result, "receive_reference", receive_reference_of(from));
 
     const std::string offset_refused = "Offset over 15.999 MHz: banks 4-5 cannot hold this channel";
-    if (is_123(copy.bank) == is_123(bank)) {
-        if (!is_123(bank) && *other > offset_limit) {
+    if (has_transmit_frequency(copy.bank) == has_transmit_frequency(bank)) {
+        if (!has_transmit_frequency(bank) && *other > offset_limit) {
             return refuse(why, paste_outcome::offset_too_large, offset_refused);
         }
-        std::memcpy(result + transmit_at, from + transmit_at, 3);
-        result[last_at] = with_bit_0(result[last_at], from[last_at]);
-    } else if (is_123(copy.bank)) {
+        std::memcpy(result + at_transmit_frequency, from + at_transmit_frequency, 3);
+        put_field(bank, result, has_transmit_frequency(bank) ? "transmit_reference" : "shift",
+                  last_bit(from));
+    } else if (has_transmit_frequency(copy.bank)) {
         // Banks 4-5 tune both frequencies with one reference: the one that fits both.
         const long offset = *other - *receive;
         const long size = offset < 0 ? -offset : offset;
         if (size > offset_limit) {
             return refuse(why, paste_outcome::offset_too_large, offset_refused);
         }
-        const int reference = fitting_reference({*receive, *other}, from[receive_reference_at] & 1);
+        const int reference = fitting_reference({*receive, *other}, receive_reference_of(from));
         if (reference < 0) {
             const channel_refusal r =
-                raster_refusal(receive_side, {*receive, *other}, from[receive_reference_at] & 0x01);
+                raster_refusal(receive_side, {*receive, *other}, receive_reference_of(from));
             return refuse(why, paste_outcome::off_raster, r.text);
         }
         if (size % 10 != 0) {
@@ -250,25 +202,24 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
             return refuse(why, paste_outcome::not_storable,
                           "Offset " + text + " cannot be stored" + cannot_paste);
         }
-        store_offset(result + transmit_at, size / 10);
-        result[last_at] = with_bit_0(result[last_at], offset > 0 ? 1 : 0);
-        result[receive_reference_at] = with_bit_0(result[receive_reference_at], reference);
+        put_field(bank, result, "offset", size);
+        put_field(bank, result, "shift", offset > 0 ? 1 : 0);
+        put_field(bank, result, "receive_reference", reference);
     } else {
-        const std::optional<long> transmit =
-            transmit_of(*receive, *other, (from[last_at] & 0x01) != 0);
+        const std::optional<long> transmit = transmit_of(*receive, *other, last_bit(from) != 0);
         if (!transmit) {
             return refuse(why, paste_outcome::transmit_out_of_range,
                           std::string("Transmit frequency out of range") + cannot_paste);
         }
-        if (nearest_storable(*transmit).below != *transmit) {
+        if (!frequency_holds(*transmit)) {
             return refuse(why, paste_outcome::not_storable,
                           "Transmit " + frequency_text(*transmit) + " cannot be stored" +
                               cannot_paste);
         }
-        store_frequency(result + transmit_at, *transmit / 10);
-        const int given = from[receive_reference_at] & 0x01;
+        put_field(bank, result, "transmit_frequency", *transmit);
+        const int given = receive_reference_of(from);
         const int reference = fitting_reference({*transmit}, given);
-        result[last_at] = with_bit_0(result[last_at], reference < 0 ? given : reference);
+        put_field(bank, result, "transmit_reference", reference < 0 ? given : reference);
     }
     // The target's editor would take the channel, both its sides as new.
     const channel_refusal r = judge_channel(bank, result, both_sides);
@@ -276,24 +227,24 @@ paste_outcome paste_channel(eep &image, const channel_copy &copy, int bank, int 
         return refuse(why, paste_outcome::off_raster, r.text);
     }
     std::memcpy(target, result, sizeof result);
-    channel_flag(image, bank, k) = 1;
+    bank_flags(image, bank)[k] = flag_used;
     return paste_outcome::pasted;
 }
 
 void swap_channels(eep &image, int bank, int k, int j)
 {
-    u8 held[16];
+    u8 held[channel_record_size];
     std::memcpy(held, channel_record(image, bank, k), sizeof held);
     std::memcpy(channel_record(image, bank, k), channel_record(image, bank, j), sizeof held);
     std::memcpy(channel_record(image, bank, j), held, sizeof held);
-    std::swap(channel_flag(image, bank, k), channel_flag(image, bank, j));
+    std::swap(bank_flags(image, bank)[k], bank_flags(image, bank)[j]);
 }
 
 namespace
 {
 
 struct sort_entry {
-    u8 record[16];
+    u8 record[channel_record_size];
     u8 flag;
 };
 
@@ -301,8 +252,8 @@ struct sort_entry {
 void sort_entries(std::vector<sort_entry> &entries)
 {
     std::stable_sort(entries.begin(), entries.end(), [](const sort_entry &a, const sort_entry &b) {
-        const bool a_used = a.flag != 0;
-        const bool b_used = b.flag != 0;
+        const bool a_used = a.flag != flag_free;
+        const bool b_used = b.flag != flag_free;
         if (a_used != b_used) {
             return a_used;
         }
@@ -317,13 +268,13 @@ void sort_bank(eep &image, int bank)
     const int count = channels_of_bank(bank);
     std::vector<sort_entry> entries(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
-        std::memcpy(entries[k].record, channel_record(image, bank, k), 16);
-        entries[k].flag = channel_flag(image, bank, k);
+        std::memcpy(entries[k].record, channel_record(image, bank, k), channel_record_size);
+        entries[k].flag = bank_flags(image, bank)[k];
     }
     sort_entries(entries);
     for (int k = 0; k < count; ++k) {
-        std::memcpy(channel_record(image, bank, k), entries[k].record, 16);
-        channel_flag(image, bank, k) = entries[k].flag;
+        std::memcpy(channel_record(image, bank, k), entries[k].record, channel_record_size);
+        bank_flags(image, bank)[k] = entries[k].flag;
     }
 }
 
@@ -335,15 +286,15 @@ void sort_marked_channels(eep &image, int bank, const unsigned char *marked)
         if (marked[k] != 0) {
             places.push_back(k);
             sort_entry e{};
-            std::memcpy(e.record, channel_record(image, bank, k), 16);
-            e.flag = channel_flag(image, bank, k);
+            std::memcpy(e.record, channel_record(image, bank, k), channel_record_size);
+            e.flag = bank_flags(image, bank)[k];
             entries.push_back(e);
         }
     }
     sort_entries(entries);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        std::memcpy(channel_record(image, bank, places[i]), entries[i].record, 16);
-        channel_flag(image, bank, places[i]) = entries[i].flag;
+        std::memcpy(channel_record(image, bank, places[i]), entries[i].record, channel_record_size);
+        bank_flags(image, bank)[places[i]] = entries[i].flag;
     }
 }
 

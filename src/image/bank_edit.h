@@ -19,18 +19,15 @@ struct channel_copy {
     bool held = false;
     int bank = 0;
     bool in_use = true;
-    u8 record[16] = {};
+    u8 record[channel_record_size] = {};
 };
 
 // ---- What a channel must meet to be stored ----
 // Frequencies are in 100 Hz units, as `frequency_units` gives them; a reference is bit 0 of a
 // reference byte: 0 for 5.00 kHz, 1 for 6.25 kHz.
 
-// True when every frequency lies on the raster of the reference.
-bool all_on_raster(const std::vector<long> &frequencies, int reference);
-// The reference on whose raster every frequency lies: `given` when it fits, else the other when
-// it fits; -1 when neither fits them all.
-int fitting_reference(const std::vector<long> &frequencies, int given);
+// The rasters and the reference that fits (`all_on_raster`, `fitting_reference`) are the field
+// model's (image/format.h).
 // The transmit frequency of a channel of banks 4-5: its frequency shifted by its offset (plus or
 // minus); none when that falls below 000.0000 or above 999.9999 MHz.
 std::optional<long> transmit_of(long frequency, long offset, bool plus);

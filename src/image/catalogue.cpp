@@ -8,7 +8,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "image/check.h"
 #include "image/codec.h"
 
 namespace
@@ -544,22 +543,6 @@ std::string step_name(u8 step_code)
 {
     const char *text = step_list[step_code & step_code_mask];
     return text[0] == ' ' ? text + 1 : text;
-}
-
-std::string byte_text(const u8 *bytes, std::size_t length)
-{
-    std::string text;
-    for (std::size_t k = 0; k < length; ++k) {
-        const u8 c = bytes[k];
-        if (c == '\\') {
-            text += "\\\\";
-        } else if (c >= 0x20 && c < 0x7F) {
-            text += static_cast<char>(c);
-        } else {
-            text += "\\x" + hex_byte(c);
-        }
-    }
-    return text;
 }
 
 std::vector<image_field> image_catalogue(const eep &image)

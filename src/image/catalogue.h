@@ -19,10 +19,6 @@
 std::string tone_name(u8 tone_byte);
 // The step list entry of a step code (bits 2-0) without its leading space ("5.0", "12.5").
 std::string step_name(u8 step_code);
-// Characters of a text field: printable ASCII as they are, a backslash as "\\", any other byte as
-// "\xNN", so the text is valid UTF-8 and tells every byte.
-std::string byte_text(const u8 *bytes, std::size_t length);
-
 // One field of a channel record, described once: its JSON key, its label after "bank N channel
 // CCC ", where it lies in the record and its format (the bits it owns and reads, its texts, the
 // values it takes and how they are stored).

@@ -10,29 +10,6 @@
 namespace
 {
 
-// The digits of a field's text ("145.5125", "06.0000") as a value, none when one is not decimal.
-std::optional<long> text_units(const char *text)
-{
-    long units = 0;
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == '.') {
-            continue;
-        }
-        if (*c < '0' || *c > '9') {
-            return std::nullopt;
-        }
-        units = units * 10 + (*c - '0');
-    }
-    return units;
-}
-
-std::string offset_text(long units)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld.%04ld", units / 10000, units % 10000);
-    return text;
-}
-
 // A word for a shell as it is when it needs no quoting, else in single quotes.
 std::string shell_word(const std::string &word)
 {
@@ -52,11 +29,6 @@ std::string shell_word(const std::string &word)
     return out + "'";
 }
 
-const char *reference_text(bool six_25)
-{
-    return six_25 ? "6.25" : "5.00";
-}
-
 // What the checks of one channel need to know of the image.
 struct checker {
     const eep &image;
@@ -74,16 +46,11 @@ struct checker {
     // A frequency the radio receives or transmits on: on its reference's raster and in a band.
     // `shown` says where the value comes from when the field itself is not it.
     void frequency(int bank, int channel, const std::string &field, const std::string &shown,
-                   long units, bool six_25, const char *reference)
+                   long units, bool six_25)
     {
         const std::string value = shown.empty() ? frequency_text(units) : shown;
         if (!on_raster(units, six_25)) {
-            const bool other = on_raster(units, !six_25);
-            add(bank, channel, field,
-                value + " is not on the " + reference_text(six_25) + " kHz raster of the " +
-                    reference + " reference" +
-                    (other ? std::string(" (") + reference_text(!six_25) + " fits it)"
-                           : std::string(" (neither reference fits it)")));
+            add(bank, channel, field, value + " " + raster_fault(units, six_25));
         }
         if (!in_bands(bands, units)) {
             add(bank, channel, field,
@@ -108,7 +75,7 @@ struct checker {
         if (!receive) {
             add(bank, channel, "receive frequency", "its bytes are not decimal digits");
         } else {
-            frequency(bank, channel, "receive frequency", "", *receive, receive_625, "receive");
+            frequency(bank, channel, "receive frequency", "", *receive, receive_625);
         }
         if (has_transmit_frequency(bank)) {
             const std::optional<long> transmit = value("transmit_frequency");
@@ -116,7 +83,7 @@ struct checker {
                 add(bank, channel, "transmit frequency", "its bytes are not decimal digits");
             } else {
                 frequency(bank, channel, "transmit frequency", "", *transmit,
-                          value("transmit_reference") == 1L, "transmit");
+                          value("transmit_reference") == 1L);
             }
         } else {
             const std::optional<long> offset = value("offset");
@@ -136,7 +103,7 @@ struct checker {
                 if (transmit < 0) {
                     add(bank, channel, "offset", sum + " is below 0 MHz");
                 } else {
-                    frequency(bank, channel, "offset", shown, transmit, receive_625, "receive");
+                    frequency(bank, channel, "offset", shown, transmit, receive_625);
                 }
             }
         }
@@ -172,12 +139,12 @@ struct checker {
     // than it receives on asks for a repeater shift the bank's mode does not give.
     void simplex(int bank, int channel)
     {
-        if (bank > 3 || (bank_info(image, bank) & 0x03) != 0x02) {
+        if (!has_transmit_frequency(bank) || use_mode(image, bank) != mode_smp) {
             return;
         }
         const u8 *record = channel_record(image, bank, channel);
-        const std::optional<long> receive = frequency_units(record);
-        const std::optional<long> transmit = frequency_units(record + 3);
+        const std::optional<long> receive = frequency_units(record + at_receive_frequency);
+        const std::optional<long> transmit = frequency_units(record + at_transmit_frequency);
         if (receive && transmit && *receive != *transmit) {
             add(bank, channel, "transmit frequency",
                 frequency_text(*transmit) + " differs from the receive frequency " +
@@ -209,42 +176,6 @@ struct checker {
 };
 
 } // namespace
-
-std::optional<long> frequency_units(const u8 *field)
-{
-    char work[9];
-    fload(work, field);
-    return text_units(work);
-}
-
-std::optional<long> offset_units(const u8 *field)
-{
-    char work[8];
-    offload(work, field);
-    return text_units(work);
-}
-
-std::string frequency_text(long units)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%03ld.%04ld", units / 10000, units % 10000);
-    return text;
-}
-
-bool offset_beyond_radio(long units)
-{
-    return units > offset_limit;
-}
-
-bool tone_names_none(u8 tone_byte)
-{
-    return tone_text(tone_byte) == nullptr;
-}
-
-bool on_raster(long units, bool six_25)
-{
-    return six_25 ? (units * 2) % 125 == 0 : units % 50 == 0;
-}
 
 std::vector<band_range> radio_bands(const eep &image)
 {
@@ -335,10 +266,9 @@ std::vector<check_finding> check_image(const eep &image)
 {
     checker c{image, radio_bands(image), {}};
     for (int bank = 1; bank <= bank_count; ++bank) {
-        const u8 *flags = bank_flags(image, bank);
         const bool on = bank_in_use(image, bank);
         for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
-            if (flags[channel] == flag_free) {
+            if (!channel_marked(image, bank, channel)) {
                 continue;
             }
             if (!on) {
@@ -359,36 +289,4 @@ std::vector<check_finding> check_image(const eep &image)
                          return a.bank != b.bank ? a.bank < b.bank : a.channel < b.channel;
                      });
     return c.findings;
-}
-
-namespace
-{
-
-// The value a frequency field shows for `khz` once stored: the codec's own store and load.
-long stored_units(long khz)
-{
-    u8 field[3];
-    fsave(field, frequency_text(khz * 10).c_str());
-    return frequency_units(field).value_or(-1);
-}
-
-} // namespace
-
-storable_values nearest_storable(long units)
-{
-    constexpr long last_khz = 999999;
-    const long khz = std::clamp(units / 10, 0L, last_khz);
-    const long here = stored_units(khz);
-    storable_values v{-1, -1};
-    if (here <= units) {
-        v.below = here;
-    } else if (khz > 0) {
-        v.below = stored_units(khz - 1);
-    }
-    if (here >= units) {
-        v.above = here;
-    } else if (khz < last_khz) {
-        v.above = stored_units(khz + 1);
-    }
-    return v;
 }

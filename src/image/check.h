@@ -3,7 +3,8 @@
 // takes, tones in use that name no tone, channels in use in a bank that is not, channels of a
 // simplex bank ("Used SMP") that transmit off their receive frequency, and two channels of one
 // bank alike. Each finding is named by the field names `diff` uses. Pure functions over an
-// image; nothing here draws. The rules are shared with the channel list import.
+// image; nothing here draws. The rules are shared with the channel list import; the readings
+// of the fields (frequency_units, on_raster, ...) are the field model's, in image/format.h.
 #pragma once
 
 #include <optional>
@@ -11,27 +12,7 @@
 #include <vector>
 
 #include "image/eep.h"
-
-// Frequencies and offsets are counted in 100 Hz units (145.5125 MHz is 1455125).
-
-// The value of a stored frequency field, none when a digit is not decimal.
-std::optional<long> frequency_units(const u8 *field);
-// The value of a stored offset field (banks 4 and 5), none when a digit is not decimal.
-std::optional<long> offset_units(const u8 *field);
-// The text of a value as the frequency fields show it: "145.5125".
-std::string frequency_text(long units);
-
-// Largest offset the channel editor of banks 4 and 5 takes: 15.999 MHz.
-constexpr long offset_limit = 159990;
-
-// True when an offset is beyond what the radio takes.
-bool offset_beyond_radio(long units);
-// True when a tone byte's index (bits 0-5) names no tone of the tone list.
-bool tone_names_none(u8 tone_byte);
-
-// True when the frequency lies on the raster of a reference: multiples of 5.00 kHz, or of
-// 6.25 kHz when `six_25`.
-bool on_raster(long units, bool six_25);
+#include "image/format.h"
 
 // One of the radio's bands: a range of frequencies, both ends included.
 struct band_range {
@@ -68,13 +49,3 @@ std::string finding_text(const check_finding &finding);
 // Every finding of the image, by bank and channel. The channels checked are those in use; a bank
 // that is not in use holding a channel marked in use is a finding of its own.
 std::vector<check_finding> check_image(const eep &image);
-
-// The frequencies nearest `units` that a frequency field stores and shows again as they are
-// (the 100 Hz digit is not stored: it shows as 5 after a 1 kHz digit of 2 or 7, else as 0),
-// below and above it; -1 where the field holds none on that side. A value the field stores as
-// it is gives itself on both sides. The screen names them when it refuses a typed frequency.
-struct storable_values {
-    long below;
-    long above;
-};
-storable_values nearest_storable(long units);

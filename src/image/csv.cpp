@@ -415,7 +415,7 @@ verdict read_duplex(const std::vector<std::string> &cells, channel_row &row, std
             return verdict::unsupported;
         }
     }
-    if (row.bank <= 3) {
+    if (has_transmit_frequency(row.bank)) {
         if (split) {
             return read_frequency(offset_cell, "Offset (the transmit frequency)", row.transmit,
                                   reason);
@@ -493,21 +493,15 @@ int tstep_reference(const std::string &tstep)
 verdict choose_reference(const std::vector<long> &frequencies, int prefers, const std::string &what,
                          int &reference, std::string &reason)
 {
-    bool fits_500 = true;
-    bool fits_625 = true;
-    for (long units : frequencies) {
-        fits_500 = fits_500 && on_raster(units, false);
-        fits_625 = fits_625 && on_raster(units, true);
-    }
-    if (fits_500 && fits_625) {
-        reference = prefers;
-    } else if (fits_625 || fits_500) {
-        reference = fits_625 ? 1 : 0;
-    } else {
-        reason = what + (frequencies.size() > 1 ? " with its transmit frequency" : "") +
-                 " lies on the raster of neither reference (5.00 or 6.25 kHz)";
+    const int fits = fitting_reference(frequencies, prefers == 1 ? 1 : 0);
+    if (fits < 0) {
+        reason = what + (frequencies.size() > 1 ? " with its transmit frequency " : " ") +
+                 fits_neither_reference;
         return verdict::unsupported;
     }
+    // Where both rasters fit and the row gives no step, the channel keeps its own (-1).
+    const bool both = all_on_raster(frequencies, fits != 0 ? 0 : 1);
+    reference = both && prefers < 0 ? -1 : fits;
     return verdict::ok;
 }
 
@@ -559,15 +553,15 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
     take(read_mode(cells[col_mode], row, why));
     if (worst == verdict::ok) {
         // The frequencies the channel receives and transmits on, whose values are now known.
-        const long transmit = bank <= 3        ? row.transmit
-                              : row.shift == 1 ? row.receive + row.offset
-                              : row.shift == 0 ? row.receive - row.offset
-                                               : row.receive;
+        const long transmit = has_transmit_frequency(bank) ? row.transmit
+                              : row.shift == 1             ? row.receive + row.offset
+                              : row.shift == 0             ? row.receive - row.offset
+                                                           : row.receive;
         take(read_bands(context.bands, row.receive, transmit, why));
         const int prefers = tstep_reference(cells[col_tstep]);
         // Banks 4 and 5 have one reference, for the frequency and the transmit frequency.
         std::vector<long> receive_side = {row.receive};
-        if (bank > 3) {
+        if (!has_transmit_frequency(bank)) {
             receive_side.push_back(transmit);
         }
         if (!row.receive_reference_given) {
@@ -575,7 +569,7 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
                                   "Frequency " + quoted(cells[col_frequency]),
                                   row.receive_reference, why));
         }
-        if (bank <= 3 && !row.transmit_reference_given) {
+        if (has_transmit_frequency(bank) && !row.transmit_reference_given) {
             take(choose_reference({transmit}, prefers,
                                   "the transmit frequency " + mhz_text(transmit),
                                   row.transmit_reference, why));
@@ -605,9 +599,7 @@ bool location_channel(const std::string &location, int &bank, int &channel)
 // (or --replace frees those the list does not reach).
 std::string bank_off_text(const eep &image, int bank, const csv_import_options &options)
 {
-    const u8 *flags = bank_flags(image, bank);
-    const int marked = static_cast<int>(
-        std::count_if(flags, flags + channels_of_bank(bank), [](u8 flag) { return flag != 0; }));
+    const int marked = channels_marked(image, bank);
     const std::string b = std::to_string(bank);
     if (marked == 0) {
         return "bank " + b + " is not in use: " + bank_on_advice(bank, options.into_name) +
@@ -657,7 +649,7 @@ void store_row(eep &image, const channel_row &row)
     if (row.receive_reference >= 0) {
         put("receive_reference", row.receive_reference);
     }
-    if (row.bank <= 3) {
+    if (has_transmit_frequency(row.bank)) {
         put("transmit_frequency", row.transmit);
         if (row.transmit_reference >= 0) {
             put("transmit_reference", row.transmit_reference);
@@ -710,7 +702,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     }
     cells[col_location] = std::to_string(bank * 100 + channel);
     cells[col_frequency] = mhz_text(*receive);
-    if (bank <= 3) {
+    if (has_transmit_frequency(bank)) {
         const std::optional<long> transmit = value("transmit_frequency");
         if (!transmit) {
             reason = "its transmit frequency bytes are not decimal digits";
@@ -775,7 +767,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     comment += std::string("RxScrambler=") + (on("receive_scrambler") ? "On" : "Off");
     comment += std::string("; TxScrambler=") + (on("transmit_scrambler") ? "On" : "Off");
     comment += "; RxRef=" + shown("receive_reference");
-    if (bank <= 3) {
+    if (has_transmit_frequency(bank)) {
         comment += "; TxRef=" + shown("transmit_reference");
     }
     cells[col_comment] = comment;

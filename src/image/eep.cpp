@@ -1,9 +1,9 @@
 #include "image/eep.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
-
-#include "image/geometry.h"
+#include <iterator>
 
 eep EEPROM;
 eep EEPROM2; // all zero until a Hardware Read
@@ -11,9 +11,10 @@ eep EEPROM_KEPT;
 
 namespace {
 
-void clear_channel_bytes(u8 *record)
+// The channel's data bytes (the record's first ten, before the reserved ones) set to 0.
+template <typename record> void clear_channel_bytes(record &channel)
 {
-    std::memset(record, 0x00, channel_data_size);
+    std::memset(&channel, 0x00, offsetof(record, dum));
 }
 
 } // namespace
@@ -25,7 +26,7 @@ void blank_image(eep &image)
     image.BANK1_INF = image.BANK2_INF = image.BANK3_INF = 0x00;
     image.BANK4_INF = image.BANK5_INF = 0x00;
     const char *names[5] = {"BANK1", "BANK2", "BANK3", "BANK4", "BANK5"};
-    for (int b = 0; b < bank_count; ++b) {
+    for (std::size_t b = 0; b < std::size(image.BANK); ++b) {
         std::memcpy(image.BANK[b].NAME, names[b], 5);
     }
     std::memset(&image.TRK_ON, 0x00, 5);
@@ -57,18 +58,21 @@ void blank_image(eep &image)
     std::memset(image.PASSWORD, 0x00, sizeof image.PASSWORD);
 
     for (auto &c : image.B5_CH) {
-        clear_channel_bytes(reinterpret_cast<u8 *>(&c));
+        clear_channel_bytes(c);
     }
     for (auto &bank : image.B_CH) {
         for (auto &c : bank) {
-            clear_channel_bytes(reinterpret_cast<u8 *>(&c));
+            clear_channel_bytes(c);
         }
     }
     for (auto &c : image.B4_CH) {
-        clear_channel_bytes(reinterpret_cast<u8 *>(&c));
+        clear_channel_bytes(c);
     }
-    for (int b = 1; b <= bank_count; ++b) {
-        std::memset(bank_flags(image, b), flag_free, static_cast<std::size_t>(channels_of_bank(b)));
+    for (u8 *flags : {image.BANK1_FLG, image.BANK2_FLG, image.BANK3_FLG}) {
+        std::memset(flags, 0x00, sizeof image.BANK1_FLG);
+    }
+    for (u8 *flags : {image.BANK4_FLG, image.BANK5_FLG}) {
+        std::memset(flags, 0x00, sizeof image.BANK4_FLG);
     }
     for (auto &d : image.DIALER) {
         std::memset(d.MEM, 0xBB, sizeof d.MEM);
@@ -82,41 +86,6 @@ void data_init()
     blank_image(EEPROM);
 }
 
-void blank_channel_123(ch *channel)
-{
-    clear_channel_bytes(reinterpret_cast<u8 *>(channel));
-}
-
-void blank_channel_45(cb_ch *channel)
-{
-    clear_channel_bytes(reinterpret_cast<u8 *>(channel));
-    channel->OFFSET[1] = 0x60; // 06.000 MHz
-}
-
-void ch_init()
-{
-    // The clean-up touches only records no channel uses: an image with nothing to lose before it
-    // has nothing to lose after it (a failed Open or Radio Read runs it on the image as it was).
-    const bool kept = !image_unsaved();
-    for (int bank = 1; bank <= bank_count; ++bank) {
-        // Mode 0 empties the bank; any other mode, mode 1 of banks 1 to 3 included, keeps the
-        // channels marked in use (see `bank_kept_by_clean_up`).
-        const bool off = !bank_kept_by_clean_up(EEPROM, bank);
-        u8 *flags = bank_flags(EEPROM, bank);
-        for (int k = 0; k < channels_of_bank(bank); ++k) {
-            if (off) {
-                flags[k] = flag_free;
-            }
-            if (flags[k] == flag_free) {
-                blank_channel_record(channel_record(EEPROM, bank, k), bank);
-            }
-        }
-    }
-    if (kept) {
-        mark_image_kept();
-    }
-}
-
 void copy_hardware_group(eep &to, const eep &from)
 {
     for (const auto &run : hardware_group) {
@@ -127,23 +96,4 @@ void copy_hardware_group(eep &to, const eep &from)
 void mark_image_kept()
 {
     EEPROM_KEPT = EEPROM;
-}
-
-bool image_unsaved()
-{
-    // The data of a channel that is not in use, in the working image and in the kept one, is
-    // not the user's work: opening a free channel or blanking it rewrites it, and nothing of it
-    // is lost. Such records are compared as if they matched.
-    eep working = EEPROM;
-    for (int bank = 1; bank <= bank_count; ++bank) {
-        const u8 *flags = bank_flags(working, bank);
-        const u8 *kept_flags = bank_flags(EEPROM_KEPT, bank);
-        for (int k = 0; k < channels_of_bank(bank); ++k) {
-            if (flags[k] == flag_free && kept_flags[k] == flag_free) {
-                std::memcpy(channel_record(working, bank, k), channel_record(EEPROM_KEPT, bank, k),
-                            channel_data_size);
-            }
-        }
-    }
-    return std::memcmp(&working, &EEPROM_KEPT, sizeof working) != 0;
 }

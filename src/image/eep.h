@@ -177,18 +177,15 @@ extern eep EEPROM_KEPT;
 
 // Makes the working image the kept one, after a read, load, save or write that succeeded.
 void mark_image_kept();
-// True when the working image differs from the kept one: leaving now would lose changes.
-bool image_unsaved();
+// Whether the working image differs from the kept one is `image_unsaved` (image/geometry.h):
+// it compares channel records by the geometry's rule of free channels.
 
 // Makes EEPROM the blank image.
 void data_init();
 // Fills `image` with the blank image data_init gives EEPROM.
 void blank_image(eep &image);
-// Blanks the channels of banks that are off and of empty slots, after a load. An image that held
-// no unsaved changes still holds none after it.
-void ch_init();
-void blank_channel_123(ch *channel);
-void blank_channel_45(cb_ch *channel);
+// The clean-up after a load (`ch_init`) and the blank channel records are the geometry's
+// (image/geometry.h), which stands on this struct.
 
 // The hardware information group, the factory data a Hardware Read takes over: runs of
 // (offset, length).

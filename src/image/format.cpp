@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "image/catalogue.h"
-#include "image/check.h"
 #include "image/codec.h"
 #include "platform/safe_text.h"
 
@@ -304,12 +302,7 @@ bool read_offset(std::string_view text, u8 *out, std::string &why)
         why = "its 100 Hz digit is not stored";
         const std::optional<long> units = text_units(work);
         if (units) {
-            const long below = *units / 10 * 10;
-            char near[64];
-            std::snprintf(near, sizeof near,
-                          "; the nearest it holds are %02ld.%04ld and %02ld.%04ld", below / 10000,
-                          below % 10000, (below + 10) / 10000, (below + 10) % 10000);
-            why += near;
+            why += "; " + nearest_offsets_text(*units);
         }
         return false;
     }
@@ -731,23 +724,133 @@ bool frequency_holds(long units)
     return units >= 0 && units <= frequency_top && shown_frequency(units) == units;
 }
 
+namespace
+{
+
+// "the nearest are A and B", or "the nearest is A" when one side has none.
+std::string nearest_text(long below, long above, const std::function<std::string(long)> &text)
+{
+    if (below < 0) {
+        return "the nearest is " + text(above);
+    }
+    if (above < 0) {
+        return "the nearest is " + text(below);
+    }
+    return "the nearest are " + text(below) + " and " + text(above);
+}
+
+} // namespace
+
 std::string nearest_frequencies_text(long units)
 {
-    long below = units;
+    long below = std::min(units, frequency_top);
     while (below >= 0 && !frequency_holds(below)) {
         --below;
     }
-    long above = units;
+    long above = std::max(units, 0L);
     while (above <= frequency_top && !frequency_holds(above)) {
         ++above;
     }
-    if (below < 0) {
-        return "the nearest it holds is " + frequency_text(above);
+    return nearest_text(below, above > frequency_top ? -1 : above, frequency_text);
+}
+
+bool offset_holds(long units, long top)
+{
+    return units >= 0 && units <= top && units % 10 == 0;
+}
+
+std::string nearest_offsets_text(long units, long top)
+{
+    const long below = std::min(units / 10 * 10, top);
+    const long above = below == units ? units : below + 10;
+    return nearest_text(below, above > top ? -1 : above, offset_text);
+}
+
+std::optional<long> frequency_units(const u8 *field)
+{
+    char work[9];
+    fload(work, field);
+    return text_units(work);
+}
+
+std::optional<long> offset_units(const u8 *field)
+{
+    char work[8];
+    offload(work, field);
+    return text_units(work);
+}
+
+std::string frequency_text(long units)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%03ld.%04ld", units / 10000, units % 10000);
+    return text;
+}
+
+std::string offset_text(long units)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld.%04ld", units / 10000, units % 10000);
+    return text;
+}
+
+bool offset_beyond_radio(long units)
+{
+    return units > offset_limit;
+}
+
+bool tone_names_none(u8 tone_byte)
+{
+    return tone_text(tone_byte) == nullptr;
+}
+
+bool on_raster(long units, bool six_25)
+{
+    return six_25 ? (units * 2) % 125 == 0 : units % 50 == 0;
+}
+
+std::string raster_fault(long units, bool six_25)
+{
+    if (on_raster(units, six_25)) {
+        return {};
     }
-    if (above > frequency_top) {
-        return "the nearest it holds is " + frequency_text(below);
+    const char *mine = six_25 ? "6.25" : "5.00";
+    const char *other = six_25 ? "5.00" : "6.25";
+    if (on_raster(units, !six_25)) {
+        return std::string("is not on the ") + mine + " kHz raster: reference " + other + " fits";
     }
-    return "the nearest it holds are " + frequency_text(below) + " and " + frequency_text(above);
+    return fits_neither_reference;
+}
+
+bool all_on_raster(const std::vector<long> &frequencies, int reference)
+{
+    return std::all_of(frequencies.begin(), frequencies.end(),
+                       [reference](long units) { return on_raster(units, reference != 0); });
+}
+
+int fitting_reference(const std::vector<long> &frequencies, int given)
+{
+    if (all_on_raster(frequencies, given)) {
+        return given;
+    }
+    const int other = given != 0 ? 0 : 1;
+    return all_on_raster(frequencies, other) ? other : -1;
+}
+
+std::string byte_text(const u8 *bytes, std::size_t length)
+{
+    std::string text;
+    for (std::size_t k = 0; k < length; ++k) {
+        const u8 c = bytes[k];
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x" + hex2(c);
+        }
+    }
+    return text;
 }
 
 void store_value(const field_format &format, u8 *field, const u8 *value)

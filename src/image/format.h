@@ -46,6 +46,44 @@ struct field_format {
     std::string range;
 };
 
+// Frequencies and offsets are counted in 100 Hz units (145.5125 MHz is 1455125).
+
+// The value of a stored frequency field, none when a digit is not decimal.
+std::optional<long> frequency_units(const u8 *field);
+// The value of a stored offset field (banks 4 and 5), none when a digit is not decimal.
+std::optional<long> offset_units(const u8 *field);
+// The text of a value as the frequency fields show it: "145.5125".
+std::string frequency_text(long units);
+// The text of a value as the offset fields show it: "06.0000".
+std::string offset_text(long units);
+
+// Largest offset the channel editor of banks 4 and 5 takes and the radio uses: 15.999 MHz.
+constexpr long offset_limit = 159990;
+// True when an offset is beyond what the radio takes.
+bool offset_beyond_radio(long units);
+// True when a tone byte's index (bits 0-5) names no tone of the tone list.
+bool tone_names_none(u8 tone_byte);
+// True when the frequency lies on the raster of a reference: multiples of 5.00 kHz, or of
+// 6.25 kHz when `six_25`.
+bool on_raster(long units, bool six_25);
+
+// Why a frequency does not lie on the raster of its reference, the words after its text: "is not
+// on the 5.00 kHz raster: reference 6.25 fits", or "fits neither reference (5.00 or 6.25 kHz)";
+// empty when it lies on it. The one wording of check's findings, the editors' OK and paste.
+std::string raster_fault(long units, bool six_25);
+// Its words for frequencies no reference fits, also where several must share one (the CSV
+// import's row with its transmit frequency).
+constexpr const char *fits_neither_reference = "fits neither reference (5.00 or 6.25 kHz)";
+// True when every frequency lies on the raster of the reference (0: 5.00 kHz, 1: 6.25 kHz).
+bool all_on_raster(const std::vector<long> &frequencies, int reference);
+// The reference whose raster all the frequencies lie on: `given` (0 or 1) when it fits, else the
+// other when it fits, else -1. The editors, paste and the CSV import choose by it.
+int fitting_reference(const std::vector<long> &frequencies, int given);
+
+// Characters of a text field: printable ASCII as they are, a backslash as "\\", any other byte as
+// "\xNN", so the text is valid UTF-8 and tells every byte.
+std::string byte_text(const u8 *bytes, std::size_t length);
+
 // The largest frequency a frequency field holds and shows as stored: 999.9990 MHz, in 100 Hz
 // units (999.9995 would show as 999.9990).
 constexpr long frequency_top = 9999990;
@@ -57,9 +95,17 @@ constexpr long offset_top = 999990;
 long shown_frequency(long units);
 // True when a frequency field holds the frequency and shows it as it is.
 bool frequency_holds(long units);
-// The frequencies a field holds nearest to one it does not: "the nearest it holds are 145.5200
-// and 145.5225" (one of them at either end of the range), for the messages of every face.
+// The frequencies a field holds nearest to one it does not, below and above it: "the nearest
+// are 145.5210 and 145.5225", or "the nearest is 999.9990" at an end of the range. The one
+// wording of every face: the screen's refusal of a typed frequency, the text form's, paste's.
 std::string nearest_frequencies_text(long units);
+// True when an offset field holds the offset as it is (no 100 Hz digit) and it is not above
+// `top`.
+bool offset_holds(long units, long top = offset_top);
+// The offsets up to `top` nearest to one the field does not hold, in the same wording: the text
+// form names those up to offset_top, the screen's offset field those up to offset_limit (the
+// most it takes).
+std::string nearest_offsets_text(long units, long top = offset_top);
 
 // Writes a value read by `read_value` (format.length bytes, the bits outside the mask zero) into
 // a field's stored bytes: the bits of the mask, the others kept.

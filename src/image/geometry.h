@@ -2,7 +2,8 @@
 // where a channel's record and used flag are, which byte of a record holds what, and the bits of
 // the bank information, tone, reference and shift bytes, with the values the radio reads of them.
 // Every face (the panels, the text form, CSV, paste, check and the clean-up after a load) takes
-// them from here. Pure functions; nothing here draws.
+// them from here. Pure functions, but for the clean-up after a load and the unsaved-changes test
+// of the working image, which apply the same rules; nothing here draws.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,7 @@ int channels_of_bank(int bank);
 // A channel record: 16 bytes, the channel's data in the first 10, reserved bytes after them.
 constexpr std::size_t channel_record_size = 16;
 constexpr std::size_t channel_data_size = 10;
+static_assert(channel_data_size == offsetof(ch, dum) && channel_data_size == offsetof(cb_ch, dum));
 // Where each field lies in a record.
 constexpr std::size_t at_receive_frequency = 0;  // RXF, VHF: 3 bytes
 constexpr std::size_t at_transmit_frequency = 3; // TXF of banks 1-3: 3 bytes
@@ -87,7 +89,11 @@ bool bank_kept_by_clean_up(const eep &image, int bank);
 
 const u8 *bank_flags(const eep &image, int bank);
 u8 *bank_flags(eep &image, int bank);
-// A channel in use: its flag is not 0 and its bank is in use.
+// A channel marked in use: its flag is not 0, whether its bank is in use or not.
+bool channel_marked(const eep &image, int bank, int channel);
+// How many channels of the bank are marked in use.
+int channels_marked(const eep &image, int bank);
+// A channel in use: marked in use, and its bank is in use.
 bool channel_in_use(const eep &image, int bank, int channel);
 
 // The 16-byte record of channel `channel` (0-based) of a bank; a `ch` for banks 1 to 3 and a
@@ -99,3 +105,15 @@ u8 *channel_record(eep &image, int bank, int channel);
 void blank_channel_record(u8 *record, int bank);
 // Frees a channel as the channel list's Del does: the blank pattern and flag 0.
 void free_channel(eep &image, int bank, int channel);
+
+// The blank channel records: the data bytes 0 (banks 4 and 5: offset 06.0000), the reserved
+// bytes kept.
+void blank_channel_123(ch *channel);
+void blank_channel_45(cb_ch *channel);
+
+// The working image's channels (EEPROM, against the kept image EEPROM_KEPT).
+// Blanks the channels of banks that are off and of empty slots, after a load. An image that held
+// no unsaved changes still holds none after it.
+void ch_init();
+// True when the working image differs from the kept one: leaving now would lose changes.
+bool image_unsaved();

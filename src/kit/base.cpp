@@ -1,8 +1,7 @@
 #include "kit/base.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "kit/misc.h"
 
 const unsigned char box_data[4][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
@@ -27,6 +26,16 @@ bool on_screen(int row, int column)
 }
 
 } // namespace
+
+unsigned short *critical_key_list = nullptr;
+int critical_key_count = 0;
+
+bool is_critical(unsigned short key)
+{
+    return critical_key_count > 0 &&
+           std::find(critical_key_list, critical_key_list + critical_key_count, key) !=
+               critical_key_list + critical_key_count;
+}
 
 unsigned short my_getcursor()
 {

@@ -17,6 +17,14 @@ void my_setcursor(unsigned short shape);
 char my_wherey();
 char my_wherex();
 void my_gotoyx(int row, int column);
+// The critical key list: the keys that end every field of the current dialog (set by
+// `set_critical_key_list` in kit/misc.h, saved and given back by the dialog). The keyboard reads
+// it: my_getch gives Shift-Up and Shift-Down as the plain arrows unless the list names them.
+extern unsigned short *critical_key_list;
+extern int critical_key_count;
+// True when the key is in the active critical key list.
+bool is_critical(unsigned short key);
+
 unsigned short my_getch();
 unsigned short my_getch_at(int row, int column);
 signed char toasc(unsigned short key);

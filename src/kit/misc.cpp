@@ -9,8 +9,6 @@
 #include "kit/base.h"
 #include "kit/window.h"
 
-unsigned short *critical_key_list = nullptr;
-int critical_key_count = 0;
 void *tcua_assertfail_heapspace = nullptr;
 
 void set_critical_key_list(const unsigned short *keys, int count)
@@ -43,11 +41,6 @@ int is_member(unsigned short key, const unsigned short *table, int count)
         }
     }
     return 0;
-}
-
-bool is_critical(unsigned short key)
-{
-    return critical_key_count > 0 && is_member(key, critical_key_list, critical_key_count) != 0;
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/check.h"
+#include "image/geometry.h"
 #include "kit/base.h"
 #include "kit/button.h"
 #include "kit/dialog.h"

@@ -183,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(printable(finding_text(f)));
         for (const csv_placed_channel &placed : summary.channels) {
             if (placed.bank == f.bank && placed.channel == f.channel) {
-                check(f.what.find(" raster of the ") != std::string::npos ||
+                check(f.what.find(" kHz raster: reference ") != std::string::npos ||
+                      f.what.find(" fits neither reference ") != std::string::npos ||
                       f.what.find("the same channel as") == 0 ||
                       f.what.find(" is Used SMP (simplex)") != std::string::npos);
             }

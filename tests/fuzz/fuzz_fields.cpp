@@ -288,9 +288,11 @@ void check_fields(const eep &image)
             if (has_transmit_frequency(bank)) {
                 check(comment_value(comment, "TxRef") == field("transmit_reference").text);
             } else {
-                check(cells.at(3) == field("shift").text);
-                char offset[32];
+                // No offset exports as a simplex row (an empty Duplex); any other offset gives
+                // the shift's text.
                 const long units = mhz_units(cells.at(4));
+                check(cells.at(3) == (units == 0 ? std::string() : field("shift").text));
+                char offset[32];
                 std::snprintf(offset, sizeof offset, "%02ld.%04ld", units / 10000, units % 10000);
                 check(field("offset").text == offset);
             }
