@@ -702,131 +702,166 @@ std::vector<std::string> unnamed_lines(const eep &image)
 
 } // namespace
 
-std::string dump_text(const eep &image)
+namespace
 {
-    const std::vector<image_field> fields = image_catalogue(image);
-    std::string out;
-    auto line = [&](const std::string &text) {
-        out += trim_right(text);
-        out += '\n';
-    };
-    // Where each channel's fields start (its in-use field) and each dialer memory's.
-    std::size_t channel_first[bank_count + 1][most_channels] = {};
-    std::size_t dialer_first[101] = {};
+
+// Where each channel's fields start in the catalogue (its in-use field) and each dialer memory's.
+struct field_starts {
+    std::size_t channel[bank_count + 1][most_channels] = {};
+    std::size_t dialer[101] = {};
+};
+
+// Finds where those fields start, once, so the bank lines and the dialer table reach them.
+field_starts find_field_starts(const std::vector<image_field> &fields)
+{
+    field_starts starts;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const std::vector<std::string> &path = fields[k].path;
         if (path.size() == 5 && path[4] == "in_use") {
-            channel_first[std::stoi(path[1])][std::stoi(path[3])] = k;
+            starts.channel[std::stoi(path[1])][std::stoi(path[3])] = k;
         } else if (path[0] == "dialer" && path[2] == "digits") {
-            dialer_first[std::stoi(path[1])] = k;
+            starts.dialer[std::stoi(path[1])] = k;
         }
     }
-    auto field_line = [&](const image_field &field) {
-        line(field.label + ": " + dump_value(field));
-    };
-    // A section of fields; `all` false: only those that differ from the blank image, and no
-    // section when none does.
-    auto section = [&](const char *group, const char *title, bool all) {
-        std::string lines;
-        for (const image_field &field : fields) {
-            if (field.path[0] == group && field.shown && (all || !same_as_blank(field, image))) {
-                lines += trim_right(field.label + ": " + dump_value(field)) + "\n";
-            }
-        }
-        if (all || !lines.empty()) {
-            out += std::string("# ") + title + "\n" + lines + "\n";
-        }
-    };
+    return starts;
+}
 
-    out += "# rq417 dump: what this text does not list is as in the blank image\n\n# banks\n";
+// Adds one line to the dump without its trailing blanks, as every line of the dump is written.
+void dump_line(std::string &out, const std::string &text)
+{
+    out += trim_right(text);
+    out += '\n';
+}
+
+// A section of general fields; a piece as each group of the general data is dumped by it.
+void dump_section(std::string &out, const std::vector<image_field> &fields, const eep &image,
+                  const char *group, const char *title, bool all)
+{
+    // `all` false: only those that differ from the blank image, and no section when none does.
+    std::string lines;
+    for (const image_field &field : fields) {
+        if (field.path[0] == group && field.shown && (all || !same_as_blank(field, image))) {
+            lines += trim_right(field.label + ": " + dump_value(field)) + "\n";
+        }
+    }
+    if (all || !lines.empty()) {
+        out += std::string("# ") + title + "\n" + lines + "\n";
+    }
+}
+
+// A channel's row in its bank's table, its number and its fields' texts in the table's columns.
+std::string channel_table_row(const std::vector<image_field> &fields, int bank, int channel,
+                              std::size_t first)
+{
+    std::string row = "  " + padded(channel_name(channel), 4);
+    for (const table_column &column : table_columns(bank)) {
+        std::size_t n = 0;
+        while (channel_fields(bank)[n].key != std::string_view(column.key)) {
+            ++n;
+        }
+        row += " " + padded(fields[first + 1 + n].text, column.width);
+    }
+    return trim_right(row) + "\n";
+}
+
+// The header line of a bank's channel tables, a piece as each of its three tables repeats it.
+std::string channel_table_header(int bank)
+{
+    std::string header = "  " + padded("chan", 4);
+    for (const table_column &column : table_columns(bank)) {
+        header += " " + padded(column.header, column.width);
+    }
+    return header;
+}
+
+// The lines of one bank's channels, the part of a bank's lines that its channel tables make.
+void dump_bank_channels(std::string &out, const eep &image, const std::vector<image_field> &fields,
+                        const field_starts &starts, int bank)
+{
+    const std::string b = std::to_string(bank);
+    int used = 0;
+    // The channels of the bank: the table of those in use, the table of those not in use
+    // whose record is not blank, in a bank that is not used the table of those marked in use,
+    // the channels the editor blanked, and as field lines those a row cannot tell (a stored
+    // value a column does not show, an in-use byte other than 0 or 1).
+    // Rows: in use, not in use, and in a bank that is not used those marked in use.
+    std::string rows[3];
+    int row_count[3] = {0, 0, 0};
+    std::vector<int> blanked;
+    std::string lines;
+    for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
+        const u8 flag = bank_flags(image, bank)[channel];
+        const bool in_use = bank_in_use(image, bank) && flag != 0;
+        used += in_use ? 1 : 0;
+        if (blank_channel(image, bank, channel)) {
+            continue;
+        }
+        if (blanked_channel(image, bank, channel)) {
+            blanked.push_back(channel);
+            continue;
+        }
+        // The channel's fields follow its in-use field in the catalogue.
+        const std::size_t first = starts.channel[bank][channel];
+        const int table = in_use ? 0 : flag == 0 ? 1 : 2;
+        const std::size_t last = first + channel_fields(bank).size();
+        bool exact = flag <= flag_used;
+        for (std::size_t k = first + 1; k <= last; ++k) {
+            exact = exact && fields[k].exact == fields[k].text;
+        }
+        if (!exact) {
+            for (std::size_t k = first; k <= last; ++k) {
+                lines += trim_right(fields[k].label + ": " + dump_value(fields[k])) + "\n";
+            }
+            continue;
+        }
+        rows[table] += channel_table_row(fields, bank, channel, first);
+        ++row_count[table];
+    }
+    const std::string header = channel_table_header(bank);
+    dump_line(out, "bank " + b + " channels in use: " + std::to_string(used));
+    if (row_count[0] > 0) {
+        dump_line(out, header);
+        out += rows[0];
+    }
+    if (row_count[1] > 0) {
+        dump_line(out, "bank " + b + " channels not in use: " + std::to_string(row_count[1]));
+        dump_line(out, header);
+        out += rows[1];
+    }
+    if (row_count[2] > 0) {
+        dump_line(out, "bank " + b + " channels marked in use: " + std::to_string(row_count[2]));
+        dump_line(out, header);
+        out += rows[2];
+    }
+    if (!blanked.empty()) {
+        dump_line(out, "bank " + b + " channels blanked by the editor: " + channel_list(blanked));
+    }
+    out += lines;
+}
+
+// The bank lines, each bank's fields and then its channels: the dump's first section.
+void dump_banks(std::string &out, const eep &image, const std::vector<image_field> &fields,
+                const field_starts &starts)
+{
     for (int bank = 1; bank <= bank_count; ++bank) {
         const std::string b = std::to_string(bank);
-        int used = 0;
         for (const image_field &field : fields) {
             if (field.path[0] == "banks" && field.path[1] == b && field.path.size() == 3) {
-                field_line(field);
+                dump_line(out, field.label + ": " + dump_value(field));
             }
         }
-        // The channels of the bank: the table of those in use, the table of those not in use
-        // whose record is not blank, in a bank that is not used the table of those marked in use,
-        // the channels the editor blanked, and as field lines those a row cannot tell (a stored
-        // value a column does not show, an in-use byte other than 0 or 1).
-        // Rows: in use, not in use, and in a bank that is not used those marked in use.
-        std::string rows[3];
-        int row_count[3] = {0, 0, 0};
-        std::vector<int> blanked;
-        std::string lines;
-        for (int channel = 0; channel < channels_of_bank(bank); ++channel) {
-            const std::string c = channel_name(channel);
-            const u8 flag = bank_flags(image, bank)[channel];
-            const bool in_use = bank_in_use(image, bank) && flag != 0;
-            used += in_use ? 1 : 0;
-            if (blank_channel(image, bank, channel)) {
-                continue;
-            }
-            if (blanked_channel(image, bank, channel)) {
-                blanked.push_back(channel);
-                continue;
-            }
-            // The channel's fields follow its in-use field in the catalogue.
-            const std::size_t first = channel_first[bank][channel];
-            const int table = in_use ? 0 : flag == 0 ? 1 : 2;
-            const std::size_t last = first + channel_fields(bank).size();
-            bool exact = flag <= flag_used;
-            for (std::size_t k = first + 1; k <= last; ++k) {
-                exact = exact && fields[k].exact == fields[k].text;
-            }
-            if (!exact) {
-                for (std::size_t k = first; k <= last; ++k) {
-                    lines += trim_right(fields[k].label + ": " + dump_value(fields[k])) + "\n";
-                }
-                continue;
-            }
-            // The row: the channel's number and its fields' texts in the table's columns.
-            std::string row = "  " + padded(c, 4);
-            for (const table_column &column : table_columns(bank)) {
-                std::size_t n = 0;
-                while (channel_fields(bank)[n].key != std::string_view(column.key)) {
-                    ++n;
-                }
-                row += " " + padded(fields[first + 1 + n].text, column.width);
-            }
-            rows[table] += trim_right(row) + "\n";
-            ++row_count[table];
-        }
-        std::string header = "  " + padded("chan", 4);
-        for (const table_column &column : table_columns(bank)) {
-            header += " " + padded(column.header, column.width);
-        }
-        line("bank " + b + " channels in use: " + std::to_string(used));
-        if (row_count[0] > 0) {
-            line(header);
-            out += rows[0];
-        }
-        if (row_count[1] > 0) {
-            line("bank " + b + " channels not in use: " + std::to_string(row_count[1]));
-            line(header);
-            out += rows[1];
-        }
-        if (row_count[2] > 0) {
-            line("bank " + b + " channels marked in use: " + std::to_string(row_count[2]));
-            line(header);
-            out += rows[2];
-        }
-        if (!blanked.empty()) {
-            line("bank " + b + " channels blanked by the editor: " + channel_list(blanked));
-        }
-        out += lines;
+        dump_bank_channels(out, image, fields, starts, bank);
     }
-    out += '\n';
-    section("general", "general data", true);
-    section("general_2", "general data 2", true);
-    section("factory", "factory data", true);
-    // The dialer memories no panel edits, those that are not blank.
+}
+
+// The dialer memories no panel edits, those that are not blank: a section with its own table.
+void dump_dialer(std::string &out, const eep &image, const std::vector<image_field> &fields,
+                 const field_starts &starts)
+{
     std::string dialer;
     for (int m = 1; m <= 100; ++m) {
-        const image_field &digits = fields[dialer_first[m]];
-        const image_field &comment = fields[dialer_first[m] + 1];
+        const image_field &digits = fields[starts.dialer[m]];
+        const image_field &comment = fields[starts.dialer[m] + 1];
         if (same_as_blank(digits, image) && same_as_blank(comment, image)) {
             continue;
         }
@@ -836,14 +871,36 @@ std::string dump_text(const eep &image)
     if (!dialer.empty()) {
         out += "# dialer memories: number, digits, comment\n" + dialer + "\n";
     }
-    section("other", "fields no panel shows", false);
+}
+
+// The held bytes no field names, when any differ from the blank image: the dump's last section.
+void dump_unnamed(std::string &out, const eep &image)
+{
     const std::vector<std::string> bytes = unnamed_lines(image);
     if (!bytes.empty()) {
         out += "# bytes no field names\n";
         for (const std::string &text : bytes) {
-            line(text);
+            dump_line(out, text);
         }
     }
+}
+
+} // namespace
+
+std::string dump_text(const eep &image)
+{
+    const std::vector<image_field> fields = image_catalogue(image);
+    const field_starts starts = find_field_starts(fields);
+    std::string out;
+    out += "# rq417 dump: what this text does not list is as in the blank image\n\n# banks\n";
+    dump_banks(out, image, fields, starts);
+    out += '\n';
+    dump_section(out, fields, image, "general", "general data", true);
+    dump_section(out, fields, image, "general_2", "general data 2", true);
+    dump_section(out, fields, image, "factory", "factory data", true);
+    dump_dialer(out, image, fields, starts);
+    dump_section(out, fields, image, "other", "fields no panel shows", false);
+    dump_unnamed(out, image);
     // The last line is a line of text, not the blank line after a section.
     while (out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') {
         out.pop_back();

@@ -941,17 +941,19 @@ bool import_csv(std::string_view text, eep &image, std::vector<csv_problem> &pro
     return import_csv(text, image, csv_import_options{}, summary, problems);
 }
 
-bool import_csv(std::string_view text, eep &image, const csv_import_options &options,
-                csv_import_summary &summary, std::vector<csv_problem> &problems)
+namespace
 {
-    problems.clear();
-    summary = csv_import_summary{};
-    const bool by_bank = !options.banks.empty();
-    // The channels the rows go into with --bank, in order.
+
+// Where each known column is in the file; -1 when it is missing.
+using column_places = int[std::size(csv_columns)];
+
+// The channels the rows go into with --bank, in order: the import's first stage, before any text.
+std::vector<std::pair<int, int>> bank_slots(const std::vector<int> &banks, std::string &bank_names,
+                                            std::vector<csv_problem> &problems)
+{
     std::vector<std::pair<int, int>> slots;
-    std::string bank_names;
-    for (std::size_t b = 0; b < options.banks.size(); ++b) {
-        const int bank = options.banks[b];
+    for (std::size_t b = 0; b < banks.size(); ++b) {
+        const int bank = banks[b];
         bank_names += (b ? "," : "") + std::to_string(bank);
         if (bank < 1 || bank > bank_count) {
             problems.push_back({0, "there is no bank " + std::to_string(bank) + " (1 to 5)"});
@@ -959,7 +961,7 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         }
         bool twice = false;
         for (std::size_t e = 0; e < b; ++e) {
-            twice = twice || options.banks[e] == bank;
+            twice = twice || banks[e] == bank;
         }
         if (twice) {
             problems.push_back({0, "bank " + std::to_string(bank) + " is given twice"});
@@ -971,24 +973,13 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
             }
         }
     }
-    if (!problems.empty()) {
-        return false;
-    }
+    return slots;
+}
 
-    std::vector<csv_record> records;
-    int error_line = 0;
-    std::string reason;
-    if (!parse_csv(text, records, error_line, reason)) {
-        problems.push_back({error_line, reason});
-        return false;
-    }
-    if (records.empty()) {
-        problems.push_back({1, "the file is empty: no header line"});
-        return false;
-    }
-    // Where each known column is in the file; -1 when it is missing.
-    const csv_record &header = records.front();
-    int where[std::size(csv_columns)];
+// The header's columns, false with its problems: a stage of its own, as every row reads by it.
+bool find_columns(const csv_record &header, bool by_bank, column_places &where,
+                  std::vector<csv_problem> &problems)
+{
     for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
         where[c] = -1;
         for (std::size_t f = 0; f < header.fields.size(); ++f) {
@@ -1023,149 +1014,187 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
         problems.push_back({header.line, "its fields are separated by semicolons: save the list "
                                          "again as comma-separated CSV"});
     }
-    if (!problems.empty()) {
-        return false;
+    return problems.empty();
+}
+
+// A row of separators or spaces only, which the import passes over before any other check.
+bool blank_record(const csv_record &record)
+{
+    bool blank = true;
+    for (const std::string &field : record.fields) {
+        blank = blank && trim(field).empty();
     }
-    const row_context context{radio_bands(image)};
-    std::vector<channel_row> rows;
-    std::map<int, int> line_of_location;
-    std::vector<int> banks_off;
-    std::vector<csv_problem> not_channels; // Locations that name no channel, without --bank
+    return blank;
+}
+
+// The refusal of a row whose cells do not match the header's, a piece for its long message.
+csv_problem cell_count_problem(const csv_record &record, std::size_t header_cells)
+{
+    // A row cut short (its last cells would be taken as the columns' defaults) or with a cell
+    // too many (every cell after it would be read as the next column's): which value is meant
+    // cannot be told, so the row is not placed, as CHIRP refuses it.
+    const std::size_t has = record.fields.size();
+    return {record.line,
+            "the row has " + std::to_string(has) + (has == 1 ? " cell" : " cells") +
+                " and the header " + std::to_string(header_cells) +
+                (has < header_cells ? ": a row cut short, not placed"
+                                    : ": a comma too many (or a cell that needs quotes), "
+                                      "not placed"),
+            true};
+}
+
+// A row's cells in the order of csv_columns: the step every row takes before it is judged.
+void row_cells(const csv_record &record, const column_places &where,
+               std::vector<std::string> &cells)
+{
+    for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
+        const int f = where[c];
+        // A missing column, and an empty cell of one, stand for the column's default.
+        std::string cell = f >= 0 && static_cast<std::size_t>(f) < record.fields.size()
+                               ? trim(record.fields[f])
+                               : std::string();
+        cells[c] = cell.empty() && c != col_duplex && c != col_tone ? column_default(c) : cell;
+    }
+}
+
+// What the rows placed so far leave for the checks after the last row, shared by those stages.
+struct placing {
+    const csv_import_options &options;
+    csv_import_summary &summary;
+    std::vector<csv_problem> &problems;
+    std::vector<channel_row> rows{};
+    std::map<int, int> line_of_location{};
+    std::vector<int> banks_off{};
+    std::vector<csv_problem> not_channels{}; // Locations that name no channel, without --bank
     std::size_t next_slot = 0;
     std::size_t needed = 0; // the channels the rows placed by bank ask for
-    std::vector<std::string> cells(std::size(csv_columns));
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const csv_record &record = records[r];
-        bool blank = true;
-        for (const std::string &field : record.fields) {
-            blank = blank && trim(field).empty();
+};
+
+// Places one row with --bank into the next slot: one of the two ways a row is placed.
+void place_by_bank(placing &place, const std::vector<std::pair<int, int>> &slots,
+                   const std::vector<std::string> &cells, const row_context &context, int line)
+{
+    channel_row row{};
+    row.line = line;
+    std::string reason;
+    // Judged against the bank it would go into; past the end, the last bank given.
+    const int bank =
+        place.next_slot < slots.size() ? slots[place.next_slot].first : slots.back().first;
+    const verdict v = check_row(cells, bank, context, row, reason);
+    if (v == verdict::refused) {
+        place.problems.push_back({line, reason});
+    } else if (v == verdict::unsupported && place.options.skip_unsupported) {
+        place.summary.left_out.push_back({line, reason, true});
+    } else {
+        if (v == verdict::unsupported) {
+            place.problems.push_back({line, reason, true});
+        } else if (place.next_slot < slots.size()) {
+            row.channel = slots[place.next_slot].second;
+            place.rows.push_back(row);
         }
-        if (blank) {
-            continue; // a line of separators or spaces only
-        }
-        if (record.fields.size() != header.fields.size()) {
-            // A row cut short (its last cells would be taken as the columns' defaults) or with a
-            // cell too many (every cell after it would be read as the next column's): which
-            // value is meant cannot be told, so the row is not placed, as CHIRP refuses it.
-            const std::size_t has = record.fields.size();
-            problems_or_left_out(options, problems, summary,
-                                 {record.line,
-                                  "the row has " + std::to_string(has) +
-                                      (has == 1 ? " cell" : " cells") + " and the header " +
-                                      std::to_string(header.fields.size()) +
-                                      (has < header.fields.size()
-                                           ? ": a row cut short, not placed"
-                                           : ": a comma too many (or a cell that needs quotes), "
-                                             "not placed"),
-                                  true});
-            continue;
-        }
-        for (std::size_t c = 0; c < std::size(csv_columns); ++c) {
-            const int f = where[c];
-            // A missing column, and an empty cell of one, stand for the column's default.
-            std::string cell = f >= 0 && static_cast<std::size_t>(f) < record.fields.size()
-                                   ? trim(record.fields[f])
-                                   : std::string();
-            cells[c] = cell.empty() && c != col_duplex && c != col_tone ? column_default(c) : cell;
-        }
-        long frequency = 0;
-        if (parse_mhz(cells[col_frequency], frequency) == mhz_form::ok && frequency == 0) {
-            // An empty memory, which CHIRP skips: it takes no channel and no Location.
-            summary.left_out.push_back({record.line, "Frequency " + quoted(cells[col_frequency]) +
-                                                         ": an empty memory, skipped as CHIRP "
-                                                         "skips it"});
-            continue;
-        }
-        channel_row row{};
-        row.line = record.line;
-        if (by_bank) {
-            // Judged against the bank it would go into; past the end, the last bank given.
-            const int bank = next_slot < slots.size() ? slots[next_slot].first : slots.back().first;
-            const verdict v = check_row(cells, bank, context, row, reason);
-            if (v == verdict::refused) {
-                problems.push_back({record.line, reason});
-            } else if (v == verdict::unsupported && options.skip_unsupported) {
-                summary.left_out.push_back({record.line, reason, true});
-            } else {
-                if (v == verdict::unsupported) {
-                    problems.push_back({record.line, reason, true});
-                } else if (next_slot < slots.size()) {
-                    row.channel = slots[next_slot].second;
-                    rows.push_back(row);
-                }
-                ++needed;
-                ++next_slot;
-            }
-            continue;
-        }
-        int bank = 0;
-        int channel = 0;
-        if (!location_channel(cells[col_location], bank, channel)) {
-            not_channels.push_back({record.line, cells[col_location]});
-            continue;
-        }
-        // A Location seen before is refused even when the earlier row was refused for
-        // another reason: either way one of the two rows is not what the user meant.
-        const auto [seen, fresh] = line_of_location.emplace(bank * 100 + channel, record.line);
-        if (!bank_in_use(image, bank)) {
-            problems.push_back({record.line, "Location " + cells[col_location] + ": bank " +
-                                                 std::to_string(bank) + " is not in use"});
-            if (std::find(banks_off.begin(), banks_off.end(), bank) == banks_off.end()) {
-                banks_off.push_back(bank);
-            }
-            continue;
-        }
-        const verdict v = check_row(cells, bank, context, row, reason);
-        row.channel = channel;
-        if (v == verdict::refused || (v == verdict::unsupported && !options.skip_unsupported)) {
-            problems.push_back({record.line, reason, v == verdict::unsupported && fresh});
-        } else if (!fresh) {
-            problems.push_back({record.line, "Location " + std::to_string(bank * 100 + channel) +
-                                                 " is also on line " +
-                                                 std::to_string(seen->second)});
-        } else if (v == verdict::unsupported) {
-            summary.left_out.push_back({record.line, reason, true});
-        } else {
-            rows.push_back(row);
-        }
+        ++place.needed;
+        ++place.next_slot;
     }
-    if (!not_channels.empty()) {
-        std::string message = "Location " + quoted(not_channels.front().reason) +
-                              " is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)";
-        if (not_channels.size() > 1) {
-            message += ", nor are those of " + std::to_string(not_channels.size() - 1) +
-                       (not_channels.size() == 2 ? " more row" : " more rows") + " (lines " +
-                       std::to_string(not_channels[1].line) + " to " +
-                       std::to_string(not_channels.back().line) + ")";
-        }
-        problems.push_back({not_channels.front().line,
-                            message + ": to place the rows into banks in file order, give "
-                                      "--bank (e.g. --bank 1,2,3)"});
+}
+
+// Places one row into the channel its Location names: the other way a row is placed.
+void place_by_location(placing &place, const eep &image, const std::vector<std::string> &cells,
+                       const row_context &context, int line)
+{
+    int bank = 0;
+    int channel = 0;
+    if (!location_channel(cells[col_location], bank, channel)) {
+        place.not_channels.push_back({line, cells[col_location]});
+        return;
     }
+    // A Location seen before is refused even when the earlier row was refused for
+    // another reason: either way one of the two rows is not what the user meant.
+    const auto [seen, fresh] = place.line_of_location.emplace(bank * 100 + channel, line);
+    if (!bank_in_use(image, bank)) {
+        place.problems.push_back({line, "Location " + cells[col_location] + ": bank " +
+                                            std::to_string(bank) + " is not in use"});
+        if (std::find(place.banks_off.begin(), place.banks_off.end(), bank) ==
+            place.banks_off.end()) {
+            place.banks_off.push_back(bank);
+        }
+        return;
+    }
+    channel_row row{};
+    row.line = line;
+    std::string reason;
+    const verdict v = check_row(cells, bank, context, row, reason);
+    row.channel = channel;
+    if (v == verdict::refused || (v == verdict::unsupported && !place.options.skip_unsupported)) {
+        place.problems.push_back({line, reason, v == verdict::unsupported && fresh});
+    } else if (!fresh) {
+        place.problems.push_back({line, "Location " + std::to_string(bank * 100 + channel) +
+                                            " is also on line " + std::to_string(seen->second)});
+    } else if (v == verdict::unsupported) {
+        place.summary.left_out.push_back({line, reason, true});
+    } else {
+        place.rows.push_back(row);
+    }
+}
+
+// One problem for every Location that names no channel, so a list of many says it once.
+void not_channels_problem(const std::vector<csv_problem> &not_channels,
+                          std::vector<csv_problem> &problems)
+{
+    if (not_channels.empty()) {
+        return;
+    }
+    std::string message = "Location " + quoted(not_channels.front().reason) +
+                          " is not a channel (100-119, 200-219, 300-319, 400-409, 500-509)";
+    if (not_channels.size() > 1) {
+        message += ", nor are those of " + std::to_string(not_channels.size() - 1) +
+                   (not_channels.size() == 2 ? " more row" : " more rows") + " (lines " +
+                   std::to_string(not_channels[1].line) + " to " +
+                   std::to_string(not_channels.back().line) + ")";
+    }
+    problems.push_back(
+        {not_channels.front().line, message + ": to place the rows into banks in file order, give "
+                                              "--bank (e.g. --bank 1,2,3)"});
+}
+
+// The bank rules, judged once every row is placed: the banks off that rows reach, and the fit.
+void bank_problems(placing &place, const eep &image, std::size_t slot_count,
+                   const std::string &bank_names)
+{
+    const bool by_bank = !place.options.banks.empty();
     // With --bank, only the banks the rows reach must be in use.
-    for (const channel_row &row : rows) {
+    for (const channel_row &row : place.rows) {
         if (by_bank && !bank_in_use(image, row.bank) &&
-            std::find(banks_off.begin(), banks_off.end(), row.bank) == banks_off.end()) {
-            banks_off.push_back(row.bank);
+            std::find(place.banks_off.begin(), place.banks_off.end(), row.bank) ==
+                place.banks_off.end()) {
+            place.banks_off.push_back(row.bank);
         }
     }
-    for (int bank : banks_off) {
-        problems.push_back({0, bank_off_text(image, bank, options)});
+    for (int bank : place.banks_off) {
+        place.problems.push_back({0, bank_off_text(image, bank, place.options)});
     }
-    if (by_bank && needed > slots.size()) {
-        const bool one = options.banks.size() == 1;
-        problems.push_back({0, "the list does not fit: it needs " + std::to_string(needed) +
-                                   " channels, " + (one ? "bank " : "banks ") + bank_names +
-                                   (one ? " has " : " have ") + std::to_string(slots.size())});
+    if (by_bank && place.needed > slot_count) {
+        const bool one = place.options.banks.size() == 1;
+        place.problems.push_back({0, "the list does not fit: it needs " +
+                                         std::to_string(place.needed) + " channels, " +
+                                         (one ? "bank " : "banks ") + bank_names +
+                                         (one ? " has " : " have ") + std::to_string(slot_count)});
     }
-    if (!problems.empty()) {
-        std::stable_sort(problems.begin(), problems.end(),
-                         [](const csv_problem &a, const csv_problem &b) {
-                             return (a.line ? a.line : INT_MAX) < (b.line ? b.line : INT_MAX);
-                         });
-        summary = csv_import_summary{};
-        return false;
-    }
+}
+
+// The problems in the order of their lines, those of no line last: the order they are told in.
+void sort_by_line(std::vector<csv_problem> &problems)
+{
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const csv_problem &a, const csv_problem &b) {
+                         return (a.line ? a.line : INT_MAX) < (b.line ? b.line : INT_MAX);
+                     });
+}
+
+// Stores the placed rows and tells them in the summary: the import's last stage, once all passed.
+void store_rows(eep &image, const std::vector<channel_row> &rows, const csv_import_options &options,
+                csv_import_summary &summary)
+{
+    const bool by_bank = !options.banks.empty();
     for (const channel_row &row : rows) {
         store_row(image, row);
         if (by_bank) {
@@ -1188,5 +1217,73 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
             free_channels(image, bank, reached, summary);
         }
     }
+}
+
+} // namespace
+
+bool import_csv(std::string_view text, eep &image, const csv_import_options &options,
+                csv_import_summary &summary, std::vector<csv_problem> &problems)
+{
+    problems.clear();
+    summary = csv_import_summary{};
+    const bool by_bank = !options.banks.empty();
+    std::string bank_names;
+    const std::vector<std::pair<int, int>> slots = bank_slots(options.banks, bank_names, problems);
+    if (!problems.empty()) {
+        return false;
+    }
+
+    std::vector<csv_record> records;
+    int error_line = 0;
+    std::string reason;
+    if (!parse_csv(text, records, error_line, reason)) {
+        problems.push_back({error_line, reason});
+        return false;
+    }
+    if (records.empty()) {
+        problems.push_back({1, "the file is empty: no header line"});
+        return false;
+    }
+    const csv_record &header = records.front();
+    column_places where;
+    if (!find_columns(header, by_bank, where, problems)) {
+        return false;
+    }
+    const row_context context{radio_bands(image)};
+    placing place{options, summary, problems};
+    std::vector<std::string> cells(std::size(csv_columns));
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const csv_record &record = records[r];
+        if (blank_record(record)) {
+            continue;
+        }
+        if (record.fields.size() != header.fields.size()) {
+            problems_or_left_out(options, problems, summary,
+                                 cell_count_problem(record, header.fields.size()));
+            continue;
+        }
+        row_cells(record, where, cells);
+        long frequency = 0;
+        if (parse_mhz(cells[col_frequency], frequency) == mhz_form::ok && frequency == 0) {
+            // An empty memory, which CHIRP skips: it takes no channel and no Location.
+            summary.left_out.push_back({record.line, "Frequency " + quoted(cells[col_frequency]) +
+                                                         ": an empty memory, skipped as CHIRP "
+                                                         "skips it"});
+            continue;
+        }
+        if (by_bank) {
+            place_by_bank(place, slots, cells, context, record.line);
+        } else {
+            place_by_location(place, image, cells, context, record.line);
+        }
+    }
+    not_channels_problem(place.not_channels, problems);
+    bank_problems(place, image, slots.size(), bank_names);
+    if (!problems.empty()) {
+        sort_by_line(problems);
+        summary = csv_import_summary{};
+        return false;
+    }
+    store_rows(image, place.rows, options, summary);
     return true;
 }
