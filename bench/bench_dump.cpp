@@ -47,7 +47,7 @@ bool simulated(const char *sim, const char *option, eep &image)
     const std::string command = std::string("'") + sim + "' " + option + " '" + file + "'";
     std::string text;
     const bool ok = std::system(command.c_str()) == 0 &&
-                    platform::read_file(file.c_str(), text, 1 << 16) && parse_ewd(text, image);
+                    platform::read_file(file.c_str(), text, 1 << 16).ok() && parse_ewd(text, image);
     unlink(file.c_str());
     rmdir(dir);
     return ok;

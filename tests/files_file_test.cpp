@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,17 +201,17 @@ TEST(files_fs_test, save_atomic_replaces_and_keeps_permissions_and_links)
 {
     temp_cwd tmp;
     const std::string target = tmp.path("radio.ewd");
-    ASSERT_TRUE(platform::save_atomic(target.c_str(), "first"));
+    ASSERT_TRUE(platform::save_atomic(target.c_str(), "first").ok());
     EXPECT_EQ(read_all(target), "first");
     chmod(target.c_str(), 0640);
-    ASSERT_TRUE(platform::save_atomic(target.c_str(), "second"));
+    ASSERT_TRUE(platform::save_atomic(target.c_str(), "second").ok());
     EXPECT_EQ(read_all(target), "second");
     struct stat st = {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     fs::create_symlink("radio.ewd", tmp.path("link.ewd"));
-    ASSERT_TRUE(platform::save_atomic(tmp.path("link.ewd").c_str(), "third"));
+    ASSERT_TRUE(platform::save_atomic(tmp.path("link.ewd").c_str(), "third").ok());
     EXPECT_TRUE(fs::is_symlink(tmp.path("link.ewd")));
     EXPECT_EQ(read_all(target), "third");
     const std::vector<std::string> expected = {"link.ewd", "radio.ewd"};
@@ -224,26 +225,28 @@ TEST(files_fs_test, a_save_of_a_new_name_never_replaces_a_file_there)
     temp_cwd tmp;
     const std::string target = tmp.path("new.ewd");
     const mode_t mask = umask(027);
-    const bool made = platform::save_atomic(target.c_str(), "new", platform::save_mode::new_only);
+    const bool made =
+        platform::save_atomic(target.c_str(), "new", platform::save_mode::new_only).ok();
     umask(mask);
     ASSERT_TRUE(made);
     EXPECT_EQ(read_all(target), "new");
     struct stat st = {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    errno = 0;
-    EXPECT_FALSE(platform::save_atomic(target.c_str(), "other", platform::save_mode::new_only));
-    EXPECT_EQ(errno, EEXIST);
+    const platform::outcome kept =
+        platform::save_atomic(target.c_str(), "other", platform::save_mode::new_only);
+    EXPECT_FALSE(kept.ok());
+    EXPECT_EQ(kept.error, EEXIST);
     EXPECT_EQ(read_all(target), "new");
     fs::create_symlink("new.ewd", tmp.path("link.ewd"));
-    errno = 0;
-    EXPECT_FALSE(platform::save_atomic(tmp.path("link.ewd").c_str(), "other",
-                                       platform::save_mode::new_only));
-    EXPECT_EQ(errno, EEXIST);
+    const platform::outcome kept_through_link =
+        platform::save_atomic(tmp.path("link.ewd").c_str(), "other", platform::save_mode::new_only);
+    EXPECT_FALSE(kept_through_link.ok());
+    EXPECT_EQ(kept_through_link.error, EEXIST);
     EXPECT_EQ(read_all(target), "new");
     const std::vector<std::string> expected = {"link.ewd", "new.ewd"};
     EXPECT_EQ(names_in(tmp.dir), expected); // no temporary file left
-    ASSERT_TRUE(platform::save_atomic(target.c_str(), "replaced"));
+    ASSERT_TRUE(platform::save_atomic(target.c_str(), "replaced").ok());
     EXPECT_EQ(read_all(target), "replaced");
 }
 
@@ -254,15 +257,16 @@ TEST(files_fs_test, failed_saves_leave_the_old_file_and_no_temporary)
     write_all(target, "old contents");
     {
         file_size_limit limit(4);
-        errno = 0;
-        EXPECT_FALSE(platform::save_atomic(target.c_str(), std::string(100, 'x')));
-        EXPECT_EQ(errno, EFBIG);
+        const platform::outcome too_big =
+            platform::save_atomic(target.c_str(), std::string(100, 'x'));
+        EXPECT_FALSE(too_big.ok());
+        EXPECT_EQ(too_big.error, EFBIG);
     }
     EXPECT_EQ(read_all(target), "old contents");
     fs::create_directory(tmp.path("dir"));
-    EXPECT_FALSE(platform::save_atomic(tmp.path("dir").c_str(), "x"));
-    EXPECT_FALSE(platform::save_atomic(tmp.path("missing/x.ewd").c_str(), "x"));
-    EXPECT_FALSE(platform::save_atomic("", "x"));
+    EXPECT_FALSE(platform::save_atomic(tmp.path("dir").c_str(), "x").ok());
+    EXPECT_FALSE(platform::save_atomic(tmp.path("missing/x.ewd").c_str(), "x").ok());
+    EXPECT_FALSE(platform::save_atomic("", "x").ok());
     const std::vector<std::string> expected = {"dir", "radio.ewd"};
     EXPECT_EQ(names_in(tmp.dir), expected);
     EXPECT_TRUE(fs::is_empty(tmp.path("dir")));
@@ -273,13 +277,13 @@ TEST(files_fs_test, can_save_never_empties_a_file)
     temp_cwd tmp;
     write_all(tmp.path("keep.ewd"), "keep");
     fs::create_directory(tmp.path("dir"));
-    EXPECT_TRUE(platform::can_save(tmp.path("keep.ewd").c_str()));
+    EXPECT_TRUE(platform::can_save(tmp.path("keep.ewd").c_str()).ok());
     EXPECT_EQ(read_all(tmp.path("keep.ewd")), "keep");
-    EXPECT_TRUE(platform::can_save(tmp.path("new.ewd").c_str()));
+    EXPECT_TRUE(platform::can_save(tmp.path("new.ewd").c_str()).ok());
     EXPECT_FALSE(fs::exists(tmp.path("new.ewd")));
-    EXPECT_FALSE(platform::can_save(tmp.path("dir").c_str()));
-    EXPECT_FALSE(platform::can_save(tmp.path("missing/new.ewd").c_str()));
-    EXPECT_FALSE(platform::can_save(""));
+    EXPECT_FALSE(platform::can_save(tmp.path("dir").c_str()).ok());
+    EXPECT_FALSE(platform::can_save(tmp.path("missing/new.ewd").c_str()).ok());
+    EXPECT_FALSE(platform::can_save("").ok());
 }
 
 TEST(files_fs_test, a_file_without_write_bits_is_read_only_for_root_too)
@@ -294,10 +298,10 @@ TEST(files_fs_test, a_file_without_write_bits_is_read_only_for_root_too)
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].attributes & dos_attr::read_only, dos_attr::read_only); // locked.ewd
     EXPECT_EQ(found[1].attributes & dos_attr::read_only, 0);                  // open.ewd
-    EXPECT_FALSE(can_save(tmp.path("locked.ewd").c_str()));
-    errno = 0;
-    EXPECT_FALSE(save_atomic(tmp.path("locked.ewd").c_str(), "new"));
-    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(can_save(tmp.path("locked.ewd").c_str()).ok());
+    const outcome refused = save_atomic(tmp.path("locked.ewd").c_str(), "new");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error, EACCES);
     EXPECT_EQ(read_all(tmp.path("locked.ewd")), "locked");
     const std::vector<std::string> expected = {"locked.ewd", "open.ewd"};
     EXPECT_EQ(names_in(tmp.dir), expected);
@@ -310,7 +314,7 @@ TEST(files_fs_test, a_file_with_several_links_is_saved_in_place)
     ASSERT_EQ(link(tmp.path("radio.ewd").c_str(), tmp.path("other.ewd").c_str()), 0);
     struct stat before = {};
     ASSERT_EQ(stat(tmp.path("radio.ewd").c_str(), &before), 0);
-    ASSERT_TRUE(platform::save_atomic(tmp.path("radio.ewd").c_str(), "shorter"));
+    ASSERT_TRUE(platform::save_atomic(tmp.path("radio.ewd").c_str(), "shorter").ok());
     struct stat after = {};
     ASSERT_EQ(stat(tmp.path("radio.ewd").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -340,10 +344,10 @@ TEST(files_fs_test, a_writable_file_in_a_directory_that_takes_no_new_file_is_sav
         const std::string file = dir + "/radio.ewd";
         const std::string fresh = dir + "/new.ewd";
         int failures = 0;
-        failures += platform::can_save(file.c_str()) ? 0 : 1;
-        failures += platform::save_atomic(file.c_str(), "new") ? 0 : 2;
-        failures += platform::can_save(fresh.c_str()) ? 4 : 0;
-        failures += platform::save_atomic(fresh.c_str(), "x") ? 8 : 0;
+        failures += platform::can_save(file.c_str()).ok() ? 0 : 1;
+        failures += platform::save_atomic(file.c_str(), "new").ok() ? 0 : 2;
+        failures += platform::can_save(fresh.c_str()).ok() ? 4 : 0;
+        failures += platform::save_atomic(fresh.c_str(), "x").ok() ? 8 : 0;
         _exit(failures);
     }
     int status = 0;
@@ -360,11 +364,69 @@ TEST(files_fs_test, read_file_refuses_directories_and_devices)
     temp_cwd tmp;
     write_all(tmp.path("a"), "abcdef");
     std::string text;
-    ASSERT_TRUE(platform::read_file(tmp.path("a").c_str(), text, 4));
+    ASSERT_TRUE(platform::read_file(tmp.path("a").c_str(), text, 4).ok());
     EXPECT_EQ(text, "abcd");
-    EXPECT_FALSE(platform::read_file(tmp.dir.c_str(), text, 100));
-    EXPECT_FALSE(platform::read_file("/dev/zero", text, 100));
-    EXPECT_FALSE(platform::read_file(tmp.path("missing").c_str(), text, 100));
+    EXPECT_FALSE(platform::read_file(tmp.dir.c_str(), text, 100).ok());
+    EXPECT_FALSE(platform::read_file("/dev/zero", text, 100).ok());
+    EXPECT_FALSE(platform::read_file(tmp.path("missing").c_str(), text, 100).ok());
+}
+
+// Each file operation's failure carries its errno and says what failed on which file; errno is
+// left set too, for a caller that still reads it. A success carries neither.
+TEST(files_fs_test, a_failed_file_operation_gives_its_errno_and_reason)
+{
+    temp_cwd tmp;
+    write_all(tmp.path("a"), "abc");
+    const std::string dir = tmp.dir;
+    const std::string missing = tmp.path("missing");
+    const std::string orphan = tmp.path("missing/x");
+    std::string text;
+    struct {
+        const char *what;
+        std::function<platform::outcome()> run;
+        int error;
+        std::string message;
+    } cases[] = {
+        {"read a missing file", [&] { return platform::read_file(missing.c_str(), text, 10); },
+         ENOENT, "cannot read " + missing + ": No such file or directory"},
+        {"read a directory", [&] { return platform::read_file(dir.c_str(), text, 10); }, EISDIR,
+         "cannot read " + dir + ": Is a directory"},
+        {"read a device", [&] { return platform::read_file("/dev/null", text, 10); }, EINVAL,
+         "cannot read /dev/null: Invalid argument"},
+        {"check a directory", [&] { return platform::can_save(dir.c_str()); }, EISDIR,
+         "cannot write " + dir + ": Is a directory"},
+        {"check no name", [&] { return platform::can_save(""); }, ENOENT,
+         "cannot write : No such file or directory"},
+        {"check in no directory", [&] { return platform::can_save(orphan.c_str()); }, ENOENT,
+         "cannot write " + orphan + ": No such file or directory"},
+        {"save over a device", [&] { return platform::save_atomic("/dev/null", "x"); }, EINVAL,
+         "cannot write /dev/null: Invalid argument"},
+        {"save in no directory", [&] { return platform::save_atomic(orphan.c_str(), "x"); }, ENOENT,
+         "cannot write " + orphan + ": No such file or directory"},
+        {"save a taken name",
+         [&] {
+             return platform::save_atomic(tmp.path("a").c_str(), "x",
+                                          platform::save_mode::new_only);
+         },
+         EEXIST, "cannot write " + tmp.path("a") + ": File exists"},
+    };
+    for (const auto &c : cases) {
+        errno = 0;
+        const platform::outcome result = c.run();
+        EXPECT_FALSE(result.ok()) << c.what;
+        EXPECT_EQ(result.error, c.error) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+        EXPECT_EQ(result.message, c.message) << c.what;
+    }
+    const platform::outcome read_in = platform::read_file(tmp.path("a").c_str(), text, 10);
+    EXPECT_TRUE(read_in.ok());
+    EXPECT_EQ(read_in.error, 0);
+    EXPECT_EQ(read_in.message, "");
+    EXPECT_EQ(text, "abc");
+    const platform::outcome saved = platform::save_atomic(tmp.path("b").c_str(), "b");
+    EXPECT_TRUE(saved.ok());
+    EXPECT_EQ(saved.error, 0);
+    EXPECT_TRUE(platform::can_save(tmp.path("b").c_str()).ok());
 }
 
 int asked = 0;
@@ -380,9 +442,9 @@ TEST(files_fs_test, ordinary_failures_ask_the_critical_handler_nothing)
     asked = 0;
     platform::set_critical_handler(count_and_fail);
     std::string text;
-    EXPECT_FALSE(platform::read_file(tmp.path("missing").c_str(), text, 10));
-    EXPECT_FALSE(platform::save_atomic(tmp.path("missing/x").c_str(), "x"));
-    EXPECT_FALSE(platform::can_save(tmp.path("missing/x").c_str()));
+    EXPECT_FALSE(platform::read_file(tmp.path("missing").c_str(), text, 10).ok());
+    EXPECT_FALSE(platform::save_atomic(tmp.path("missing/x").c_str(), "x").ok());
+    EXPECT_FALSE(platform::can_save(tmp.path("missing/x").c_str()).ok());
     std::vector<platform::find_entry> found;
     EXPECT_EQ(platform::find_files(tmp.path("missing/*.*"), 0, found),
               platform::dos_error::path_not_found);
@@ -394,8 +456,8 @@ TEST(files_fs_test, ordinary_failures_ask_the_critical_handler_nothing)
 TEST(files_fs_test, devices_are_never_replaced)
 {
     // Saving over a device must not swap it for a regular file.
-    EXPECT_FALSE(platform::can_save("/dev/null"));
-    EXPECT_FALSE(platform::save_atomic("/dev/null", "x"));
+    EXPECT_FALSE(platform::can_save("/dev/null").ok());
+    EXPECT_FALSE(platform::save_atomic("/dev/null", "x").ok());
     struct stat st = {};
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));

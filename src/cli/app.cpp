@@ -199,9 +199,10 @@ int run_read(const command_state &s)
         say("read", s.read_port + ": FAILED: " + advice(o, s.read_port));
         return exit_transfer_failed;
     }
-    if (!platform::save_atomic(s.output.c_str(), image_file_data(s.output, image),
-                               output_save_mode(s.force))) {
-        say("read", output_failure(s.output, errno));
+    if (const platform::outcome saved = platform::save_atomic(
+            s.output.c_str(), image_file_data(s.output, image), output_save_mode(s.force));
+        !saved) {
+        say("read", output_failure(s.output, saved.error));
         return exit_file_error;
     }
     put_result(s.read_port + ": ok: read into " + s.output);

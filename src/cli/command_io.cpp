@@ -121,8 +121,9 @@ problem_printer::~problem_printer()
 
 bool read_input(const std::string &prefix, const std::string &name, std::string &text)
 {
-    if (!platform::read_file(name.c_str(), text, input_limit + 1)) {
-        say_line(prefix + ": " + name + ": cannot read: " + std::strerror(errno));
+    if (const platform::outcome read_in = platform::read_file(name.c_str(), text, input_limit + 1);
+        !read_in) {
+        say_line(prefix + ": " + name + ": cannot read: " + std::strerror(read_in.error));
         return false;
     }
     if (text.size() > input_limit) {

@@ -73,8 +73,10 @@ const char *const file_exit_text =
 bool write_output(const std::string &command, const std::string &name, const std::string &data,
                   bool force)
 {
-    if (!platform::save_atomic(name.c_str(), data, output_save_mode(force))) {
-        say(command, output_failure(name, errno));
+    if (const platform::outcome saved =
+            platform::save_atomic(name.c_str(), data, output_save_mode(force));
+        !saved) {
+        say(command, output_failure(name, saved.error));
         return false;
     }
     return true;

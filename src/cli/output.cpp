@@ -19,8 +19,8 @@ std::string output_refusal(const std::string &path, bool force)
     if (exists && !force) {
         return output_failure(path, EEXIST);
     }
-    if (!platform::can_save(path.c_str())) {
-        return output_failure(path, errno);
+    if (const platform::outcome checked = platform::can_save(path.c_str()); !checked) {
+        return output_failure(path, checked.error);
     }
     return "";
 }

@@ -88,17 +88,18 @@ std::string save_backup(const std::string &dir, const std::string &device, const
     const std::string name = backup_name(device, now);
     std::string path = dir + "/" + name;
     // Two backups of one device within a second keep both, also when made at once.
-    for (int n = 2;
-         !platform::save_atomic(path.c_str(), ewd_text(image), platform::save_mode::new_only);
-         ++n) {
-        if (errno == EEXIST) {
-            path = dir + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ewd";
-            continue;
+    for (int n = 2;; ++n) {
+        const platform::outcome saved =
+            platform::save_atomic(path.c_str(), ewd_text(image), platform::save_mode::new_only);
+        if (saved) {
+            return path;
         }
-        error = "cannot write the backup " + path + ": " + std::strerror(errno);
-        return "";
+        if (saved.error != EEXIST) {
+            error = "cannot write the backup " + path + ": " + std::strerror(saved.error);
+            return "";
+        }
+        path = dir + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ewd";
     }
-    return path;
 }
 
 const char *result_word(int status)

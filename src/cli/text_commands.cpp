@@ -123,9 +123,10 @@ int run_load(const load_options &o)
     }
     // Values the panels would refuse are taken, since the image holds them, and named.
     print_text_warnings(name, warnings);
-    if (!platform::save_atomic(o.output.c_str(), image_file_data(o.output, image),
-                               output_save_mode(o.force))) {
-        say("load", output_failure(o.output, errno));
+    if (const platform::outcome saved = platform::save_atomic(
+            o.output.c_str(), image_file_data(o.output, image), output_save_mode(o.force));
+        !saved) {
+        say("load", output_failure(o.output, saved.error));
         return exit_file_error;
     }
     say("load", load_summary(o, whole, base, image));
@@ -751,11 +752,14 @@ void edit_session::keep_text()
         std::string name = backup_name(source_name(), static_cast<long long>(std::time(nullptr)));
         name = name.substr(0, name.size() - 4);
         path = dir + "/" + name + ext;
-        for (int n = 2;
-             !platform::save_atomic(path.c_str(), kept_text, platform::save_mode::new_only);
-             ++n) {
-            if (errno != EEXIST) {
-                error = "cannot write " + path + ": " + std::strerror(errno);
+        for (int n = 2;; ++n) {
+            const platform::outcome saved =
+                platform::save_atomic(path.c_str(), kept_text, platform::save_mode::new_only);
+            if (saved) {
+                break;
+            }
+            if (saved.error != EEXIST) {
+                error = "cannot write " + path + ": " + std::strerror(saved.error);
                 path.clear();
                 break;
             }
@@ -946,8 +950,8 @@ int edit_session::save_or_write(const eep &target)
 {
     if (o_.port.empty()) {
         const std::string data = form_ == image_form::ewd ? ewd_text(target) : edited_text_;
-        if (!platform::save_atomic(o_.file.c_str(), data)) {
-            say("edit", output_failure(o_.file, errno));
+        if (const platform::outcome saved = platform::save_atomic(o_.file.c_str(), data); !saved) {
+            say("edit", output_failure(o_.file, saved.error));
             return finish(exit_file_error);
         }
         say("edit", "saved " + o_.file);

@@ -1,6 +1,5 @@
 #include "files/file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -165,8 +164,8 @@ void saveas_file()
         return;
     }
     // Only checks that the file could be written: an existing file is not emptied.
-    if (!platform::can_save(name)) {
-        error_panel(save_failure_message(name, errno).c_str());
+    if (const platform::outcome checked = platform::can_save(name); !checked) {
+        error_panel(save_failure_message(name, checked.error).c_str());
         return;
     }
     std::snprintf(filename, sizeof filename, "%s", name);
@@ -179,8 +178,8 @@ void save_it()
     if (refused_as_pattern(filename)) {
         return;
     }
-    if (!platform::save_atomic(filename, ewd_text(EEPROM))) {
-        error_panel(save_failure_message(filename, errno).c_str());
+    if (const platform::outcome saved = platform::save_atomic(filename, ewd_text(EEPROM)); !saved) {
+        error_panel(save_failure_message(filename, saved.error).c_str());
         return;
     }
     mark_image_kept();

@@ -11,6 +11,7 @@
 #include "image/catalogue.h"
 #include "image/check.h"
 #include "image/codec.h"
+#include "platform/outcome.h"
 #include "platform/safe_text.h"
 
 const char *const csv_columns[20] = {
@@ -243,8 +244,9 @@ struct row_context {
 };
 
 // The scrambler and reference settings of a Comment ("BANK1; RxScrambler=On; RxRef=6.25"):
-// the tokens it knows, the last of a kind counting; other text is ignored.
-bool read_comment(const std::string &comment, channel_row &row, std::string &reason)
+// the tokens it knows, the last of a kind counting; other text is ignored. A failure's message
+// names the token and what it may be.
+platform::outcome read_comment(const std::string &comment, channel_row &row)
 {
     std::size_t from = 0;
     while (from <= comment.size()) {
@@ -265,22 +267,22 @@ bool read_comment(const std::string &comment, channel_row &row, std::string &rea
             if (same_word(value, "On")) {
                 on = true;
             } else if (!same_word(value, "Off")) {
-                reason = "Comment " + quoted(token) + ": a scrambler is On or Off";
-                return false;
+                return platform::outcome::failure("Comment " + quoted(token) +
+                                                  ": a scrambler is On or Off");
             }
             (same_word(key, "RxScrambler") ? row.receive_scrambler : row.transmit_scrambler) = on;
         } else if (same_word(key, "RxRef") || same_word(key, "TxRef")) {
             long units = 0;
             if (parse_mhz(value, units) != mhz_form::ok || (units != 50000 && units != 62500)) {
-                reason = "Comment " + quoted(token) + ": a reference is 5.00 or 6.25";
-                return false;
+                return platform::outcome::failure("Comment " + quoted(token) +
+                                                  ": a reference is 5.00 or 6.25");
             }
             const bool receive = same_word(key, "RxRef");
             (receive ? row.receive_reference : row.transmit_reference) = units == 62500 ? 1 : 0;
             (receive ? row.receive_reference_given : row.transmit_reference_given) = true;
         }
     }
-    return true;
+    return platform::outcome::done();
 }
 
 bool has_dtcs(const std::string &text)
@@ -546,8 +548,8 @@ verdict check_row(const std::vector<std::string> &cells, int bank, const row_con
     row.receive_scrambler = row.transmit_scrambler = false;
     row.receive_reference = row.transmit_reference = -1;
     row.receive_reference_given = row.transmit_reference_given = false;
-    if (!read_comment(cells[col_comment], row, why)) {
-        reason = why;
+    if (platform::outcome commented = read_comment(cells[col_comment], row); !commented) {
+        reason = std::move(commented.message);
         return verdict::refused;
     }
     take(read_mode(cells[col_mode], row, why));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/codec.h"
+#include "platform/outcome.h"
 #include "platform/safe_text.h"
 
 namespace
@@ -127,9 +128,9 @@ bool same_bytes(const field_format &format, const u8 *a, const u8 *b)
     return true;
 }
 
-// Unescapes a text as byte_text writes it ("\\", "\xNN", and "\"" for a double quote); false on
-// a byte that is not printable ASCII or a broken escape, with `why` saying which.
-bool unescape(std::string_view text, std::string &bytes, std::string *why = nullptr)
+// Unescapes a text as byte_text writes it ("\\", "\xNN", and "\"" for a double quote); fails on
+// a byte that is not printable ASCII or a broken escape, the message saying which.
+platform::outcome unescape(std::string_view text, std::string &bytes)
 {
     bytes.clear();
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -145,29 +146,24 @@ bool unescape(std::string_view text, std::string &bytes, std::string *why = null
                 k += 3;
                 continue;
             }
-            if (why != nullptr) {
-                *why = platform::quoted_value(text.substr(k, 2)) +
-                       " is no escape (\\\\ is a backslash, \\\" a double quote, \\xNN a byte)";
-            }
-            return false;
+            return platform::outcome::failure(
+                platform::quoted_value(text.substr(k, 2)) +
+                " is no escape (\\\\ is a backslash, \\\" a double quote, \\xNN a byte)");
         }
         if (c < 0x20 || c >= 0x7F) {
-            if (why != nullptr) {
-                // The whole character, when it is one of several bytes (UTF-8).
-                std::size_t end = k + 1;
-                while (c >= 0x80 && end < text.size() &&
-                       (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-                    ++end;
-                }
-                *why = platform::quoted_value(text.substr(k, end - k)) +
-                       " is not one of the radio's characters (printable ASCII; write any "
-                       "other byte as \\xNN)";
+            // The whole character, when it is one of several bytes (UTF-8).
+            std::size_t end = k + 1;
+            while (c >= 0x80 && end < text.size() &&
+                   (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+                ++end;
             }
-            return false;
+            return platform::outcome::failure(platform::quoted_value(text.substr(k, end - k)) +
+                                              " is not one of the radio's characters (printable "
+                                              "ASCII; write any other byte as \\xNN)");
         }
         bytes += static_cast<char>(c);
     }
-    return true;
+    return platform::outcome::done();
 }
 
 bool is_nibble_char(char c)
@@ -399,7 +395,8 @@ field_format make_text_format(std::size_t length)
     f.show = [length](const u8 *bytes) { return byte_text(bytes, length); };
     f.read = [length](std::string_view text, u8 *out, std::string &why) {
         std::string bytes;
-        if (!unescape(text, bytes, &why)) {
+        if (platform::outcome unescaped = unescape(text, bytes); !unescaped) {
+            why = std::move(unescaped.message);
             return false;
         }
         if (bytes.size() > length) {
@@ -878,7 +875,8 @@ const field_format &password_format()
             },
             [](std::string_view text, u8 *out, std::string &why) {
                 std::string bytes;
-                if (!unescape(text, bytes, &why)) {
+                if (platform::outcome unescaped = unescape(text, bytes); !unescaped) {
+                    why = std::move(unescaped.message);
                     return false;
                 }
                 if (bytes.size() > 6) {
@@ -1078,7 +1076,7 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
         std::string text_bytes;
         const bool same =
             format.quoted
-                ? unescape(shown, shown_bytes) && unescape(text, text_bytes) &&
+                ? unescape(shown, shown_bytes).ok() && unescape(text, text_bytes).ok() &&
                       shown_bytes == text_bytes
                 : choice_key(shown) == choice_key(value) || choice_key(shown) == choice_key(text);
         if (!same) {

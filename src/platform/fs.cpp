@@ -141,6 +141,17 @@ bool is_root(const std::string &dir)
            here.st_ino == root.st_ino;
 }
 
+// The outcome of a file operation that failed with errno set: what was done to which file and
+// the system's reason. errno is left as it was, for a caller that still reads it.
+outcome failed_with_errno(const char *what, const char *name)
+{
+    const int err = errno;
+    outcome failed = outcome::failure(
+        std::string("cannot ") + what + " " + name + ": " + std::strerror(err), err);
+    errno = err;
+    return failed;
+}
+
 // Collects the matching entries of an open directory; false with errno set when reading it
 // failed.
 bool collect(DIR *d, const std::string &dir, std::string_view pattern, int attributes, bool root,
@@ -310,9 +321,9 @@ std::optional<std::uint64_t> free_bytes(const std::string &path)
     return result;
 }
 
-bool read_file(const char *name, std::string &text, std::size_t limit)
+outcome read_file(const char *name, std::string &text, std::size_t limit)
 {
-    return with_critical_retry(false, [&] {
+    const bool read_in = with_critical_retry(false, [&] {
         text.clear();
         fd_holder file;
         // Non-blocking, so that a pipe named by mistake cannot hang the program.
@@ -350,6 +361,7 @@ bool read_file(const char *name, std::string &text, std::size_t limit)
         }
         return true;
     });
+    return read_in ? outcome::done() : failed_with_errno("read", name);
 }
 
 std::string save_target(const std::string &name)
@@ -400,18 +412,18 @@ bool same_file(const std::string &a, const std::string &b)
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool can_save(const char *name)
+outcome can_save(const char *name)
 {
     const std::size_t length = std::strlen(name);
     if (length == 0 || name[length - 1] == '/') {
         errno = length == 0 ? ENOENT : EISDIR;
-        return false;
+        return failed_with_errno("write", name);
     }
     const std::string target = save_target(name);
-    name = target.c_str();
-    return with_critical_retry(true, [&] {
+    const char *const path = target.c_str();
+    const bool savable = with_critical_retry(true, [&] {
         struct stat st = {};
-        if (stat(name, &st) == 0) {
+        if (stat(path, &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
                 errno = EISDIR;
                 return false;
@@ -420,7 +432,7 @@ bool can_save(const char *name)
                 errno = EINVAL; // a device or a pipe is never replaced
                 return false;
             }
-            if (!writable(name, st)) {
+            if (!writable(path, st)) {
                 return false;
             }
             // A writable file is saved in place when its directory takes no new file.
@@ -428,13 +440,14 @@ bool can_save(const char *name)
         } else if (errno != ENOENT) {
             return false;
         }
-        const std::string dir = directory_of(name);
+        const std::string dir = directory_of(path);
         if (!is_dir(dir.c_str())) {
             errno = ENOENT;
             return false;
         }
         return access(dir.c_str(), W_OK | X_OK) == 0;
     });
+    return savable ? outcome::done() : failed_with_errno("write", name);
 }
 
 namespace
@@ -683,20 +696,21 @@ bool save_once(const std::string &target, std::string_view data, save_mode mode)
 
 } // namespace
 
-bool save_atomic(const char *name, std::string_view data, save_mode mode)
+outcome save_atomic(const char *name, std::string_view data, save_mode mode)
 {
     const std::size_t length = std::strlen(name);
     if (length == 0 || name[length - 1] == '/') {
         errno = length == 0 ? ENOENT : EISDIR;
-        return false;
+        return failed_with_errno("write", name);
     }
     const std::string target = save_target(name);
-    return with_critical_retry(true, [&] {
+    const bool saved = with_critical_retry(true, [&] {
         // A termination signal waits until the temporary file is renamed or removed, so no
         // signal leaves one behind and the target is either the old file or the new one.
         const signals_held held;
         return save_once(target, data, mode);
     });
+    return saved ? outcome::done() : failed_with_errno("write", name);
 }
 
 const char *save_failure_reason(int err)

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace platform
 {
 
@@ -81,15 +83,16 @@ std::string current_directory();
 std::optional<std::uint64_t> free_bytes(const std::string &path);
 
 // Reads a regular file of at most `limit` bytes (a longer file gives its first `limit` bytes).
-// False with errno set when it cannot be opened or read; a directory or a device gives EISDIR or
-// ENODEV without being read.
-bool read_file(const char *name, std::string &text, std::size_t limit);
+// A failure carries its errno ("cannot read NAME: REASON"; errno is left set too); a directory
+// gives EISDIR and a device or a pipe EINVAL without being read.
+outcome read_file(const char *name, std::string &text, std::size_t limit);
 
 // Checks that `name` can be written by save_atomic without touching it: an existing file must be
 // a writable regular file (it is saved in place when its directory takes no new file); a new
 // file needs a directory that lets it be made there. A file without any write bit is read-only,
-// also for root. False with errno set otherwise.
-bool can_save(const char *name);
+// also for root. A failure carries its errno ("cannot write NAME: REASON"; errno is left set
+// too).
+outcome can_save(const char *name);
 
 // Whether a save may replace a file that has the name when it is put in place.
 enum class save_mode {
@@ -104,18 +107,18 @@ enum class save_mode {
 // becomes the owner of the new file); a symbolic link keeps pointing at the file it names, which
 // is the one replaced, or made when the link names no file yet (a dangling link is written
 // through as a live one is). With save_mode::new_only a target that exists, or is made by anyone
-// before the new file is in place, is left as it is (EEXIST). False with errno set when the save
-// failed; the target is then as it was and no temporary file remains; SIGINT, SIGTERM, SIGHUP
-// and SIGQUIT wait while the temporary file exists, so a signal leaves none either. A save
-// killed outright (SIGKILL) leaves its temporary file ".NAME.tmpPID_N"; the next save of the
-// same file removes those whose process is gone.
+// before the new file is in place, is left as it is (EEXIST). A failed save carries its errno
+// ("cannot write NAME: REASON"; errno is left set too); the target is then as it was and no
+// temporary file remains; SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the temporary file
+// exists, so a signal leaves none either. A save killed outright (SIGKILL) leaves its temporary
+// file ".NAME.tmpPID_N"; the next save of the same file removes those whose process is gone.
 // Some files cannot be replaced that way and are written in place instead (overwritten, cut to
 // the new length and synced; a file that grows gets its room first, so a full disk fails before
 // the old contents are touched), so a failure part-way leaves them damaged: a file with several
 // hard links (a new file would part it from its other names), a writable file in a directory
 // that takes no new file, and a writable file of another user in a sticky directory (mode 1777,
 // where only its owner may replace it). A file written in place keeps its owner.
-bool save_atomic(const char *name, std::string_view data, save_mode mode = save_mode::replace);
+outcome save_atomic(const char *name, std::string_view data, save_mode mode = save_mode::replace);
 
 // The file a save of `name` writes: the file its chain of symbolic links ends at, whether that
 // file exists or not, else the name itself.
