@@ -12,17 +12,8 @@ for _ in $(seq 100); do [ -e "$work/radio" ] && break; sleep 0.05; done
 [ -e "$work/radio" ] || fail "the virtual radio made no link"
 
 start "$work" "$build/rq417" --com1 "$work/radio"
-wait_for "Top MENU"
-keys Escape
-wait_for "Main MENU"
-
 # Bank 1, channel 000: 145.500 MHz typed and stored.
-keys b
-wait_for "BANK Select"
-keys Enter
-wait_for "Bank number: 001"
-keys Enter
-wait_for "Channel data     Bank no. 1"
+open_bank_1_list
 keys Enter
 wait_for "Channel Number   0"
 keys -l 145.5

@@ -58,6 +58,20 @@ keys() {
     tmux send-keys -t "$session" "$@"
 }
 
+# From the Top menu at start-up to bank 1's channel list: Esc to the main menu, Bank data, Bank1
+# and its list.
+open_bank_1_list() {
+    wait_for "Top MENU"
+    keys Escape
+    wait_for "Main MENU"
+    keys b
+    wait_for "BANK Select"
+    keys Enter
+    wait_for "Bank number: 001"
+    keys Enter
+    wait_for "Channel data     Bank no. 1"
+}
+
 # Writes a channel table: every byte 0xFF but the patches, each "ADDRESS:HEXBYTES".
 make_table() {
     local file=$1; shift

@@ -16,15 +16,7 @@ make_table "$dir/table.ewd" \
 [ "$(stat -c %s "$dir/table.ewd")" = 10016 ] || fail "test table not made"
 
 start "$dir" "$build/rq417" table.ewd
-wait_for "Top MENU"
-keys Escape
-wait_for "Main MENU"
-keys b
-wait_for "BANK Select"
-keys Enter
-wait_for "Bank number: 001"
-keys Enter
-wait_for "Channel data     Bank no. 1"
+open_bank_1_list
 keys Down Down Down Down
 wait_for "► 004"
 keys IC
