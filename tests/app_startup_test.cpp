@@ -13,6 +13,7 @@
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "image/geometry.h"
+#include "platform/keys.h"
 #include "platform/serial.h"
 #include "support/focus_trail.h"
 #include "support/screen_fixture.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr unsigned short alt_f = 0x2100, alt_x = 0x2D00, alt_c = 0x2E00, alt_h = 0x2300,
-                         alt_r = 0x1300, alt_w = 0x1100;
+using platform::keys::alt_f, platform::keys::alt_x, platform::keys::alt_c, platform::keys::alt_h,
+    platform::keys::alt_r, platform::keys::alt_w;
 
 class app_test : public screen_test {
   protected:
@@ -292,7 +293,8 @@ TEST_F(app_test, main_menu_keys)
 // loaded, saved or written. No and Esc go back to the main menu, Yes ends the program.
 TEST_F(app_test, exit_asks_only_when_changes_would_be_lost)
 {
-    constexpr unsigned short alt_s = 0x1F00, yes = 0x1500 | 'y', no = 0x3100 | 'n';
+    using platform::keys::alt_s;
+    constexpr unsigned short yes = 0x1500 | 'y', no = 0x3100 | 'n';
     const std::string question = "Exit and lose the changes not saved or written?";
     char dir[] = "/tmp/rq417-exit-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -364,7 +366,8 @@ TEST_F(app_test, exit_asks_only_when_changes_would_be_lost)
 // edit change nothing the user made: Exit asks nothing. Storing a channel does ask.
 TEST_F(app_test, free_channels_and_untouched_panels_leave_nothing_to_lose)
 {
-    constexpr unsigned short alt_b = 0x3000, alt_2 = 0x7900, g = 0x2267, yes = 0x1500 | 'y';
+    using platform::keys::alt_b, platform::keys::alt_2;
+    constexpr unsigned short g = 0x2267, yes = 0x1500 | 'y';
     const std::string question = "Exit and lose the changes not saved or written?";
     const std::vector<unsigned short> bank_4 = {keys::esc,  alt_b,       keys::down, keys::down,
                                                 keys::down, keys::enter, keys::enter};

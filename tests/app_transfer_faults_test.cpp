@@ -19,6 +19,7 @@
 #include "image/eep.h"
 #include "image/ewd.h"
 #include "image/undo.h"
+#include "platform/keys.h"
 #include "platform/serial.h"
 #include "sim_process.h"
 #include "support/screen_fixture.h"
@@ -28,8 +29,10 @@
 namespace
 {
 
-constexpr unsigned short alt_f = 0x2100, alt_h = 0x2300, alt_r = 0x1300, alt_w = 0x1100,
-                         alt_x = 0x2D00, yes = 0x1500 | 'y';
+using platform::keys::alt_f, platform::keys::alt_h, platform::keys::alt_r, platform::keys::alt_w,
+    platform::keys::alt_x;
+
+constexpr unsigned short yes = 0x1500 | 'y';
 
 const std::string question = "Exit and lose the changes not saved or written?";
 

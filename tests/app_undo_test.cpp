@@ -16,6 +16,7 @@
 #include "image/ewd.h"
 #include "image/geometry.h"
 #include "image/undo.h"
+#include "platform/keys.h"
 #include "platform/serial.h"
 #include "sim_process.h"
 #include "support/help_files.h"
@@ -26,8 +27,10 @@
 namespace
 {
 
-constexpr unsigned short alt_f = 0x2100, alt_h = 0x2300, alt_o = 0x1800, alt_r = 0x1300,
-                         alt_x = 0x2D00, key_g = 0x2267, alt_n = 0x3100, yes = 0x1500 | 'y';
+using platform::keys::alt_f, platform::keys::alt_h, platform::keys::alt_o, platform::keys::alt_r,
+    platform::keys::alt_x, platform::keys::alt_n;
+
+constexpr unsigned short key_g = 0x2267, yes = 0x1500 | 'y';
 
 const std::string question = "Exit and lose the changes not saved or written?";
 

@@ -13,13 +13,14 @@
 #include "image/catalogue.h"
 #include "image/codec.h"
 #include "image/eep.h"
+#include "platform/keys.h"
 #include "support/focus_trail.h"
 #include "support/screen_fixture.h"
 
 namespace
 {
 
-constexpr unsigned short alt_d = 0x2000, alt_t = 0x1400, alt_x = 0x2D00;
+using platform::keys::alt_d, platform::keys::alt_t, platform::keys::alt_x;
 
 unsigned short key(char c)
 {

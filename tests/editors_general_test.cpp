@@ -5,6 +5,7 @@
 #include "editors/general.h"
 #include "image/eep.h"
 #include "kit/misc.h"
+#include "platform/keys.h"
 #include "support/focus_trail.h"
 #include "support/screen_fixture.h"
 
@@ -13,10 +14,10 @@ namespace {
 using platform::frame;
 using platform::key_of_char;
 
-constexpr unsigned short alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x2000,
-                         alt_e = 0x1200, alt_k = 0x2500, alt_l = 0x2600, alt_m = 0x3200,
-                         alt_n = 0x3100, alt_p = 0x1900, alt_r = 0x1300, alt_t = 0x1400,
-                         alt_v = 0x2F00;
+using platform::keys::alt_a, platform::keys::alt_b, platform::keys::alt_c, platform::keys::alt_d,
+    platform::keys::alt_e, platform::keys::alt_k, platform::keys::alt_l, platform::keys::alt_m,
+    platform::keys::alt_n, platform::keys::alt_p, platform::keys::alt_r, platform::keys::alt_t,
+    platform::keys::alt_v;
 
 const std::string key_line = " Tab Next Field  Shift-Tab Previous Field" + std::string(39, ' ');
 

@@ -11,12 +11,13 @@
 #include "image/bank_edit.h"
 #include "image/eep.h"
 #include "image/undo.h"
+#include "platform/keys.h"
 #include "support/screen_fixture.h"
 
 namespace
 {
 
-constexpr unsigned short alt_x = 0x2D00;
+using platform::keys::alt_x;
 
 std::string hex(const u8 *p, int n)
 {

@@ -9,6 +9,7 @@
 #include "editors/general.h"
 #include "image/eep.h"
 #include "kit/misc.h"
+#include "platform/keys.h"
 #include "support/screen_fixture.h"
 
 namespace
@@ -16,7 +17,7 @@ namespace
 
 using keylist = std::vector<unsigned short>;
 
-constexpr unsigned short alt_a = 0x1E00, alt_m = 0x3200, alt_n = 0x3100;
+using platform::keys::alt_a, platform::keys::alt_m, platform::keys::alt_n;
 
 keylist typed(const std::string &text)
 {

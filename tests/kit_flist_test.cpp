@@ -122,7 +122,7 @@ class file_panel_test : public screen_test
     temp_tree tree;
 };
 
-constexpr unsigned short alt_d = 0x2000;
+using platform::keys::alt_d;
 constexpr unsigned short ctrl_q = 0x1011;
 
 TEST(file_path_test, normalize_path_resolves_dots)
@@ -410,7 +410,7 @@ TEST_F(file_panel_test, focus_keys_wrap_and_space_on_cancel_cancels)
 {
     tree.file("GW418.EWD");
     probe->record_frames = true;
-    constexpr unsigned short alt_f = 0x2100;
+    using platform::keys::alt_f;
     // The cell the cursor stands on while each item has the focus: the File field, the OK,
     // Cancel and Help buttons.
     struct {

@@ -14,7 +14,7 @@ namespace
 using platform::frame;
 
 constexpr unsigned short panel_keys[] = {keys::tab, keys::esc, keys::enter, keys::f1};
-constexpr unsigned short f5 = 0x3F00;
+using keys::f5;
 
 // Fields are created at dialog row 2, column 5: screen row 7, column 15.
 constexpr int field_row = 7;

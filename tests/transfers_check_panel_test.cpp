@@ -21,7 +21,8 @@
 namespace
 {
 
-constexpr unsigned short alt_w = 0x1100, key_w = 0x1100 | 'w';
+using keys::alt_w;
+constexpr unsigned short key_w = keys::alt_w | 'w';
 
 // A blank image with one channel in bank 1, which is off: one finding.
 eep one_finding()
