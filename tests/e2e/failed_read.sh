@@ -20,12 +20,7 @@ keys -l 145.5
 keys Enter
 wait_for "145.5000MHz"
 line=$(screen | grep -F "000  │145.5000MHz") || fail "the channel was not stored"
-keys Escape
-wait_for "Bank number: 001"
-keys Escape
-wait_for "BANK Select"
-keys Escape
-wait_for "Main MENU"
+back_to_main_menu
 
 # Radio, Read: the radio goes away at block 10.
 keys r
@@ -53,12 +48,7 @@ wait_for "Bank number: 001"
 keys Enter
 wait_for "Channel data     Bank no. 1"
 screen | grep -qF "$line" || fail "the typed channel is gone after the failed read"
-keys Escape
-wait_for "Bank number: 001"
-keys Escape
-wait_for "BANK Select"
-keys Escape
-wait_for "Main MENU"
+back_to_main_menu
 keys M-f
 wait_for "File MENU"
 keys x

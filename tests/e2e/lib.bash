@@ -72,6 +72,17 @@ open_bank_1_list() {
     wait_for "Channel data     Bank no. 1"
 }
 
+# From bank 1's channel list back to the main menu: Esc through the bank information panel and
+# the bank selection.
+back_to_main_menu() {
+    keys Escape
+    wait_for "Bank number: 001"
+    keys Escape
+    wait_for "BANK Select"
+    keys Escape
+    wait_for "Main MENU"
+}
+
 # Writes a channel table: every byte 0xFF but the patches, each "ADDRESS:HEXBYTES".
 make_table() {
     local file=$1; shift

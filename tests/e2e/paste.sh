@@ -55,12 +55,7 @@ keys Enter
 wait_for "Channel data     Bank no. 1"
 expect_at 9 2 "► 005  │146.5200MHz"
 
-keys Escape
-wait_for "Bank number: 001"
-keys Escape
-wait_for "BANK Select"
-keys Escape
-wait_for "Main MENU"
+back_to_main_menu
 keys f
 wait_for "File MENU"
 keys x

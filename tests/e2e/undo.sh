@@ -32,12 +32,7 @@ wait_for "Undone: Del of bank 1 channel 005"
 expect_at 9 2 "► 005  │145.1275MHz"
 
 # Back in the menus: Exit has nothing to ask.
-keys Escape
-wait_for "Bank number: 001"
-keys Escape
-wait_for "BANK Select"
-keys Escape
-wait_for "Main MENU"
+back_to_main_menu
 keys f
 wait_for "File MENU"
 keys x
