@@ -194,8 +194,8 @@ TEST_F(validate_test, the_screen_and_the_text_form_take_the_same_frequencies)
         char formatted[9] = {};
         const bool screen = screen_takes(hl(), validate_frequency, t, formatted);
         u8 text[3] = {};
-        std::string error;
-        ASSERT_EQ(screen, read_value(frequency_format(), t, text, error)) << t << ": " << error;
+        const platform::outcome read = read_value(frequency_format(), t, text);
+        ASSERT_EQ(screen, read.ok()) << t << ": " << read.message;
         if (screen) {
             u8 stored[3] = {};
             fsave(stored, formatted);
@@ -224,8 +224,8 @@ TEST_F(validate_test, the_screen_and_the_text_form_take_the_same_offsets)
             continue;
         }
         u8 text[3] = {};
-        std::string error;
-        const bool text_takes = read_value(offset_format(), t, text, error);
+        const platform::outcome read = read_value(offset_format(), t, text);
+        const bool text_takes = read.ok();
         const std::optional<long> units = text_takes ? offset_units(text) : std::nullopt;
         for (const char *sign : {"", "+", "-", " "}) {
             char formatted[8] = {};
@@ -234,7 +234,7 @@ TEST_F(validate_test, the_screen_and_the_text_form_take_the_same_offsets)
                 EXPECT_FALSE(screen) << t;
                 continue;
             }
-            ASSERT_EQ(screen, text_takes) << sign << t << ": " << error;
+            ASSERT_EQ(screen, text_takes) << sign << t << ": " << read.message;
             if (screen) {
                 u8 stored[3] = {};
                 offsave(stored, formatted);

@@ -56,8 +56,8 @@ std::vector<csv_record> records_of(const std::string &text)
 {
     std::vector<csv_record> records;
     int line = 0;
-    std::string reason;
-    EXPECT_TRUE(parse_csv(text, records, line, reason)) << reason;
+    const platform::outcome parsed = parse_csv(text, records, line);
+    EXPECT_TRUE(parsed.ok()) << parsed.message;
     return records;
 }
 
@@ -544,8 +544,7 @@ TEST(image_csv_test, comment_lines_are_left_out_and_line_numbers_stay_true)
                              chirp_row("B", "145.5123") + "\r\n";
     std::vector<csv_record> records;
     int line = 0;
-    std::string reason;
-    ASSERT_TRUE(parse_csv(text, records, line, reason));
+    ASSERT_TRUE(parse_csv(text, records, line).ok());
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].line, 5);
     EXPECT_EQ(records[1].line, 6);

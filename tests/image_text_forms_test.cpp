@@ -330,13 +330,13 @@ TEST(image_text_forms_test, each_format_takes_equal_forms_and_refuses_the_rest)
         const image_field f = field_of(image, c.label);
         ASSERT_NE(f.format, nullptr) << c.label;
         std::vector<u8> out(f.length);
-        std::string error;
-        const bool taken = read_value(*f.format, c.text, out.data(), error);
+        const platform::outcome read = read_value(*f.format, c.text, out.data());
+        const std::string &error = read.message;
         if (std::strlen(c.bytes) > 0) {
-            EXPECT_TRUE(taken) << c.label << ": " << c.text << " -> " << error;
+            EXPECT_TRUE(read.ok()) << c.label << ": " << c.text << " -> " << error;
             EXPECT_EQ(hex(out), c.bytes) << c.label << ": " << c.text;
         } else {
-            EXPECT_FALSE(taken) << c.label << ": " << c.text << " -> " << hex(out);
+            EXPECT_FALSE(read.ok()) << c.label << ": " << c.text << " -> " << hex(out);
             EXPECT_NE(error.find(c.says), std::string::npos)
                 << c.label << ": " << c.text << " -> " << error;
         }
@@ -897,10 +897,11 @@ TEST(image_text_forms_test, a_field_shows_what_the_radio_reads_of_it_both_ways)
 
         // The other way: the exact text reads back to the byte, the text alone to the written one.
         std::vector<u8> out(1);
-        std::string error;
-        ASSERT_TRUE(read_value(*f.format, c.exact, out.data(), error)) << what << error;
+        const platform::outcome exact = read_value(*f.format, c.exact, out.data());
+        ASSERT_TRUE(exact.ok()) << what << exact.message;
         EXPECT_EQ(out[0], c.byte) << what;
-        ASSERT_TRUE(read_value(*f.format, c.text, out.data(), error)) << what << error;
+        const platform::outcome text = read_value(*f.format, c.text, out.data());
+        ASSERT_TRUE(text.ok()) << what << text.message;
         EXPECT_EQ(out[0], c.written) << what;
 
         // The dump's line and the diff against the byte the text alone stands for.
@@ -929,13 +930,14 @@ TEST(image_text_forms_test, a_field_shows_what_the_radio_reads_of_it_both_ways)
               std::vector<std::string>{"bank 1 channel 000 receive reference: 5.00 -> 6.25"});
     // A text that names the wrong bit for the held byte is refused.
     std::vector<u8> out(1);
-    std::string error;
-    EXPECT_FALSE(read_value(*field_of(five, "bank 1 channel 000 receive reference").format,
-                            "6.25 (0x02)", out.data(), error));
-    EXPECT_NE(error.find("show as \"5.00\""), std::string::npos) << error;
-    EXPECT_FALSE(read_value(*field_of(five, "bank 4 channel 000 shift").format, "+ (0x02)",
-                            out.data(), error));
-    EXPECT_NE(error.find("show as \"-\""), std::string::npos) << error;
+    const platform::outcome reference = read_value(
+        *field_of(five, "bank 1 channel 000 receive reference").format, "6.25 (0x02)", out.data());
+    EXPECT_FALSE(reference.ok());
+    EXPECT_NE(reference.message.find("show as \"5.00\""), std::string::npos) << reference.message;
+    const platform::outcome shift =
+        read_value(*field_of(five, "bank 4 channel 000 shift").format, "+ (0x02)", out.data());
+    EXPECT_FALSE(shift.ok());
+    EXPECT_NE(shift.message.find("show as \"-\""), std::string::npos) << shift.message;
 }
 
 // A whole dump of a channel in use with a held reference bit gives the line of the radio's
@@ -1000,9 +1002,9 @@ TEST(image_text_forms_test, a_typed_frequency_is_taken_and_stored_alike_by_the_s
             fsave(screen, formatted);
         }
         u8 text[3] = {};
-        std::string error;
-        const bool text_takes = read_value(format, t, text, error);
-        ASSERT_EQ(screen_takes, text_takes) << t << ": " << error;
+        const platform::outcome read = read_value(format, t, text);
+        const bool text_takes = read.ok();
+        ASSERT_EQ(screen_takes, text_takes) << t << ": " << read.message;
         if (text_takes) {
             EXPECT_EQ(std::memcmp(screen, text, 3), 0) << t;
         }

@@ -86,10 +86,9 @@ struct test_screen {
 
 std::unique_ptr<backend> take_terminal()
 {
-    std::string error;
-    auto b = make_terminal_backend(error);
-    if (!b) {
-        report("error " + error);
+    std::unique_ptr<backend> b;
+    if (const outcome taken = make_terminal_backend(b); !taken) {
+        report("error " + taken.message);
         _exit(2);
     }
     return b;
@@ -432,9 +431,9 @@ TEST(terminal, fallback_glyphs)
 
 int take_and_report(int)
 {
-    std::string error;
-    auto b = make_terminal_backend(error);
-    report(b ? "taken" : "error " + error);
+    std::unique_ptr<backend> b;
+    const outcome taken = make_terminal_backend(b);
+    report(taken ? "taken" : "error " + taken.message);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/menu.h"
@@ -25,6 +26,7 @@
 #include "kit/stdpanel/confirm.h"
 #include "kit/window.h"
 #include "platform/critical.h"
+#include "platform/outcome.h"
 #include "platform/serial.h"
 #include "platform/terminal.h"
 
@@ -288,11 +290,10 @@ int rq417_main(int argc, char **argv)
     }
 
     if (!platform::current_backend()) {
-        std::string error;
-        auto terminal = platform::make_terminal_backend(error);
-        if (!terminal) {
+        std::unique_ptr<platform::backend> terminal;
+        if (const platform::outcome taken = platform::make_terminal_backend(terminal); !taken) {
             // The message names the program already.
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", taken.message.c_str());
             return 1;
         }
         platform::set_backend(std::move(terminal));

@@ -17,8 +17,7 @@ namespace
 bool storable(const field_format &format, const char *normalised, const std::string &nearest)
 {
     u8 bytes[3];
-    std::string error;
-    if (read_value(format, normalised, bytes, error)) {
+    if (read_value(format, normalised, bytes)) {
         return true;
     }
     error_panel((std::string(normalised) + " cannot be stored: " + nearest).c_str());

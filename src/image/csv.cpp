@@ -681,9 +681,9 @@ void free_channels(eep &image, int bank, int first, csv_import_summary &summary)
     }
 }
 
-// The CSV cells of one channel in use; false with the reason when it has no CSV form.
-bool channel_cells(const eep &image, int bank, int channel, std::vector<std::string> &cells,
-                   std::string &reason)
+// The CSV cells of one channel in use; a failure with the reason when it has no CSV form.
+platform::outcome channel_cells(const eep &image, int bank, int channel,
+                                std::vector<std::string> &cells)
 {
     // Every field as the radio reads it, through the field model.
     auto value = [&](const char *key) { return channel_value(image, bank, channel, key); };
@@ -691,24 +691,22 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     cells.assign(std::size(csv_columns), "");
     const std::optional<long> receive = value("receive_frequency");
     if (!receive) {
-        reason = "its receive frequency bytes are not decimal digits";
-        return false;
+        return platform::outcome::failure("its receive frequency bytes are not decimal digits");
     }
     const bool decode = on("receive_decode");
     const bool encode = on("transmit_encode");
     const long decode_tone = *value("receive_tone");
     const long encode_tone = *value("transmit_tone");
     if ((decode && decode_tone >= tone_count) || (encode && encode_tone >= tone_count)) {
-        reason = "a tone in use has an index that names no tone";
-        return false;
+        return platform::outcome::failure("a tone in use has an index that names no tone");
     }
     cells[col_location] = std::to_string(bank * 100 + channel);
     cells[col_frequency] = mhz_text(*receive);
     if (has_transmit_frequency(bank)) {
         const std::optional<long> transmit = value("transmit_frequency");
         if (!transmit) {
-            reason = "its transmit frequency bytes are not decimal digits";
-            return false;
+            return platform::outcome::failure(
+                "its transmit frequency bytes are not decimal digits");
         }
         const bool same_band = (*receive < 3000000) == (*transmit < 3000000);
         if (*transmit == *receive) {
@@ -724,8 +722,7 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
     } else {
         const std::optional<long> offset = value("offset");
         if (!offset) {
-            reason = "its offset bytes are not decimal digits";
-            return false;
+            return platform::outcome::failure("its offset bytes are not decimal digits");
         }
         // No offset is a simplex channel, as CHIRP takes an empty Duplex; the shift bit it keeps
         // is left as it is by the import.
@@ -773,13 +770,13 @@ bool channel_cells(const eep &image, int bank, int channel, std::vector<std::str
         comment += "; TxRef=" + shown("transmit_reference");
     }
     cells[col_comment] = comment;
-    return true;
+    return platform::outcome::done();
 }
 
 } // namespace
 
-bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &error_line,
-               std::string &reason)
+platform::outcome parse_csv(std::string_view text, std::vector<csv_record> &records,
+                            int &error_line)
 {
     records.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -799,8 +796,7 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
                 for (;;) {
                     if (k >= text.size()) {
                         error_line = opened;
-                        reason = "a quoted field is not closed";
-                        return false;
+                        return platform::outcome::failure("a quoted field is not closed");
                     }
                     if (text[k] == '"') {
                         if (k + 1 < text.size() && text[k + 1] == '"') {
@@ -845,7 +841,7 @@ bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &err
             records.push_back(std::move(record));
         }
     }
-    return true;
+    return platform::outcome::done();
 }
 
 bool looks_like_csv_list(std::string_view text)
@@ -903,14 +899,14 @@ bool export_csv(const eep &image, std::string &text, std::vector<csv_problem> &p
             }
             char name[40];
             std::snprintf(name, sizeof name, "bank %d channel %03d: ", bank, channel);
-            std::string reason;
-            if (!channel_cells(image, bank, channel, cells, reason)) {
-                problems.push_back({0, name + reason});
+            if (const platform::outcome made = channel_cells(image, bank, channel, cells); !made) {
+                problems.push_back({0, name + made.message});
                 continue;
             }
             // The row must come back as the same bytes: judged by the rules of the import, and
             // stored into a copy of the channel.
             channel_row row{};
+            std::string reason;
             if (check_row(cells, bank, context, row, reason) != verdict::ok) {
                 problems.push_back({0, name + reason + ", which import refuses"});
                 continue;
@@ -1237,9 +1233,8 @@ bool import_csv(std::string_view text, eep &image, const csv_import_options &opt
 
     std::vector<csv_record> records;
     int error_line = 0;
-    std::string reason;
-    if (!parse_csv(text, records, error_line, reason)) {
-        problems.push_back({error_line, reason});
+    if (const platform::outcome parsed = parse_csv(text, records, error_line); !parsed) {
+        problems.push_back({error_line, parsed.message});
         return false;
     }
     if (records.empty()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/eep.h"
+#include "platform/outcome.h"
 
 // The columns, in the order export writes them. There is no Power column: the transmit power is
 // a setting of the radio, not of a channel.
@@ -23,11 +24,11 @@ struct csv_record {
 // Splits CSV text into records: fields separated by commas, optionally in double quotes (a
 // quote inside written twice, commas and line ends allowed inside), records ended by CR LF, LF or
 // CR; a UTF-8 byte order mark at the start is skipped, and empty lines and comment lines (records
-// whose first field begins with '#', before the header or between records) are left out. False
-// with
-// `error_line` and `reason` when a quoted field is not closed.
-bool parse_csv(std::string_view text, std::vector<csv_record> &records, int &error_line,
-               std::string &reason);
+// whose first field begins with '#', before the header or between records) are left out. A
+// failure with the reason, and `error_line` the line where it opened, when a quoted field is not
+// closed.
+platform::outcome parse_csv(std::string_view text, std::vector<csv_record> &records,
+                            int &error_line);
 
 // A reason the export or the import refuses, with the CSV line it concerns (0 when it concerns
 // no line, as in the export).

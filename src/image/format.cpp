@@ -225,9 +225,9 @@ const char *const too_fine_reason =
     "decimal but 0)";
 
 // The text of a packed field in its fixed form ("145.5125", "07.6000"), as the dump writes it
-// even for digits above 9; else the decimal number, made fixed. False when it is neither.
-bool fixed_form(std::string_view text, std::size_t whole_digits, std::string &work,
-                std::string &why)
+// even for digits above 9; else the decimal number, made fixed. A failure when it is neither,
+// with the reason when one is worth saying.
+platform::outcome fixed_form(std::string_view text, std::size_t whole_digits, std::string &work)
 {
     const std::size_t size = whole_digits + 5;
     if (text.size() == size && text[whole_digits] == '.') {
@@ -237,7 +237,7 @@ bool fixed_form(std::string_view text, std::size_t whole_digits, std::string &wo
         }
         if (nibbles) {
             work = std::string(text);
-            return true;
+            return platform::outcome::done();
         }
     }
     std::string whole;
@@ -245,12 +245,11 @@ bool fixed_form(std::string_view text, std::size_t whole_digits, std::string &wo
     switch (split_decimal(text, whole_digits, whole, decimals)) {
     case number_form::ok:
         work = whole + "." + decimals;
-        return true;
+        return platform::outcome::done();
     case number_form::too_fine:
-        why = too_fine_reason;
-        return false;
+        return platform::outcome::failure(too_fine_reason);
     default:
-        return false;
+        return platform::outcome::failure({});
     }
 }
 
@@ -270,59 +269,58 @@ std::optional<long> text_units(const std::string &work)
     return units;
 }
 
-bool read_frequency(std::string_view text, u8 *out, std::string &why)
+platform::outcome read_frequency(std::string_view text, u8 *out)
 {
     std::string work;
-    if (!fixed_form(text, 3, work, why)) {
-        return false;
+    if (platform::outcome fixed = fixed_form(text, 3, work); !fixed) {
+        return fixed;
     }
     if (work[7] != hundred_hz_digit(work[6])) {
         const std::optional<long> units = text_units(work);
-        if (units) {
-            why = "the radio keeps 1 kHz steps, so it would show as " +
-                  frequency_text(shown_frequency(*units)) + "; " + nearest_frequencies_text(*units);
+        if (!units) {
+            return platform::outcome::failure({});
         }
-        return false;
+        return platform::outcome::failure("the radio keeps 1 kHz steps, so it would show as " +
+                                          frequency_text(shown_frequency(*units)) + "; " +
+                                          nearest_frequencies_text(*units));
     }
     fsave(out, work.c_str());
-    return true;
+    return platform::outcome::done();
 }
 
-bool read_offset(std::string_view text, u8 *out, std::string &why)
+platform::outcome read_offset(std::string_view text, u8 *out)
 {
     std::string work;
-    if (!fixed_form(text, 2, work, why)) {
-        return false;
+    if (platform::outcome fixed = fixed_form(text, 2, work); !fixed) {
+        return fixed;
     }
     if (work[6] != '0') {
-        why = "its 100 Hz digit is not stored";
+        std::string why = "its 100 Hz digit is not stored";
         const std::optional<long> units = text_units(work);
         if (units) {
             why += "; " + nearest_offsets_text(*units);
         }
-        return false;
+        return platform::outcome::failure(std::move(why));
     }
     offsave(out, work.c_str());
-    return true;
+    return platform::outcome::done();
 }
 
-bool read_dtmf(std::string_view text, u8 *out, std::size_t digits, std::string &why)
+platform::outcome read_dtmf(std::string_view text, u8 *out, std::size_t digits)
 {
     if (text.size() > digits) {
-        why =
-            std::to_string(text.size()) + " digits where the field holds " + std::to_string(digits);
-        return false;
+        return platform::outcome::failure(std::to_string(text.size()) +
+                                          " digits where the field holds " +
+                                          std::to_string(digits));
     }
     char work[17] = {};
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
         if (c == 'B' || c == 'b') {
-            why = "B cannot be stored, it ends the digits";
-            return false;
+            return platform::outcome::failure("B cannot be stored, it ends the digits");
         }
         if (dtb(c) == 11) {
-            why = "'" + std::string(1, c) + "' is not a DTMF digit";
-            return false;
+            return platform::outcome::failure("'" + std::string(1, c) + "' is not a DTMF digit");
         }
         work[k] = c;
     }
@@ -331,7 +329,7 @@ bool read_dtmf(std::string_view text, u8 *out, std::size_t digits, std::string &
     } else {
         dtmf3_to_bcd(out, work);
     }
-    return true;
+    return platform::outcome::done();
 }
 
 std::string dtmf_show(const u8 *bytes, std::size_t digits)
@@ -360,17 +358,16 @@ field_format with_note(field_format f, std::function<std::string(const u8 *)> no
 std::string dtmf_note(const u8 *bytes, std::size_t digits)
 {
     u8 read[8] = {};
-    std::string why;
     const std::string shown = dtmf_show(bytes, digits);
     const std::size_t length = digits == 16 ? 8 : 2;
-    if (read_dtmf(shown, read, digits, why) && std::memcmp(read, bytes, length) == 0) {
+    if (read_dtmf(shown, read, digits) && std::memcmp(read, bytes, length) == 0) {
         return {};
     }
     return held_note("\"" + shown + "\"", "bytes");
 }
 
 field_format made(std::size_t length, bool quoted, std::function<std::string(const u8 *)> show,
-                  std::function<bool(std::string_view, u8 *, std::string &)> read,
+                  std::function<platform::outcome(std::string_view, u8 *)> read,
                   std::string accepts)
 {
     field_format f;
@@ -393,19 +390,17 @@ field_format make_text_format(std::size_t length)
     f.length = length;
     f.quoted = true;
     f.show = [length](const u8 *bytes) { return byte_text(bytes, length); };
-    f.read = [length](std::string_view text, u8 *out, std::string &why) {
+    f.read = [length](std::string_view text, u8 *out) {
         std::string bytes;
         if (platform::outcome unescaped = unescape(text, bytes); !unescaped) {
-            why = std::move(unescaped.message);
-            return false;
+            return unescaped;
         }
         if (bytes.size() > length) {
-            why = too_long(bytes.size(), length);
-            return false;
+            return platform::outcome::failure(too_long(bytes.size(), length));
         }
         std::memset(out, ' ', length);
         std::memcpy(out, bytes.data(), bytes.size());
-        return true;
+        return platform::outcome::done();
     };
     f.note = [length](const u8 *bytes) -> std::string {
         for (std::size_t k = 0; k < length; ++k) {
@@ -421,8 +416,9 @@ field_format make_text_format(std::size_t length)
     return f;
 }
 
-// Reads hex bytes separated by blanks; false with `why` when they are not exactly `length`.
-bool read_hex(std::string_view text, u8 *out, std::size_t length, std::string &why)
+// Reads hex bytes separated by blanks; a failure with the reason when they are not exactly
+// `length`.
+platform::outcome read_hex(std::string_view text, u8 *out, std::size_t length)
 {
     std::size_t count = 0;
     std::size_t k = 0;
@@ -437,8 +433,8 @@ bool read_hex(std::string_view text, u8 *out, std::size_t length, std::string &w
         }
         const std::string_view pair = text.substr(k, end - k);
         if (pair.size() != 2 || hex_digit(pair[0]) < 0 || hex_digit(pair[1]) < 0) {
-            why = platform::quoted_value(pair) + " is not a byte in hex";
-            return false;
+            return platform::outcome::failure(platform::quoted_value(pair) +
+                                              " is not a byte in hex");
         }
         if (count < length) {
             out[count] = static_cast<u8>(hex_digit(pair[0]) * 16 + hex_digit(pair[1]));
@@ -447,11 +443,11 @@ bool read_hex(std::string_view text, u8 *out, std::size_t length, std::string &w
         k = end;
     }
     if (count != length) {
-        why = std::to_string(count) + (count == 1 ? " byte" : " bytes") + " where the field has " +
-              std::to_string(length);
-        return false;
+        return platform::outcome::failure(std::to_string(count) +
+                                          (count == 1 ? " byte" : " bytes") +
+                                          " where the field has " + std::to_string(length));
     }
-    return true;
+    return platform::outcome::done();
 }
 
 field_format make_hex_format(std::size_t length)
@@ -465,9 +461,7 @@ field_format make_hex_format(std::size_t length)
         }
         return text;
     };
-    f.read = [length](std::string_view text, u8 *out, std::string &why) {
-        return read_hex(text, out, length, why);
-    };
+    f.read = [length](std::string_view text, u8 *out) { return read_hex(text, out, length); };
     f.accepts = std::to_string(length) + (length == 1 ? " byte" : " bytes") + " in hex, as \"FF\"" +
                 (length > 1 ? " with a space between bytes" : "");
     return f;
@@ -648,13 +642,13 @@ field_format choice_format(std::function<std::string(u8)> show_byte, u8 mask, st
         }
         return shown;
     };
-    f.read = [texts](std::string_view text, u8 *out, std::string &) {
+    f.read = [texts](std::string_view text, u8 *out) {
         const auto found = texts->find(choice_key(text));
         if (found == texts->end()) {
-            return false;
+            return platform::outcome::failure({});
         }
         out[0] = found->second;
-        return true;
+        return platform::outcome::done();
     };
     f.accepts = accepts;
     f.suggest = [names](std::string_view text) { return nearest_name(text, *names); };
@@ -873,23 +867,21 @@ const field_format &password_format()
                 return byte_text(bytes,
                                  static_cast<std::size_t>(std::find(bytes, bytes + 6, 0) - bytes));
             },
-            [](std::string_view text, u8 *out, std::string &why) {
+            [](std::string_view text, u8 *out) {
                 std::string bytes;
                 if (platform::outcome unescaped = unescape(text, bytes); !unescaped) {
-                    why = std::move(unescaped.message);
-                    return false;
+                    return unescaped;
                 }
                 if (bytes.size() > 6) {
-                    why = too_long(bytes.size(), 6);
-                    return false;
+                    return platform::outcome::failure(too_long(bytes.size(), 6));
                 }
                 if (bytes.find('\0') != std::string::npos) {
-                    why = "\\x00 marks the end of the password, it cannot be inside it";
-                    return false;
+                    return platform::outcome::failure(
+                        "\\x00 marks the end of the password, it cannot be inside it");
                 }
                 std::memset(out, 0, 6);
                 std::memcpy(out, bytes.data(), bytes.size());
-                return true;
+                return platform::outcome::done();
             },
             "up to 6 characters in double quotes (\\xNN for a byte that is not printable ASCII; no "
             "\\x00)"),
@@ -1006,9 +998,7 @@ const field_format &dtmf16_format()
     static const field_format f =
         with_note(made(
                       8, true, [](const u8 *bytes) { return dtmf_show(bytes, 16); },
-                      [](std::string_view text, u8 *out, std::string &why) {
-                          return read_dtmf(text, out, 16, why);
-                      },
+                      [](std::string_view text, u8 *out) { return read_dtmf(text, out, 16); },
                       "up to 16 DTMF digits (0-9, A, C, D, *, #) in double quotes; B cannot be "
                       "stored, it ends "
                       "the digits"),
@@ -1021,9 +1011,7 @@ const field_format &dtmf3_format()
     static const field_format f =
         with_note(made(
                       2, true, [](const u8 *bytes) { return dtmf_show(bytes, 3); },
-                      [](std::string_view text, u8 *out, std::string &why) {
-                          return read_dtmf(text, out, 3, why);
-                      },
+                      [](std::string_view text, u8 *out) { return read_dtmf(text, out, 3); },
                       "up to 3 DTMF digits (0-9, A, C, D, *, #) in double quotes"),
                   [](const u8 *bytes) { return dtmf_note(bytes, 3); });
     return f;
@@ -1043,14 +1031,13 @@ std::string exact_text(const field_format &format, const u8 *bytes)
 {
     const std::string text = format.show(bytes);
     std::vector<u8> read(format.length);
-    std::string error;
-    if (read_value(format, text, read.data(), error) && same_bytes(format, read.data(), bytes)) {
+    if (read_value(format, text, read.data()) && same_bytes(format, read.data(), bytes)) {
         return text;
     }
     return text + " " + bytes_suffix(format, bytes);
 }
 
-bool read_value(const field_format &format, std::string_view value, u8 *out, std::string &error)
+platform::outcome read_value(const field_format &format, std::string_view value, u8 *out)
 {
     while (!format.quoted && !value.empty() && (value.front() == ' ' || value.front() == '\t')) {
         value.remove_prefix(1);
@@ -1064,9 +1051,9 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
     if (split_suffix(format, value, text, stored)) {
         for (std::size_t k = 0; k < format.length; ++k) {
             if ((stored[k] & ~format.mask) != 0) {
-                error = "the stored bytes " + bytes_suffix(format, stored) +
-                        " set bits this field does not hold";
-                return false;
+                return platform::outcome::failure("the stored bytes " +
+                                                  bytes_suffix(format, stored) +
+                                                  " set bits this field does not hold");
             }
         }
         // The stored bytes must show as the text given with them.
@@ -1080,33 +1067,32 @@ bool read_value(const field_format &format, std::string_view value, u8 *out, std
                       shown_bytes == text_bytes
                 : choice_key(shown) == choice_key(value) || choice_key(shown) == choice_key(text);
         if (!same) {
-            error = "the stored bytes " + suffix + " show as " + platform::quoted_value(shown) +
-                    ", not " + platform::quoted_value(text);
-            return false;
+            return platform::outcome::failure("the stored bytes " + suffix + " show as " +
+                                              platform::quoted_value(shown) + ", not " +
+                                              platform::quoted_value(text));
         }
         std::memcpy(out, stored, format.length);
-        return true;
+        return platform::outcome::done();
     }
     std::memset(out, 0, format.length);
-    std::string why;
-    const bool read = format.read(value, out, why);
+    const platform::outcome read = format.read(value, out);
     // A short number outside a run of numbered choices is answered with the run.
     if (!read && !format.range.empty() && !value.empty() && value.size() <= 4 &&
         value.find_first_not_of("0123456789") == std::string_view::npos) {
-        error = std::string(value) + " is not one of " + format.range;
-        return false;
+        return platform::outcome::failure(std::string(value) + " is not one of " + format.range);
     }
     if (!read) {
-        error = platform::quoted_value(value) + " cannot be stored" +
-                (why.empty() ? "" : ": " + why) + "; it takes " + format.accepts;
+        std::string error = platform::quoted_value(value) + " cannot be stored" +
+                            (read.message.empty() ? "" : ": " + read.message) + "; it takes " +
+                            format.accepts;
         const std::string near = format.suggest ? format.suggest(value) : std::string();
         if (!near.empty()) {
             error += " (did you mean '" + near + "'?)";
         }
-        return false;
+        return platform::outcome::failure(std::move(error));
     }
     for (std::size_t k = 0; k < format.length; ++k) {
         out[k] &= format.mask;
     }
-    return true;
+    return platform::outcome::done();
 }

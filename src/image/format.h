@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/eep.h"
+#include "platform/outcome.h"
 
 struct field_format {
     std::size_t length = 1; // bytes
@@ -20,9 +21,10 @@ struct field_format {
     bool quoted = false;    // a text field: in double quotes in the dump
     // The catalogue's text of stored bytes (only the bits of the mask are read).
     std::function<std::string(const u8 *)> show;
-    // The bytes a text stands for, the bits outside the mask zero: false when it stands for none,
-    // with `why` saying what is wrong when there is more to say than what the field accepts.
-    std::function<bool(std::string_view, u8 *, std::string &why)> read;
+    // The bytes a text stands for, the bits outside the mask zero: a failure when it stands for
+    // none, its message saying what is wrong when there is more to say than what the field
+    // accepts (empty otherwise).
+    std::function<platform::outcome(std::string_view, u8 *)> read;
     std::string accepts; // what the field accepts, for the messages
     // The choice nearest a text that names none, for the messages; empty when none is near.
     std::function<std::string(std::string_view)> suggest;
@@ -141,9 +143,9 @@ const field_format &hex_format(std::size_t length);
 // after it when the text alone stands for other bytes.
 std::string exact_text(const field_format &format, const u8 *bytes);
 // Reads a field's value (without the double quotes of a text field; the stored bytes may follow).
-// True with `out` (format.length bytes, bits outside the mask zero); false with `error` saying
-// what is wrong and what the field accepts.
-bool read_value(const field_format &format, std::string_view value, u8 *out, std::string &error);
+// Done with `out` (format.length bytes, bits outside the mask zero); else a failure whose message
+// says what is wrong and what the field accepts.
+platform::outcome read_value(const field_format &format, std::string_view value, u8 *out);
 
 // A choice text as choices are compared: lower case, blanks only between words, and each number
 // by its value ("Keylock  ON" is "keylock on", "060" is "60", "88.50" is "88.5", "60ms" "60 ms").

@@ -9,6 +9,7 @@
 #include "image/catalogue.h"
 #include "image/codec.h"
 #include "image/format.h"
+#include "platform/outcome.h"
 #include "platform/safe_text.h"
 
 namespace
@@ -259,9 +260,8 @@ class collector
             return;
         }
         value_ v{field, std::vector<u8>(f.format->length)};
-        std::string error;
-        if (!read_value(*f.format, value, v.bytes.data(), error)) {
-            problem(line, (where.empty() ? f.label : where) + ": " + error);
+        if (const platform::outcome read = read_value(*f.format, value, v.bytes.data()); !read) {
+            problem(line, (where.empty() ? f.label : where) + ": " + read.message);
             return;
         }
         const std::string note = panel_note(f, v.bytes.data());
@@ -604,9 +604,8 @@ void read_byte_run(collector &out, int line, const std::string &name, std::strin
     std::vector<u8> bytes;
     const bool all = tokens.size() == 2 && lower(tokens[0]) == "all";
     for (std::size_t k = all ? 1 : 0; k < tokens.size(); ++k) {
-        std::string why;
         u8 b = 0;
-        if (!hex_format(1).read(tokens[k], &b, why)) {
+        if (!hex_format(1).read(tokens[k], &b)) {
             out.problem(line, label + ": " + platform::quoted_value(tokens[k]) +
                                   " is not a byte in hex, as \"FF\"");
             return;

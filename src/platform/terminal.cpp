@@ -445,8 +445,8 @@ class terminal_backend final : public backend {
     terminal_backend(const terminal_backend &) = delete;
     terminal_backend &operator=(const terminal_backend &) = delete;
 
-    // Takes over the terminal; false with a message for the user when it cannot.
-    bool start(std::string &error);
+    // Takes over the terminal; a failure with a message for the user when it cannot.
+    platform::outcome start();
 
     void present(const screen_element *cells, const cursor_state &cursor) override;
     std::uint16_t read_key() override;
@@ -506,17 +506,21 @@ class terminal_backend final : public backend {
     std::string input_;
 };
 
-bool terminal_backend::start(std::string &error)
+platform::outcome terminal_backend::start()
 {
+    using platform::outcome;
     std::setlocale(LC_ALL, "");
     if (tcgetattr(tty.in_fd, &tty.shell) != 0) {
-        error = std::string("rq417: cannot read the terminal's settings: ") + std::strerror(errno);
-        return false;
+        const int error = errno;
+        return outcome::failure(std::string("rq417: cannot read the terminal's settings: ") +
+                                    std::strerror(error),
+                                error);
     }
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("rq417: cannot set up the terminal: ") + std::strerror(errno);
-        return false;
+        const int error = errno;
+        return outcome::failure(
+            std::string("rq417: cannot set up the terminal: ") + std::strerror(error), error);
     }
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
@@ -527,18 +531,16 @@ bool terminal_backend::start(std::string &error)
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         if (term == nullptr || *term == '\0') {
-            error = "rq417: the terminal type is not set (TERM)";
-        } else {
-            error = std::string("rq417: the terminal type \"") + term + "\" is not known (TERM)";
+            return outcome::failure("rq417: the terminal type is not set (TERM)");
         }
-        return false;
+        return outcome::failure(std::string("rq417: the terminal type \"") + term +
+                                "\" is not known (TERM)");
     }
     in_curses_ = true;
     if (capability("cup").empty()) {
         shut_down();
-        error = std::string("rq417: the terminal \"") + (term ? term : "") +
-                "\" cannot move the cursor; a full-screen terminal is needed";
-        return false;
+        return outcome::failure(std::string("rq417: the terminal \"") + (term ? term : "") +
+                                "\" cannot move the cursor; a full-screen terminal is needed");
     }
     raw();
     noecho();
@@ -594,7 +596,7 @@ bool terminal_backend::start(std::string &error)
             }
         });
     }
-    return true;
+    return outcome::done();
 }
 
 terminal_backend::~terminal_backend()
@@ -1081,25 +1083,24 @@ extern "C" void __sanitizer_on_print(const char *text)
 
 namespace platform {
 
-std::unique_ptr<backend> make_terminal_backend(std::string &error)
+outcome make_terminal_backend(std::unique_ptr<backend> &terminal)
 {
+    terminal.reset();
     if (!::isatty(STDIN_FILENO)) {
-        error = "rq417: standard input is not a terminal";
-        return nullptr;
+        return outcome::failure("rq417: standard input is not a terminal");
     }
     if (!::isatty(STDOUT_FILENO)) {
-        error = "rq417: standard output is not a terminal";
-        return nullptr;
+        return outcome::failure("rq417: standard output is not a terminal");
     }
     if (live) {
-        error = "rq417: the terminal is already in use";
-        return nullptr;
+        return outcome::failure("rq417: the terminal is already in use");
     }
     auto b = std::make_unique<terminal_backend>();
-    if (!b->start(error)) {
-        return nullptr;
+    if (outcome started = b->start(); !started) {
+        return started;
     }
-    return b;
+    terminal = std::move(b);
+    return outcome::done();
 }
 
 } // namespace platform

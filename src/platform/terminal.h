@@ -9,14 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/outcome.h"
 #include "platform/video.h"
 
 namespace platform {
 
-// Takes over the terminal on standard input and output. Returns null and sets `error` to a
-// message for the user (e.g. "rq417: standard input is not a terminal") when that is not
-// possible. Only one terminal backend exists at a time.
-std::unique_ptr<backend> make_terminal_backend(std::string &error);
+// Takes over the terminal on standard input and output, setting `terminal` to its backend; a
+// failure with a message for the user (e.g. "rq417: standard input is not a terminal") when that
+// is not possible, `terminal` left null. Only one terminal backend exists at a time.
+outcome make_terminal_backend(std::unique_ptr<backend> &terminal);
 
 // The pieces of the presentation that are plain functions, so they can be checked alone.
 

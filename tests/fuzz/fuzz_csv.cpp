@@ -81,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::vector<csv_record> records;
     int line = 0;
-    std::string reason;
-    parse_csv(text, records, line, reason);
-    check(printable(reason));
+    check(printable(parse_csv(text, records, line).message));
 
     data_init();
     eep image = EEPROM;
@@ -212,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Banks 4 and 5: no offset is a simplex channel, an empty Duplex.
     std::vector<csv_record> rows;
-    check(parse_csv(exported, rows, line, reason));
+    check(parse_csv(exported, rows, line).ok());
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> &cells = rows[r].fields;
         check(cells.size() == rows.front().fields.size());

@@ -203,14 +203,13 @@ void check_fields(const eep &image)
         by_label[f.label] = &f;
         const u8 *bytes = image_bytes(image) + f.offset;
         std::vector<u8> out(f.length);
-        std::string error;
         // The exact text reads back to the bytes (the bits of the mask).
-        check(read_value(*f.format, f.exact, out.data(), error));
+        check(read_value(*f.format, f.exact, out.data()).ok());
         for (std::size_t k = 0; k < f.length; ++k) {
             check(out[k] == (bytes[k] & f.mask));
         }
         // The text alone stores a value that shows as the same text.
-        if (read_value(*f.format, f.text, out.data(), error)) {
+        if (read_value(*f.format, f.text, out.data())) {
             check(f.format->show(out.data()) == f.text);
         }
         // The value the radio uses, written back, changes no byte.
@@ -272,9 +271,8 @@ void check_fields(const eep &image)
             check(at != std::string::npos);
             std::vector<csv_record> records;
             int error_line = 0;
-            std::string reason;
-            check(parse_csv(csv.substr(at + 2, csv.find("\r\n", at + 2) - at), records, error_line,
-                            reason));
+            check(parse_csv(csv.substr(at + 2, csv.find("\r\n", at + 2) - at), records, error_line)
+                      .ok());
             const std::vector<std::string> &cells = records.at(0).fields;
             const std::string &comment = cells.at(15);
             check(mhz_units(cells.at(2)) ==
@@ -313,8 +311,7 @@ void check_typed(const eep &image, const std::vector<image_field> &fields, const
                  const std::string &typed)
 {
     std::vector<u8> out(f.length);
-    std::string error;
-    const bool taken = read_value(*f.format, typed, out.data(), error);
+    const bool taken = read_value(*f.format, typed, out.data()).ok();
     eep by_format = image;
     if (taken) {
         store_value(*f.format, image_bytes(by_format) + f.offset, out.data());
