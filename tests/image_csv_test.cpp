@@ -10,6 +10,7 @@
 #include "image/codec.h"
 #include "image/csv.h"
 #include "image/eep.h"
+#include "image/format.h"
 
 namespace
 {
@@ -193,8 +194,11 @@ TEST(image_csv_test, export_refuses_channels_without_a_csv_form)
     image.B4_CH[1].TRN_TS = 0x80 | 45; // encode on with an index that names no tone
     image.BANK5_FLG[1] = 1;
     image.B5_CH[1].RCV_TS = 45; // decode off: the index is not used
-    // Offsets the field stores but the import refuses: the last one it takes, then beyond.
+    // Offsets the field stores but the import refuses: the last one it takes, then beyond (on a
+    // frequency they cannot take below 0 MHz).
     image.BANK5_FLG[2] = image.BANK5_FLG[3] = 1;
+    fsave(image.B5_CH[2].VHF, "438.5000");
+    fsave(image.B5_CH[3].VHF, "438.5000");
     offsave(image.B5_CH[2].OFFSET, "15.9990");
     offsave(image.B5_CH[3].OFFSET, "20.6000");
     std::string text = "old";
@@ -246,6 +250,13 @@ eep random_programmed_image(unsigned seed)
                 record[5] = static_cast<u8>(gen() % 16 << 4 | tens);
                 record[4] = static_cast<u8>(digit(tens ? 5 : 9) << 4 | digit());
                 record[3] = static_cast<u8>(digit() << 4 | digit());
+                // The shift that keeps the transmit frequency from 0 to 999.999 MHz, as a
+                // channel the radio can hold has it (the offset is at most 15.999 MHz).
+                const long receive = *frequency_units(record);
+                const long offset = *offset_units(record + 3);
+                if (receive - offset < 0 || receive + offset > frequency_top) {
+                    record[9] = static_cast<u8>((record[9] & ~1) | (receive < offset ? 1 : 0));
+                }
             }
             record[6] = tone_byte();
             record[7] = tone_byte();
@@ -344,6 +355,28 @@ TEST(image_csv_test, import_reads_the_forms_export_does_not_write)
     }
 }
 
+// The last transmit frequencies banks 4-5 reach by their offset, both ends: taken as given.
+TEST(image_csv_test, import_takes_a_bank_4_5_offset_up_to_the_ends_of_the_range)
+{
+    struct {
+        const char *row;
+        long receive, offset, shift;
+    } cases[] = {
+        {"401,6,-,6", 60000, 60000, 0},
+        {"402,994.995,+,5", 9949950, 50000, 1},
+    };
+    for (const auto &c : cases) {
+        eep image = in_use_image();
+        std::vector<csv_problem> problems;
+        const std::string text = "Location,Frequency,Duplex,Offset\n" + std::string(c.row) + "\n";
+        ASSERT_TRUE(import_csv(text, image, problems)) << c.row << problems_text(problems);
+        const int channel = c.row[2] - '0';
+        EXPECT_EQ(channel_value(image, 4, channel, "receive_frequency"), c.receive) << c.row;
+        EXPECT_EQ(channel_value(image, 4, channel, "offset"), c.offset) << c.row;
+        EXPECT_EQ(channel_value(image, 4, channel, "shift"), c.shift) << c.row;
+    }
+}
+
 TEST(image_csv_test, import_leaves_channels_not_in_the_file_and_bits_it_does_not_carry)
 {
     eep image = in_use_image();
@@ -418,6 +451,12 @@ TEST(image_csv_test, import_refuses_each_bad_row_with_its_line_and_writes_nothin
         {"401,438.5,+,16.000000", "offset \"16.000000\" is beyond 15.999 MHz", true},
         {"401,438.5,+,0.0125", "offset \"0.0125\" is not one the radio holds (1 kHz steps)", true},
         {"401,438.5,split,455.5", "offset \"17.000000\" is beyond 15.999 MHz", true},
+        // Banks 4-5 hold an offset, but the transmit frequency it gives must lie in the range too.
+        {"401,5.995,-,6",
+         "the transmit frequency (Frequency - Offset) below 0 is not one the radio holds", true},
+        {"401,995,+,5",
+         "the transmit frequency (Frequency + Offset) 1000.000000 is not one the radio holds",
+         true},
         {"101,145.5,,,Tone,88.6", "rToneFreq \"88.6\" is not a tone of the tone list", true},
         {"101,145.5,,,TSQL,,123.4", "cToneFreq \"123.4\" is not a tone of the tone list", true},
         {"101,145.5,,,DTCS", "Tone \"DTCS\": the radio has no DTCS, only CTCSS tones", true},

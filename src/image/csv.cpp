@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "image/bank_edit.h"
 #include "image/catalogue.h"
 #include "image/check.h"
 #include "image/codec.h"
@@ -417,19 +418,26 @@ verdict read_duplex(const std::vector<std::string> &cells, channel_row &row, std
             return verdict::unsupported;
         }
     }
+    // Frequency + or - Offset (no offset without a Duplex): the transmit frequency, which banks
+    // 1-3 store and banks 4-5 reckon from the offset; either way it must lie in the range the
+    // channel editors take.
+    const long shifted = plus ? row.receive + offset : row.receive - offset;
+    const bool outside = !transmit_of(row.receive, offset, plus);
+    auto not_held = [&] {
+        const std::string shown = shifted < 0 ? "below 0" : mhz_text(shifted);
+        reason = "the transmit frequency (Frequency " + std::string(plus ? "+" : "-") +
+                 " Offset) " + shown + " is not one the radio holds";
+        return verdict::unsupported;
+    };
     if (has_transmit_frequency(row.bank)) {
         if (split) {
             return read_frequency(offset_cell, "Offset (the transmit frequency)", row.transmit,
                                   reason);
         }
-        row.transmit = plus ? row.receive + offset : minus ? row.receive - offset : row.receive;
-        if (row.transmit < 0 || row.transmit > frequency_limit ||
-            held_frequency(row.transmit) != row.transmit) {
-            const std::string shown = row.transmit < 0 ? "below 0" : mhz_text(row.transmit);
-            reason = "the transmit frequency (Frequency " + std::string(plus ? "+" : "-") +
-                     " Offset) " + shown + " is not one the radio holds";
-            return verdict::unsupported;
+        if (outside || held_frequency(shifted) != shifted) {
+            return not_held();
         }
+        row.transmit = shifted;
         return verdict::ok;
     }
     if (split) {
@@ -445,7 +453,8 @@ verdict read_duplex(const std::vector<std::string> &cells, channel_row &row, std
     }
     row.shift = plus ? 1 : minus ? 0 : -1;
     row.offset = offset;
-    return read_offset_45(offset_cell, offset, reason);
+    const verdict v = read_offset_45(offset_cell, offset, reason);
+    return v == verdict::ok && outside ? not_held() : v;
 }
 
 // The Mode: FM and NFM are placed (NFM as FM); the radio works in FM only.
